@@ -1,0 +1,51 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <optional>
+#include <string>
+
+#include "runner/case_descriptor.hpp"
+
+namespace runner {
+
+using Duration = std::chrono::nanoseconds;
+
+// A benchmark's measurement: median and spread of the time per iteration.
+struct BenchSamples {
+  Duration median{0};
+  Duration deviation{0};
+};
+
+// What became of one case. `message` is used by FailedWithMessage only,
+// `samples` by Measured only.
+struct TestOutcome {
+  enum class Kind { Passed, Failed, FailedWithMessage, Ignored, Measured, TimeLimitExceeded };
+  Kind kind = Kind::Passed;
+  std::string message{};
+  BenchSamples samples{};
+
+  static TestOutcome passed() { return {Kind::Passed}; }
+  static TestOutcome failed() { return {Kind::Failed}; }
+  static TestOutcome failed_with_message(std::string text) { return {Kind::FailedWithMessage, std::move(text)}; }
+  static TestOutcome ignored() { return {Kind::Ignored}; }
+  static TestOutcome measured(BenchSamples s) { return {Kind::Measured, {}, s}; }
+  static TestOutcome time_limit_exceeded() { return {Kind::TimeLimitExceeded}; }
+
+  // Failed, FailedWithMessage and TimeLimitExceeded are failing outcomes.
+  bool is_failing() const {
+    return kind == Kind::Failed || kind == Kind::FailedWithMessage || kind == Kind::TimeLimitExceeded;
+  }
+};
+
+// A finished case as it travels from its thread to the run loop. The
+// descriptor is the selected copy (its ignore flag as selection left it).
+struct CompletedTest {
+  std::size_t id = 0;
+  CaseDescriptor descriptor{};
+  TestOutcome outcome{};
+  std::optional<Duration> exec_time{};
+  std::string captured_output{};
+};
+
+}  // namespace runner
