@@ -1,0 +1,1 @@
+// The case table. Filled in as the cases land.
