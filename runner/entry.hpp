@@ -1,0 +1,18 @@
+#pragma once
+
+#include "runner/case_descriptor.hpp"
+#include "runner/run_options.hpp"
+
+namespace runner {
+
+// The runner's entry for a case table fixed at build time: reads the
+// process's arguments, then prints the help, rejects the command line, lists
+// or runs the cases. Returns the process's exit status (0 or 101); fatal
+// errors end the process with 101 on their own.
+int run_static_cases(int argc, char** argv, CaseTable table);
+
+// Writes the listing of the selected cases to standard output (and the log
+// file when one is set). Throws IoError on the first write failure.
+void list_cases(const RunOptions& options, CaseTable table);
+
+}  // namespace runner

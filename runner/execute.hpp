@@ -1,0 +1,54 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include "runner/case_descriptor.hpp"
+#include "runner/outcome.hpp"
+#include "runner/result_queue.hpp"
+#include "runner/run_options.hpp"
+#include "runner/selected_case.hpp"
+
+namespace runner {
+
+// What is known about the failure a case raised: its message when it carried
+// text, else the (demangled) type name of its non-text payload.
+struct RaisedFailure {
+  bool is_text = true;
+  std::string text;       // the message, when is_text
+  std::string type_name;  // the payload's type, when !is_text
+};
+
+// Maps how a case ended to its outcome: the expected-failure rules, then the
+// time limit (only for a Passed case while ensure-time is on).
+TestOutcome decide_outcome(const CaseDescriptor& descriptor, const std::optional<RaisedFailure>& failure,
+                           const std::optional<TimeLimits>& time_limits, std::optional<Duration> exec_time);
+
+// The running thread of one case; join_case waits for it.
+class CaseThread;
+
+// Starts one selected case. An ignored case (or any case while cases are
+// disabled) is delivered to `sink` at once as Ignored with no thread. Else the
+// case runs on a thread named after it, with its output captured unless
+// capture is off, and its CompletedTest is pushed to `sink`. When the system
+// refuses a thread for lack of resources the case runs here, to completion,
+// and no handle is returned; any other refusal is a fatal error.
+std::unique_ptr<CaseThread> start_case(const SelectedCase& selected, const RunOptions& options,
+                                       ResultQueue& sink);
+
+// Waits for the case's thread (if any) to end, after its result was taken
+// from the sink, and returns the result with its final outcome.
+CompletedTest join_case(std::unique_ptr<CaseThread> handle, CompletedTest completed);
+
+// Installs, for the duration of a run with capture on, the watch that writes
+// a capturing thread's output to standard output before the process
+// terminates on an unrecoverable failure. Removed when destroyed.
+class TerminationWatch {
+ public:
+  TerminationWatch();
+  ~TerminationWatch();
+  TerminationWatch(const TerminationWatch&) = delete;
+  TerminationWatch& operator=(const TerminationWatch&) = delete;
+};
+
+}  // namespace runner

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <chrono>
+
+#include "runner/case_descriptor.hpp"
+#include "runner/report_formatter.hpp"
+#include "runner/result_queue.hpp"
+#include "runner/run_options.hpp"
+
+namespace runner {
+
+// Runs the selected cases of `table`, at most `workers` at a time, and drives
+// `formatter`. Returns the success flag of on_run_finish; throws IoError when
+// the log file cannot be created or a report or log write fails. A case still
+// running `warning_after` after it started gets one long-running warning
+// (parallel runs only).
+bool run_cases(const RunOptions& options, CaseTable table, ReportFormatter& formatter, std::size_t workers,
+               std::chrono::steady_clock::duration warning_after = std::chrono::seconds(60));
+
+// The bookkeeping of one handled result.
+void record_result(RunSummary& summary, const CompletedTest& completed);
+
+}  // namespace runner

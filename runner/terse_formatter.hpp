@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+
+#include "runner/colour_terminal.hpp"
+#include "runner/report_formatter.hpp"
+
+namespace runner {
+
+// The quiet report: one character per passing or ignored case, a line of its
+// own per failing case, then the same sections and summary as the pretty one.
+class TerseFormatter final : public ReportFormatter {
+ public:
+  TerseFormatter(ColourTerminal& out, bool use_colour, bool parallel);
+  void on_discovery_start() override;
+  void on_case_discovered(const CaseDescriptor& descriptor, std::string_view kind) override;
+  void on_discovery_finish(const DiscoverySummary& summary) override;
+  void on_run_start(std::size_t case_count, std::optional<std::uint64_t> shuffle_seed) override;
+  void on_case_start(const CaseDescriptor& descriptor) override;
+  void on_case_timeout(const CaseDescriptor& descriptor) override;
+  void on_case_result(const CaseDescriptor& descriptor, const TestOutcome& outcome,
+                      std::optional<Duration> exec_time, std::string_view captured_output,
+                      const RunSummary& summary) override;
+  bool on_run_finish(const RunSummary& summary) override;
+
+ private:
+  ColourTerminal& out_;
+  bool use_colour_;
+  bool parallel_;
+  std::size_t written_ = 0;
+  std::size_t column_ = 0;
+  std::size_t expected_total_ = 0;
+};
+
+}  // namespace runner
