@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "runner/case_descriptor.hpp"
+#include "runner/case_thread.hpp"
 #include "runner/outcome.hpp"
 #include "runner/result_queue.hpp"
 #include "runner/run_options.hpp"
@@ -24,7 +25,8 @@ struct RaisedFailure {
 TestOutcome decide_outcome(const CaseDescriptor& descriptor, const std::optional<RaisedFailure>& failure,
                            const std::optional<TimeLimits>& time_limits, std::optional<Duration> exec_time);
 
-// The running thread of one case; join_case waits for it.
+// The running thread of one case (runner/case_thread.hpp, complete so that
+// callers can hold and drop handles); join_case waits for it.
 class CaseThread;
 
 // Starts one selected case. An ignored case (or any case while cases are
