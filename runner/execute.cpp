@@ -104,8 +104,9 @@ void run_and_deliver(const SelectedCase& selected, const CaseSettings& settings,
   std::optional<CompletedTest> completed;
   try {
     completed = run_case_body(selected, settings);
-  } catch (const std::exception& error) {
-    fatal_error(std::string("failed to run test ") + std::string(selected.descriptor.name) + ": " + error.what());
+  } catch (...) {
+    fatal_error("failed to run test " + std::string(selected.descriptor.name) + ": " +
+                describe_current_failure(std::nullopt).message);
   }
   sink.push(std::move(*completed));
 }
@@ -127,8 +128,8 @@ std::unique_ptr<CaseThread> start_case_with(const ThreadSpawner& spawner, const 
   CaseSettings settings{!options.no_capture,
                         options.bench_mode && selected.descriptor.entry.kind == CaseEntry::Kind::Benchmark,
                         options.time_limits};
-  // Installed here, before any case thread exists, so that no other thread
-  // is writing to the standard streams while their buffers are swapped.
+  // Installed by the runner's thread before the first capturing case starts,
+  // so that no case is writing to the standard streams while they change.
   if (settings.capture) install_output_capture();
 
   auto work = [selected, settings, &sink] { run_and_deliver(selected, settings, sink); };

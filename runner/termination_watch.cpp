@@ -29,7 +29,11 @@ std::atomic<std::terminate_handler> handler_before_watch{nullptr};
 
 }  // namespace
 
-TerminationWatch::TerminationWatch() { handler_before_watch.store(std::set_terminate(on_terminate)); }
+TerminationWatch::TerminationWatch() {
+  std::terminate_handler previous = std::set_terminate(on_terminate);
+  // A second watch must not make the handler call itself.
+  if (previous != on_terminate) handler_before_watch.store(previous);
+}
 
 TerminationWatch::~TerminationWatch() { std::set_terminate(handler_before_watch.exchange(nullptr)); }
 
