@@ -134,7 +134,7 @@ int Kivory::create_perch(std::string_view id) {
   const std::string name(id);
   if (::mkdirat(fd_, name.c_str(), 0700) != 0 && errno != EEXIST) return errno;
   Descriptor perch(::openat(fd_, name.c_str(), kDirectoryFlags));
-  if (!perch.ok()) return errno == ELOOP ? ENOTDIR : errno;
+  if (!perch.ok()) return errno;
   Descriptor ready(::openat(perch.get(), "ready", O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
   return ready.ok() ? 0 : errno;
 }

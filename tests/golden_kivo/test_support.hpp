@@ -74,6 +74,9 @@ inline std::vector<std::string> entries_of(const std::filesystem::path& dir) {
   return names;
 }
 
+// Every byte of the file at `path`.
+inline std::string read_bytes(const std::filesystem::path& path) { return read_file(path).bytes; }
+
 // How a call ended: not at all (passed), or with a case failure.
 struct Ending {
   bool failed = false;
