@@ -1,0 +1,294 @@
+#include "tests/golden_kivo/case_bodies.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <sstream>
+#include <thread>
+
+#include "tests/golden_kivo/case_table.hpp"
+#include "tests/golden_kivo/paths.hpp"
+#include "tests/golden_kivo/run_in_order.hpp"
+#include "tests/golden_kivo/test_support.hpp"
+
+namespace golden {
+namespace {
+
+using test_support::ending_of;
+using test_support::fake_tool;
+using test_support::GoldenOverrides;
+using test_support::ScratchContext;
+
+using Body = void (*)(const CaseContext&);
+
+const std::string kNotFound = ": os error 2 (NotFound): No such file or directory";
+
+std::string mismatch(const std::string& short_name, const std::string& left, const std::string& right) {
+  return "assertion `left == right` failed: exit code mismatch for " + short_name + "\n  left: " + left +
+         "\n right: " + right;
+}
+
+// One misbehaviour and the exact way it ends a body. `kivo_binary` (unset
+// when null) serves the direct runs, `default_tool` the settings file and the
+// pipelines. "{golden}" in `message` stands for the golden directory.
+struct FailureRow {
+  const char* label;
+  Body body;
+  const char* kivo_binary;
+  std::string default_tool;
+  GoldenOverrides golden;
+  std::string message;
+  std::uint32_t line;
+  std::uint32_t column;
+  std::string shell = "bash";
+};
+
+void PrintTo(const FailureRow& row, std::ostream* out) { *out << row.label; }
+
+class CaseFailures : public ::testing::TestWithParam<FailureRow> {};
+
+TEST_P(CaseFailures, EndWithExactMessageAtItsPositionAndRemoveTheHome) {
+  const FailureRow& row = GetParam();
+  ScratchContext scratch(row.default_tool);
+  if (row.kivo_binary != nullptr) scratch.environment().set("KIVO_BINARY", row.kivo_binary);
+  scratch.context().shell = row.shell;
+  test_support::write_golden_files(scratch.context().golden_dir, row.golden);
+
+  test_support::Ending ending = ending_of([&] { row.body(scratch.context()); });
+
+  std::string expected = row.message;
+  if (std::size_t hole = expected.find("{golden}"); hole != std::string::npos) {
+    expected.replace(hole, 8, scratch.context().golden_dir.native());
+  }
+  ASSERT_TRUE(ending.failed);
+  EXPECT_EQ(ending.message, expected);
+  EXPECT_EQ(ending.file, "tests\\golden_kivo");
+  EXPECT_EQ(ending.line, row.line);
+  EXPECT_EQ(ending.column, row.column);
+  EXPECT_TRUE(test_support::entries_of(scratch.homes()).empty()) << "a home was left behind";
+}
+
+const std::string kMissing = "/nonexistent/kivo.exe";
+const std::string kReal = KIVO_BUILT_TOOL;
+
+INSTANTIATE_TEST_SUITE_P(
+    StartErrors, CaseFailures,
+    ::testing::Values(
+        FailureRow{"list_empty", &golden_list_empty, nullptr, kMissing, {},
+                   "failed to run kivo.sh list" + kNotFound, 87, 10},
+        FailureRow{"unknown_cmd", &golden_unknown_cmd, nullptr, kMissing, {},
+                   "failed to run kivo.sh foobar" + kNotFound, 111, 10},
+        FailureRow{"stop_nonexistent", &golden_stop_nonexistent, nullptr, kMissing, {},
+                   "failed to run kivo.sh stop nosuchid" + kNotFound, 138, 10},
+        FailureRow{"cleanup_session_empty", &golden_cleanup_session_empty, nullptr, kMissing, {},
+                   "failed to run kivo.sh cleanup-session" + kNotFound, 159, 10},
+        FailureRow{"session_resume_empty", &golden_session_resume_empty, nullptr, kMissing, {},
+                   "failed to run kivo.sh session-resume" + kNotFound, 174, 10},
+        FailureRow{"setup", &golden_setup, nullptr, kMissing, {},
+                   "failed to run kivo.sh setup testid" + kNotFound, 194, 10},
+        FailureRow{"deliver_setup", &golden_deliver, nullptr, kMissing, {}, "setup recvr failed" + kNotFound, 219, 10},
+        FailureRow{"stop_all", &golden_stop_all, nullptr, kMissing, {},
+                   "failed to run kivo.sh stop --all" + kNotFound, 291, 10},
+        FailureRow{"empty_kivo_binary", &golden_list_empty, "", kReal, {},
+                   "failed to run kivo.sh list" + kNotFound, 87, 10},
+        FailureRow{"not_executable", &golden_setup, FAKE_TOOLS_DIR "/not_executable.sh", kReal, {},
+                   "failed to run kivo.sh setup testid: os error 13 (PermissionDenied): Permission denied", 194, 10},
+        FailureRow{"deliver_pipeline", &golden_deliver, FAKE_TOOLS_DIR "/markers.sh", kReal, {},
+                   "deliver failed" + kNotFound, 233, 10, "/nonexistent/bash"},
+        FailureRow{"deliver_no_target_pipeline", &golden_deliver_no_target, nullptr, kReal, {},
+                   "deliver_no_target failed" + kNotFound, 269, 10, "/nonexistent/bash"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+INSTANTIATE_TEST_SUITE_P(
+    ExitCodes, CaseFailures,
+    ::testing::Values(
+        FailureRow{"list_empty", &golden_list_empty, FAKE_TOOLS_DIR "/exit_42.sh", kReal, {},
+                   mismatch("list_empty", "42", "0"), 89, 5},
+        FailureRow{"unknown_cmd", &golden_unknown_cmd, FAKE_TOOLS_DIR "/exit_42.sh", kReal, {},
+                   mismatch("unknown_cmd", "42", "2"), 113, 5},
+        FailureRow{"stop_nonexistent", &golden_stop_nonexistent, FAKE_TOOLS_DIR "/exit_42.sh", kReal, {},
+                   mismatch("stop_nonexistent", "42", "0"), 140, 5},
+        FailureRow{"cleanup_session_empty", &golden_cleanup_session_empty, FAKE_TOOLS_DIR "/exit_42.sh", kReal, {},
+                   mismatch("cleanup_session_empty", "42", "0"), 161, 5},
+        FailureRow{"session_resume_empty", &golden_session_resume_empty, FAKE_TOOLS_DIR "/exit_42.sh", kReal, {},
+                   mismatch("session_resume_empty", "42", "0"), 176, 5},
+        FailureRow{"setup", &golden_setup, FAKE_TOOLS_DIR "/exit_42.sh", kReal, {}, mismatch("setup", "42", "0"), 196, 5},
+        FailureRow{"deliver", &golden_deliver, nullptr, fake_tool("exit_42.sh"), {}, mismatch("deliver", "42", "0"),
+                   235, 5},
+        FailureRow{"deliver_no_target", &golden_deliver_no_target, nullptr, fake_tool("exit_42.sh"), {},
+                   mismatch("deliver_no_target", "42", "1"), 271, 5},
+        // No tool at the default location: bash still starts and reports 127.
+        FailureRow{"deliver_no_target_no_tool", &golden_deliver_no_target, nullptr, kMissing, {},
+                   mismatch("deliver_no_target", "127", "1"), 271, 5},
+        FailureRow{"stop_all_golden_one", &golden_stop_all, nullptr, kReal, {{"stop_all.exitcode", "1\n"}},
+                   "assertion `left == right` failed: exit code mismatch for stop_all\n  left: 0\n right: 1", 293, 5},
+        FailureRow{"killed_tool", &golden_setup, FAKE_TOOLS_DIR "/killed.sh", kReal, {}, mismatch("setup", "-1", "0"),
+                   196, 5},
+        // The exit code is checked first: a missing stdout file goes unnoticed.
+        FailureRow{"list_empty_before_stdout", &golden_list_empty, FAKE_TOOLS_DIR "/exit_42.sh", kReal,
+                   {{"list_empty.stdout", std::nullopt}}, mismatch("list_empty", "42", "0"), 89, 5}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+INSTANTIATE_TEST_SUITE_P(
+    OutputChecks, CaseFailures,
+    ::testing::Values(
+        FailureRow{"list_empty_stdout", &golden_list_empty, FAKE_TOOLS_DIR "/markers.sh", kReal,
+                   {{"list_empty.stdout", "\n"}}, "assertion `left == right` failed\n  left: []\n right: [10]", 95, 5},
+        FailureRow{"list_empty_stdout_extra", &golden_list_empty, FAKE_TOOLS_DIR "/list_to_stdout.sh", kReal, {},
+                   "assertion `left == right` failed\n  left: [78, 111, 32, 107, 105, 118, 111, 115, 46, 10]\n right: []",
+                   95, 5},
+        FailureRow{"list_empty_stderr", &golden_list_empty, FAKE_TOOLS_DIR "/quiet.sh", kReal, {},
+                   "list_empty stderr should contain 'No kivos.', got: ", 98, 5},
+        FailureRow{"unknown_cmd_mention", &golden_unknown_cmd, FAKE_TOOLS_DIR "/usage_only.sh", kReal, {},
+                   "unknown_cmd stderr should mention 'foobar', got: Usage: kivo COMMAND\n", 119, 5},
+        FailureRow{"unknown_cmd_usage", &golden_unknown_cmd, FAKE_TOOLS_DIR "/no_usage.sh", kReal, {},
+                   "unknown_cmd stderr should contain 'Usage:', got: unknown command 'foobar'\n", 124, 5},
+        FailureRow{"stop_nonexistent_stderr", &golden_stop_nonexistent, FAKE_TOOLS_DIR "/quiet.sh", kReal, {},
+                   "stop_nonexistent stderr should contain 'STOPPED:nosuchid', got: ", 146, 5},
+        FailureRow{"setup_stderr", &golden_setup, FAKE_TOOLS_DIR "/quiet.sh", kReal, {},
+                   "setup stderr should contain 'READY:testid', got: ", 202, 5},
+        FailureRow{"setup_ready_file", &golden_setup, FAKE_TOOLS_DIR "/markers.sh", kReal, {},
+                   "assertion failed: home.path().join(\".claude/kivory/testid/ready\").exists()", 208, 5},
+        FailureRow{"deliver_stderr", &golden_deliver, FAKE_TOOLS_DIR "/quiet.sh", fake_tool("quiet.sh"), {},
+                   "deliver stderr should contain 'SENT:recvr', got: ", 241, 5},
+        FailureRow{"deliver_no_target_stderr", &golden_deliver_no_target, nullptr, fake_tool("markers.sh"),
+                   {{"deliver_no_target.exitcode", "0"}},
+                   "deliver_no_target stderr should contain 'NO_PERCH:nosuchid', got: SENT:nosuchid\n", 277, 5}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+INSTANTIATE_TEST_SUITE_P(
+    GoldenFiles, CaseFailures,
+    ::testing::Values(
+        FailureRow{"missing_exitcode", &golden_setup, nullptr, kReal, {{"setup.exitcode", std::nullopt}},
+                   "Failed to read {golden}/setup.exitcode" + kNotFound, 64, 29},
+        FailureRow{"missing_stdout", &golden_list_empty, nullptr, kReal, {{"list_empty.stdout", std::nullopt}},
+                   "Failed to read {golden}/list_empty.stdout" + kNotFound, 72, 29},
+        FailureRow{"malformed_exitcode", &golden_deliver, nullptr, kReal, {{"deliver.exitcode", "0 0\n"}},
+                   "unexpected error: integer parse error (InvalidDigit)", 65, 28},
+        FailureRow{"empty_exitcode", &golden_stop_all, nullptr, kReal, {{"stop_all.exitcode", "\r\n"}},
+                   "unexpected error: integer parse error (Empty)", 65, 28}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+// A context whose tool runs are the real tool built with these tests.
+class RealTool : public ::testing::Test {
+ protected:
+  RealTool() : scratch_(KIVO_BUILT_TOOL) {}
+  ScratchContext scratch_;
+};
+
+TEST_F(RealTool, NineBodiesPassAgainstTheGoldenFiles) {
+  scratch_.context().golden_dir = golden_dir();
+  for (const NamedBody& named : case_bodies) {
+    test_support::Ending ending = ending_of([&] { named.body(scratch_.context()); });
+    EXPECT_FALSE(ending.failed) << named.name << ": " << ending.message;
+  }
+  EXPECT_TRUE(test_support::entries_of(scratch_.homes()).empty());
+}
+
+TEST_F(RealTool, BodiesRunAtOnceOnManyThreadsAndLeaveNoHomes) {
+  scratch_.context().golden_dir = golden_dir();
+  std::atomic<int> failures{0};
+  std::vector<std::thread> threads;
+  for (int round = 0; round < 2; ++round) {
+    for (const NamedBody& named : case_bodies) {
+      threads.emplace_back([&, body = named.body] {
+        if (ending_of([&] { body(scratch_.context()); }).failed) ++failures;
+      });
+    }
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(failures.load(), 0);
+  EXPECT_TRUE(test_support::entries_of(scratch_.homes()).empty());
+}
+
+TEST_F(RealTool, FailingBodiesOnManyThreadsLeaveNoHomes) {
+  scratch_.environment().set("KIVO_BINARY", fake_tool("exit_42.sh"));
+  scratch_.context().default_tool = fake_tool("exit_42.sh");
+  scratch_.context().golden_dir = golden_dir();
+  std::atomic<int> failures{0};
+  std::vector<std::thread> threads;
+  for (const NamedBody& named : case_bodies) {
+    threads.emplace_back([&, body = named.body] {
+      if (ending_of([&] { body(scratch_.context()); }).failed) ++failures;
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(failures.load(), 9);
+  EXPECT_TRUE(test_support::entries_of(scratch_.homes()).empty());
+}
+
+TEST_F(RealTool, DeliverIgnoresTheOutcomeOfItsSetupRun) {
+  // The direct runs (setup and stop) fail; only the pipeline is judged.
+  scratch_.environment().set("KIVO_BINARY", fake_tool("exit_42.sh"));
+  scratch_.context().default_tool = fake_tool("markers.sh");
+  test_support::write_golden_files(scratch_.context().golden_dir);
+  test_support::Ending ending = ending_of([&] { golden_deliver(scratch_.context()); });
+  EXPECT_FALSE(ending.failed) << ending.message;
+}
+
+TEST_F(RealTool, DeliverIgnoresAFinalStopThatCannotStart) {
+  // setup runs through the direct tool, which then disappears before stop.
+  test_support::ScratchDir tools;
+  const std::filesystem::path once = tools.path() / "once.sh";
+  ASSERT_EQ(write_file(once, "#!/usr/bin/env bash\nrm -f \"$0\"\nexit 0\n"), 0);
+  std::filesystem::permissions(once, std::filesystem::perms::owner_all);
+  scratch_.environment().set("KIVO_BINARY", once.native());
+  scratch_.context().default_tool = fake_tool("markers.sh");
+  test_support::write_golden_files(scratch_.context().golden_dir);
+  test_support::Ending ending = ending_of([&] { golden_deliver(scratch_.context()); });
+  EXPECT_FALSE(ending.failed) << ending.message;
+  EXPECT_FALSE(std::filesystem::exists(once));
+}
+
+TEST(CaseTable, NineIntegrationRowsAscendingByName) {
+  struct Row {
+    std::string_view name;
+    std::uint64_t line;
+    std::uint64_t end_col;
+  };
+  const Row expected[9] = {
+      {"golden_cleanup_session_empty", 154, 32}, {"golden_deliver", 212, 18},    {"golden_deliver_no_target", 256, 28},
+      {"golden_list_empty", 82, 21},             {"golden_session_resume_empty", 169, 31}, {"golden_setup", 188, 16},
+      {"golden_stop_all", 285, 19},              {"golden_stop_nonexistent", 132, 27}, {"golden_unknown_cmd", 106, 22},
+  };
+  runner::CaseTable table = golden_case_table();
+  ASSERT_EQ(table.size(), 9u);
+  for (std::size_t i = 0; i < 9; ++i) {
+    const runner::CaseDescriptor& row = *table[i];
+    SCOPED_TRACE(std::string(row.name));
+    EXPECT_EQ(row.name, expected[i].name);
+    EXPECT_EQ(case_bodies[i].name, expected[i].name);
+    if (i > 0) {
+      EXPECT_LT(table[i - 1]->name, row.name);
+    }
+    EXPECT_FALSE(row.ignore);
+    EXPECT_FALSE(row.ignore_message.has_value());
+    EXPECT_EQ(row.source_path, "tests\\golden_kivo");
+    EXPECT_EQ(row.start_line, expected[i].line);
+    EXPECT_EQ(row.start_col, 4u);
+    EXPECT_EQ(row.end_line, expected[i].line);
+    EXPECT_EQ(row.end_col, expected[i].end_col);
+    EXPECT_EQ(row.expected_failure.kind, runner::ExpectedFailure::Kind::None);
+    EXPECT_FALSE(row.expects_build_failure);
+    EXPECT_FALSE(row.build_only);
+    EXPECT_EQ(row.case_kind, runner::CaseKind::Integration);
+    EXPECT_EQ(row.entry.kind, runner::CaseEntry::Kind::PlainCase);
+    EXPECT_NE(row.entry.plain, nullptr);
+  }
+}
+
+TEST(CaseTable, EntriesRunTheBodiesAgainstTheDefaultTool) {
+  std::error_code error;
+  if (!std::filesystem::equivalent(default_tool_path(), KIVO_BUILT_TOOL, error)) {
+    GTEST_SKIP() << "this build puts the tool elsewhere than " << default_tool_path();
+  }
+  std::ostringstream out;
+  EXPECT_EQ(run_bodies_in_order(out), 0);
+  EXPECT_EQ(out.str(),
+            "golden_cleanup_session_empty: passed\ngolden_deliver: passed\ngolden_deliver_no_target: passed\n"
+            "golden_list_empty: passed\ngolden_session_resume_empty: passed\ngolden_setup: passed\n"
+            "golden_stop_all: passed\ngolden_stop_nonexistent: passed\ngolden_unknown_cmd: passed\n");
+}
+
+}  // namespace
+}  // namespace golden

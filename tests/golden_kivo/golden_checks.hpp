@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "runner/case_failure.hpp"
+#include "tests/golden_kivo/sandbox_home.hpp"
+#include "tests/golden_kivo/tool_command.hpp"
+
+namespace golden {
+
+// The golden exit code of the case with short name `short_name`, read from
+// `<dir>/<short_name>.exitcode`; a missing, unreadable or malformed file ends
+// the case.
+std::int32_t read_golden_exit_code(std::string_view short_name, const std::filesystem::path& dir);
+std::int32_t read_golden_exit_code(std::string_view short_name);
+
+// The exact bytes of `<dir>/<short_name>.stdout`; a file that cannot be read
+// ends the case.
+std::string read_golden_stdout(std::string_view short_name, const std::filesystem::path& dir);
+std::string read_golden_stdout(std::string_view short_name);
+
+// Ends the case at `where` unless the tool's exit code equals the golden one.
+// The golden file is read now, after the run.
+void check_exit_code(std::string_view short_name, const ToolOutcome& outcome, runner::SourcePosition where,
+                     const std::filesystem::path& dir);
+
+// Ends the case at `where` unless the tool's stdout equals the golden bytes.
+void check_stdout(std::string_view short_name, const ToolOutcome& outcome, runner::SourcePosition where,
+                  const std::filesystem::path& dir);
+
+// Ends the case at `where` unless the tool's stderr, decoded as UTF-8 with
+// replacement, contains `marker`; `verb` is "contain" or "mention".
+void check_stderr_contains(std::string_view short_name, const ToolOutcome& outcome, std::string_view marker,
+                           std::string_view verb, runner::SourcePosition where);
+
+// Ends the case at `where` unless something exists at
+// .claude/kivory/testid/ready in the home.
+void check_ready_file(const SandboxHome& home, runner::SourcePosition where);
+
+}  // namespace golden

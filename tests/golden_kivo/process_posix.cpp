@@ -1,0 +1,205 @@
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string_view>
+#include <system_error>
+#include <thread>
+
+#include "tests/golden_kivo/process.hpp"
+
+extern char** environ;
+
+namespace golden {
+
+namespace {
+
+// Both ends of one pipe; -1 marks a closed end.
+struct Pipe {
+  int read_end = -1;
+  int write_end = -1;
+};
+
+void close_fd(int& fd) {
+  if (fd >= 0) {
+    ::close(fd);
+    fd = -1;
+  }
+}
+
+void close_pipe(Pipe& pipe) {
+  close_fd(pipe.read_end);
+  close_fd(pipe.write_end);
+}
+
+// Moves `fd` above the standard descriptors, so that the child's dup2 onto
+// 0, 1 or 2 always makes a new, inheritable copy.
+int lift_above_standard(int& fd) {
+  if (fd > STDERR_FILENO) return 0;
+  int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+  if (moved < 0) return errno;
+  ::close(fd);
+  fd = moved;
+  return 0;
+}
+
+int open_pipe(Pipe& pipe) {
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) return errno;
+  pipe.read_end = fds[0];
+  pipe.write_end = fds[1];
+  if (int error = lift_above_standard(pipe.read_end)) return error;
+  return lift_above_standard(pipe.write_end);
+}
+
+bool overridden(std::string_view entry, const ProcessSpec& spec) {
+  std::string_view name = entry.substr(0, entry.find('='));
+  for (const auto& [override_name, value] : spec.environment) {
+    if (name == override_name) return true;
+  }
+  return false;
+}
+
+// This process's environment with the spec's entries added or replaced.
+std::vector<std::string> child_environment(const ProcessSpec& spec) {
+  std::vector<std::string> entries;
+  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+    if (!overridden(*entry, spec)) entries.emplace_back(*entry);
+  }
+  for (const auto& [name, value] : spec.environment) entries.push_back(name + "=" + value);
+  return entries;
+}
+
+std::vector<char*> pointers_to(std::vector<std::string>& texts) {
+  std::vector<char*> pointers;
+  pointers.reserve(texts.size() + 1);
+  for (std::string& text : texts) pointers.push_back(text.data());
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+// Reads `fd` to its end into `into`; a stream whose reading fails is empty.
+void drain(int fd, std::string* into) {
+  char buffer[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n > 0) {
+      into->append(buffer, static_cast<std::size_t>(n));
+    } else if (n == 0) {
+      return;
+    } else if (errno != EINTR) {
+      into->clear();
+      return;
+    }
+  }
+}
+
+// Starts the child on the child ends of the three pipes. Returns 0 or the
+// error that kept it from starting.
+int spawn(const ProcessSpec& spec, const Pipe& in, const Pipe& out, const Pipe& err, pid_t* pid) {
+  std::vector<std::string> argument_texts;
+  argument_texts.push_back(spec.program);
+  argument_texts.insert(argument_texts.end(), spec.arguments.begin(), spec.arguments.end());
+  std::vector<std::string> environment_texts = child_environment(spec);
+  std::vector<char*> argv = pointers_to(argument_texts);
+  std::vector<char*> envp = pointers_to(environment_texts);
+
+  posix_spawn_file_actions_t actions;
+  if (int error = ::posix_spawn_file_actions_init(&actions)) return error;
+  posix_spawnattr_t attributes;
+  if (int error = ::posix_spawnattr_init(&attributes)) {
+    ::posix_spawn_file_actions_destroy(&actions);
+    return error;
+  }
+  // The child starts with no blocked signals and SIGPIPE at its default, so
+  // it behaves as if started from a shell whatever this thread does.
+  sigset_t empty_mask;
+  sigset_t default_signals;
+  sigemptyset(&empty_mask);
+  sigemptyset(&default_signals);
+  sigaddset(&default_signals, SIGPIPE);
+  int error = ::posix_spawn_file_actions_adddup2(&actions, in.read_end, STDIN_FILENO);
+  if (error == 0) error = ::posix_spawn_file_actions_adddup2(&actions, out.write_end, STDOUT_FILENO);
+  if (error == 0) error = ::posix_spawn_file_actions_adddup2(&actions, err.write_end, STDERR_FILENO);
+  if (error == 0) error = ::posix_spawnattr_setsigmask(&attributes, &empty_mask);
+  if (error == 0) error = ::posix_spawnattr_setsigdefault(&attributes, &default_signals);
+  if (error == 0) error = ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  if (error == 0) {
+    // An empty program name names no file; refuse it here rather than let
+    // a search on PATH turn it into something else.
+    error = spec.program.empty()
+                ? ENOENT
+                : ::posix_spawnp(pid, spec.program.c_str(), &actions, &attributes, argv.data(), envp.data());
+  }
+  ::posix_spawnattr_destroy(&attributes);
+  ::posix_spawn_file_actions_destroy(&actions);
+  return error;
+}
+
+// Waits for `pid`; returns 0 and its exit code (-1 after a signal), or the
+// wait's errno.
+int wait_for(pid_t pid, std::int32_t* exit_code) {
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return errno;
+  }
+  *exit_code = WIFEXITED(status) ? static_cast<std::int32_t>(WEXITSTATUS(status)) : -1;
+  return 0;
+}
+
+}  // namespace
+
+ProcessResult run_process(const ProcessSpec& spec) {
+  ProcessResult result;
+  Pipe in, out, err;
+  int error = open_pipe(in);
+  if (error == 0) error = open_pipe(out);
+  if (error == 0) error = open_pipe(err);
+  pid_t pid = -1;
+  if (error == 0) error = spawn(spec, in, out, err, &pid);
+  close_fd(in.read_end);
+  close_fd(out.write_end);
+  close_fd(err.write_end);
+  if (error != 0) {
+    close_pipe(in);
+    close_pipe(out);
+    close_pipe(err);
+    result.error = error;
+    return result;
+  }
+
+  std::thread stdout_reader;
+  std::thread stderr_reader;
+  try {
+    stdout_reader = std::thread(drain, out.read_end, &result.output.stdout_bytes);
+    stderr_reader = std::thread(drain, err.read_end, &result.output.stderr_bytes);
+  } catch (const std::system_error& refused) {
+    // Without both readers the child could block on a full pipe: close our
+    // read ends so it sees a broken pipe, and reap it.
+    error = refused.code().value() != 0 ? refused.code().value() : EAGAIN;
+  }
+  close_fd(in.write_end);
+  if (error != 0) {
+    if (!stdout_reader.joinable()) close_fd(out.read_end);
+    close_fd(err.read_end);
+  }
+  std::int32_t exit_code = -1;
+  int wait_error = wait_for(pid, &exit_code);
+  if (stdout_reader.joinable()) stdout_reader.join();
+  if (stderr_reader.joinable()) stderr_reader.join();
+  close_fd(out.read_end);
+  close_fd(err.read_end);
+  if (error == 0) error = wait_error;
+  if (error != 0) {
+    result.error = error;
+    result.output = ProcessOutput{};
+    return result;
+  }
+  result.output.exit_code = exit_code;
+  return result;
+}
+
+}  // namespace golden

@@ -1,0 +1,134 @@
+#include "tests/golden_kivo/process.hpp"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include "tests/golden_kivo/test_support.hpp"
+
+namespace golden {
+namespace {
+
+using test_support::fake_tool;
+
+ProcessResult run_shell(const std::string& script, std::vector<std::pair<std::string, std::string>> environment = {}) {
+  return run_process(ProcessSpec{"bash", {"-c", script}, std::move(environment)});
+}
+
+TEST(RunProcess, BothStreamsOfHundredMebibytesArriveComplete) {
+  ProcessResult result = run_process(ProcessSpec{fake_tool("big_output.py"), {}, {}});
+  ASSERT_EQ(result.error, 0);
+  EXPECT_EQ(result.output.exit_code, 0);
+  constexpr std::size_t kSize = 100u * 1024 * 1024;
+  ASSERT_EQ(result.output.stdout_bytes.size(), kSize);
+  ASSERT_EQ(result.output.stderr_bytes.size(), kSize);
+  EXPECT_EQ(std::count(result.output.stdout_bytes.begin(), result.output.stdout_bytes.end(), 'o'),
+            static_cast<std::ptrdiff_t>(kSize));
+  EXPECT_EQ(std::count(result.output.stderr_bytes.begin(), result.output.stderr_bytes.end(), 'e'),
+            static_cast<std::ptrdiff_t>(kSize));
+}
+
+TEST(RunProcess, ExitCodesAndSignals) {
+  struct Row {
+    std::string script;
+    std::int32_t exit_code;
+  };
+  const std::vector<Row> rows = {{"exit 0", 0}, {"exit 3", 3}, {"exit 255", 255}, {"kill -TERM $$", -1}};
+  for (const Row& row : rows) {
+    ProcessResult result = run_shell(row.script);
+    ASSERT_EQ(result.error, 0) << row.script;
+    EXPECT_EQ(result.output.exit_code, row.exit_code) << row.script;
+  }
+  ProcessResult killed = run_process(ProcessSpec{fake_tool("killed.sh"), {}, {}});
+  ASSERT_EQ(killed.error, 0);
+  EXPECT_EQ(killed.output.exit_code, -1);
+  EXPECT_EQ(killed.output.stderr_bytes, "about to die\n");
+}
+
+TEST(RunProcess, ProgramsThatCannotStartGiveTheirError) {
+  test_support::ScratchDir dir;
+  struct Row {
+    std::string program;
+    int error;
+  };
+  const std::vector<Row> rows = {
+      {"/nonexistent/kivo.exe", ENOENT},
+      {"", ENOENT},
+      {"no-such-program-on-path-here", ENOENT},
+      {fake_tool("not_executable.sh"), EACCES},
+      {dir.path().native(), EACCES},
+  };
+  for (const Row& row : rows) {
+    ProcessResult result = run_process(ProcessSpec{row.program, {"list"}, {}});
+    EXPECT_EQ(result.error, row.error) << "program '" << row.program << "'";
+  }
+}
+
+TEST(RunProcess, ArgumentsStayWholeAndInputIsEmpty) {
+  ProcessResult result = run_process(ProcessSpec{"bash",
+                                                 {"-c", "printf '[%s]' \"$@\"; cat; echo \"<$?>\"", "name",
+                                                  "two words", "", "'quoted'", "a\\b"},
+                                                 {}});
+  ASSERT_EQ(result.error, 0);
+  EXPECT_EQ(result.output.stdout_bytes, "[two words][]['quoted'][a\\b]<0>\n");
+  EXPECT_EQ(result.output.stderr_bytes, "");
+}
+
+TEST(RunProcess, EnvironmentEntriesAreAddedOrReplacedNeverRemoved) {
+  const char* path = std::getenv("PATH");
+  ASSERT_NE(path, nullptr);
+  ProcessResult result = run_shell(
+      "printf '%s|%s|%s|' \"$HOME\" \"$GOLDEN_PROBE\" \"$PATH\"; env | grep -c '^HOME='",
+      {{"HOME", "/sandbox/home"}, {"GOLDEN_PROBE", "a=b c"}});
+  ASSERT_EQ(result.error, 0);
+  EXPECT_EQ(result.output.stdout_bytes, std::string("/sandbox/home|a=b c|") + path + "|1\n");
+}
+
+// Descriptors of this process that a child would inherit.
+std::set<int> inheritable_descriptors() {
+  std::set<int> fds;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    int fd = std::stoi(entry.path().filename());
+    int flags = ::fcntl(fd, F_GETFD);
+    if (flags >= 0 && (flags & FD_CLOEXEC) == 0) fds.insert(fd);
+  }
+  return fds;
+}
+
+TEST(RunProcess, NoDescriptorLeaksIntoChildrenStartedAtOnce) {
+  const std::set<int> before = inheritable_descriptors();
+  constexpr int kThreads = 8;
+  std::vector<std::string> listings(kThreads);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kThreads; ++i) {
+    threads.emplace_back([&listings, i] {
+      for (int round = 0; round < 5; ++round) {
+        ProcessResult result = run_process(ProcessSpec{fake_tool("list_fds.sh"), {}, {}});
+        listings[i] += result.error == 0 ? result.output.stdout_bytes : "error\n";
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  const std::set<int> after = inheritable_descriptors();
+  for (const std::string& listing : listings) {
+    std::istringstream lines(listing);
+    std::string line;
+    int count = 0;
+    while (std::getline(lines, line)) {
+      ++count;
+      ASSERT_NE(line, "error");
+      const int fd = std::stoi(line);
+      EXPECT_TRUE(fd <= 2 || (before.count(fd) != 0 && after.count(fd) != 0)) << "descriptor " << fd << " leaked";
+    }
+    EXPECT_GE(count, 15);
+  }
+}
+
+}  // namespace
+}  // namespace golden

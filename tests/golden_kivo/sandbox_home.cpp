@@ -1,0 +1,63 @@
+#include "tests/golden_kivo/sandbox_home.hpp"
+
+#include "runner/os_error.hpp"
+#include "tests/golden_kivo/failure_messages.hpp"
+#include "tests/golden_kivo/file_system.hpp"
+#include "tests/golden_kivo/paths.hpp"
+#include "tests/golden_kivo/temp_dir.hpp"
+
+namespace golden {
+
+namespace {
+
+constexpr runner::SourcePosition kCreateHome = at(33, 35);
+constexpr runner::SourcePosition kCreateKivory = at(35, 56);
+constexpr runner::SourcePosition kWriteSettings = at(44, 65);
+
+void fail_on_error(int error, runner::SourcePosition where) {
+  if (error != 0) fail(unexpected_error_message(runner::describe_os_error(error)), where);
+}
+
+}  // namespace
+
+SandboxHome::~SandboxHome() {
+  if (!path_.empty()) remove_tree(path_);
+}
+
+SandboxHome::SandboxHome(SandboxHome&& other) noexcept : path_(std::move(other.path_)) { other.path_.clear(); }
+
+SandboxHome& SandboxHome::operator=(SandboxHome&& other) noexcept {
+  if (this != &other) {
+    if (!path_.empty()) remove_tree(path_);
+    path_ = std::move(other.path_);
+    other.path_.clear();
+  }
+  return *this;
+}
+
+std::string settings_json(std::string_view tool_text) {
+  std::string text = R"({"env":{"KIVO":")";
+  text += tool_text;
+  text += R"(","LIVE":")";
+  text += tool_text;
+  text += R"( live"},"hooks":{}})";
+  return text;
+}
+
+void prepare_home(const std::filesystem::path& home, const std::filesystem::path& settings_tool) {
+  fail_on_error(make_directories(home / ".claude" / "kivory"), kCreateKivory);
+  fail_on_error(write_file(home / ".claude" / "settings.json", settings_json(slash_text(settings_tool))),
+                kWriteSettings);
+}
+
+SandboxHome sandbox_home(const CaseContext& context) {
+  TempDir created = create_temp_dir(system_temp_dir(*context.environment));
+  fail_on_error(created.error, kCreateHome);
+  SandboxHome home(std::move(created.path));
+  prepare_home(home.path(), context.default_tool);
+  return home;
+}
+
+SandboxHome sandbox_home() { return sandbox_home(default_context()); }
+
+}  // namespace golden

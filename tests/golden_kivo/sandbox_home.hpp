@@ -1,0 +1,41 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "tests/golden_kivo/case_context.hpp"
+
+namespace golden {
+
+// Owns one private home directory for a case and removes it, with all it
+// holds, when destroyed (errors ignored). Move-only.
+class SandboxHome {
+ public:
+  explicit SandboxHome(std::filesystem::path path) : path_(std::move(path)) {}
+  ~SandboxHome();
+  SandboxHome(SandboxHome&& other) noexcept;
+  SandboxHome& operator=(SandboxHome&& other) noexcept;
+  SandboxHome(const SandboxHome&) = delete;
+  SandboxHome& operator=(const SandboxHome&) = delete;
+
+  // The home's absolute path; empty once moved from.
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// The settings file that names the tool at `tool_text`, byte for byte.
+std::string settings_json(std::string_view tool_text);
+
+// Makes `home` ready for the tool: an empty .claude/kivory and a settings
+// file naming `settings_tool`. A failed step ends the case.
+void prepare_home(const std::filesystem::path& home, const std::filesystem::path& settings_tool);
+
+// A fresh home in the context's temporary directory, prepared for the tool
+// named by the context's default location; a failed step ends the case.
+SandboxHome sandbox_home(const CaseContext& context);
+SandboxHome sandbox_home();
+
+}  // namespace golden

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <filesystem>
+
+#include "runner/environment.hpp"
+
+namespace golden {
+
+// The system's temporary directory: TMPDIR when set and not empty, else the
+// platform's default.
+std::filesystem::path system_temp_dir(const runner::Environment& environment);
+
+// A newly created directory's absolute path, or the errno that prevented it
+// (`error` is 0 on success).
+struct TempDir {
+  std::filesystem::path path;
+  int error = 0;
+};
+
+// Creates a new directory ".tmp" + six random ASCII letters or digits inside
+// `parent` (made absolute against the current directory), private to the
+// user; a name that exists already is replaced by a fresh one. Safe to call
+// from many threads at once.
+TempDir create_temp_dir(const std::filesystem::path& parent);
+
+// Removes `path` and everything below it, never following a symbolic link:
+// a link is removed, its target is left alone. Errors are ignored; what
+// cannot be removed stays.
+void remove_tree(const std::filesystem::path& path) noexcept;
+
+}  // namespace golden

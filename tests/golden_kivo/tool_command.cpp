@@ -1,0 +1,67 @@
+#include "tests/golden_kivo/tool_command.hpp"
+
+#include "runner/os_error.hpp"
+#include "runner/utf8.hpp"
+#include "tests/golden_kivo/failure_messages.hpp"
+#include "tests/golden_kivo/paths.hpp"
+#include "tests/golden_kivo/process.hpp"
+
+namespace golden {
+
+namespace {
+
+std::vector<std::pair<std::string, std::string>> tool_environment(const SandboxHome& home,
+                                                                  const std::string& tool_text) {
+  return {{"HOME", home.path().native()}, {"KIVO", tool_text}, {"LIVE", tool_text + " live"}};
+}
+
+}  // namespace
+
+std::filesystem::path tool_path(const runner::Environment& environment,
+                                const std::filesystem::path& default_tool) {
+  std::optional<std::string> value = environment.get("KIVO_BINARY");
+  if (value && runner::is_valid_utf8(*value)) return std::filesystem::path(*value);
+  return default_tool;
+}
+
+std::filesystem::path tool_path() { return tool_path(runner::Environment::process(), default_tool_path()); }
+
+ToolCommand tool_command(const SandboxHome& home, const CaseContext& context) {
+  const std::filesystem::path tool = tool_path(*context.environment, context.default_tool);
+  ToolCommand command;
+  command.program = tool.native();
+  command.environment = tool_environment(home, slash_text(tool));
+  return command;
+}
+
+ToolCommand tool_command(const SandboxHome& home) { return tool_command(home, default_context()); }
+
+ToolCommand pipeline_command(const SandboxHome& home, std::string_view pipeline, const CaseContext& context) {
+  const std::string tool_text = slash_text(context.default_tool);
+  std::string script(pipeline);
+  if (std::size_t hole = script.find("{}"); hole != std::string::npos) script.replace(hole, 2, tool_text);
+  ToolCommand command;
+  command.program = context.shell;
+  command.arguments = {"-c", std::move(script)};
+  command.environment = tool_environment(home, tool_text);
+  return command;
+}
+
+ToolCommand pipeline_command(const SandboxHome& home, std::string_view pipeline) {
+  return pipeline_command(home, pipeline, default_context());
+}
+
+RunResult run(const ToolCommand& command) {
+  ProcessResult result = run_process(ProcessSpec{command.program, command.arguments, command.environment});
+  return RunResult{result.error,
+                   ToolOutcome{result.output.exit_code, std::move(result.output.stdout_bytes),
+                               std::move(result.output.stderr_bytes)}};
+}
+
+ToolOutcome run_or_fail(const ToolCommand& command, std::string_view context_text, runner::SourcePosition where) {
+  RunResult result = run(command);
+  if (result.error != 0) fail(start_failure_message(context_text, runner::describe_os_error(result.error)), where);
+  return std::move(result.outcome);
+}
+
+}  // namespace golden
