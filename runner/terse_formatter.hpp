@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include "runner/colour_terminal.hpp"
 #include "runner/report_formatter.hpp"
@@ -25,6 +27,11 @@ class TerseFormatter final : public ReportFormatter {
   bool on_run_finish(const RunSummary& summary) override;
 
  private:
+  // " written/total" and a line end.
+  std::string progress() const;
+  // One result character, then the progress when the line is full.
+  void write_short(std::string_view mark, std::optional<Colour> colour);
+
   ColourTerminal& out_;
   bool use_colour_;
   bool parallel_;

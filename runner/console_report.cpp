@@ -1,0 +1,105 @@
+#include "runner/console_report.hpp"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "runner/utf8.hpp"
+
+namespace runner::console {
+
+void ReportWriter::word(std::string_view word, Colour colour) {
+  if (!use_colour_) {
+    out_.write(word);
+    return;
+  }
+  out_.set_foreground(colour);
+  out_.write(word);
+  out_.reset();
+}
+
+std::string fixed_seconds(Duration duration, int decimals) {
+  char text[64];
+  double seconds = static_cast<double>(duration.count()) / 1e9;
+  std::snprintf(text, sizeof text, "%.*fs", decimals, seconds);
+  return text;
+}
+
+std::string start_line(std::size_t case_count, std::optional<std::uint64_t> shuffle_seed) {
+  std::string line = "\nrunning " + std::to_string(case_count) + (case_count == 1 ? " test" : " tests");
+  if (shuffle_seed) line += " (shuffle seed: " + std::to_string(*shuffle_seed) + ")";
+  line += '\n';
+  return line;
+}
+
+std::string discovered_line(const CaseDescriptor& descriptor, std::string_view kind) {
+  std::string line(descriptor.name);
+  line += ": ";
+  line += kind;
+  line += '\n';
+  return line;
+}
+
+std::string count_line(const DiscoverySummary& summary) {
+  auto counted = [](std::size_t n, const char* noun) {
+    return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");
+  };
+  return counted(summary.tests, "test") + ", " + counted(summary.benchmarks, "benchmark") + "\n";
+}
+
+std::string timeout_line(const CaseDescriptor& descriptor) {
+  std::string line = "test ";
+  line += descriptor.name;
+  line += " has been running for over 60 seconds\n";
+  return line;
+}
+
+void write_results_section(ReportWriter& out, const std::vector<CaseOutput>& cases, std::string_view heading) {
+  std::string heading_line = "\n" + std::string(heading) + ":\n";
+  out.text(heading_line);
+
+  std::vector<std::string_view> names;
+  std::string collected;
+  for (const CaseOutput& entry : cases) {
+    names.push_back(entry.descriptor.name);
+    if (entry.output.empty()) continue;
+    collected += "---- ";
+    collected += entry.descriptor.name;
+    collected += " stdout ----\n";
+    collected += decode_utf8_lossy(entry.output);
+    collected += '\n';
+  }
+  if (!collected.empty()) {
+    out.text("\n");
+    out.text(collected);
+  }
+
+  out.text(heading_line);
+  std::sort(names.begin(), names.end());
+  std::string list;
+  for (std::string_view name : names) {
+    list += "    ";
+    list += name;
+    list += '\n';
+  }
+  if (!list.empty()) out.text(list);
+}
+
+bool write_result_line(ReportWriter& out, const RunSummary& summary) {
+  const bool success = summary.failed == 0;
+  out.text("\ntest result: ");
+  if (success) {
+    out.word("ok", Colour::Green);
+  } else {
+    out.word("FAILED", Colour::Red);
+  }
+  std::string counts = ". " + std::to_string(summary.passed) + " passed; " + std::to_string(summary.failed) +
+                       " failed; " + std::to_string(summary.ignored) + " ignored; " +
+                       std::to_string(summary.measured) + " measured; " + std::to_string(summary.filtered_out) +
+                       " filtered out";
+  if (summary.exec_time) counts += "; finished in " + fixed_seconds(*summary.exec_time, 2);
+  counts += "\n\n";
+  out.text(counts);
+  return success;
+}
+
+}  // namespace runner::console

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "runner/colour_terminal.hpp"
+#include "runner/outcome.hpp"
+#include "runner/report_formatter.hpp"
+
+namespace runner::console {
+
+// Writes human-readable report text to a terminal one piece at a time, each
+// piece flushed by the terminal; words are coloured only when colour is on.
+class ReportWriter {
+ public:
+  ReportWriter(ColourTerminal& out, bool use_colour) : out_(out), use_colour_(use_colour) {}
+  void text(std::string_view piece) { out_.write(piece); }
+  // The word in `colour` when colour is on (foreground, word, reset), else plain.
+  void word(std::string_view word, Colour colour);
+
+ private:
+  ColourTerminal& out_;
+  bool use_colour_;
+};
+
+// A duration as seconds with exactly `decimals` decimals and the letter s,
+// for example "0.412s".
+std::string fixed_seconds(Duration duration, int decimals);
+
+// "\nrunning N test(s)[ (shuffle seed: S)]\n".
+std::string start_line(std::size_t case_count, std::optional<std::uint64_t> shuffle_seed);
+
+// "<name>: <kind>\n", a listing line.
+std::string discovered_line(const CaseDescriptor& descriptor, std::string_view kind);
+
+// "N test(s), M benchmark(s)\n", the listing's count line.
+std::string count_line(const DiscoverySummary& summary);
+
+// The long-running warning for a case.
+std::string timeout_line(const CaseDescriptor& descriptor);
+
+// A heading, the captured output of each listed case that has some, the
+// heading again and the case names sorted by their bytes.
+void write_results_section(ReportWriter& out, const std::vector<CaseOutput>& cases, std::string_view heading);
+
+// The "test result: ..." line with its blank lines around it; returns true
+// exactly when no case failed.
+bool write_result_line(ReportWriter& out, const RunSummary& summary);
+
+}  // namespace runner::console

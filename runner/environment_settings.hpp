@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "runner/environment.hpp"
+#include "runner/run_options.hpp"
+
+namespace runner {
+
+// The runner's environment variables. A variable counts as set only when it
+// is present and valid UTF-8; a malformed value is a fatal error (status 101).
+
+// The value of `name` when it is set.
+std::optional<std::string> setting_variable(const Environment& environment, std::string_view name);
+
+// Whether `name` is set to anything other than "0".
+bool switch_variable(const Environment& environment, std::string_view name);
+
+// The pair in `name` ("WARN_TIME,CRITICAL_TIME" in milliseconds), or
+// `fallback` when it is not set.
+ThresholdPair threshold_variable(const Environment& environment, std::string_view name, ThresholdPair fallback);
+
+// TEST_SHUFFLE_SEED as an unsigned 64-bit number, when set.
+std::optional<std::uint64_t> shuffle_seed_variable(const Environment& environment);
+
+// TEST_THREADS as a positive machine-word number, when set.
+std::optional<std::size_t> thread_count_variable(const Environment& environment);
+
+}  // namespace runner

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <variant>
+
+namespace runner {
+
+// Why a text is not a number: it is empty, holds a character other than a
+// decimal digit (after an optional leading "+"), or its value is too large.
+enum class NumberError { Empty, InvalidDigit, TooLarge };
+
+// The fixed wording of each reason, as the command-line messages quote it.
+std::string_view number_error_reason(NumberError error);
+
+// Reads an optional "+" followed by one or more decimal digits, nothing else,
+// as a value no greater than `max`. A text with a bad character is reported as
+// InvalidDigit even when its digits alone would also be too large.
+std::variant<std::uint64_t, NumberError> parse_unsigned(std::string_view text, std::uint64_t max);
+
+}  // namespace runner

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace runner {
+
+// Whether an option takes no value (at most once), one value (at most once),
+// or a value on each of any number of occurrences.
+enum class ValueKind { Flag, Single, Repeatable };
+
+// One registered option. `short_form` is empty or one ASCII character,
+// `long_form` empty or at least two characters, and not both are empty.
+struct OptionSpec {
+  std::string short_form;
+  std::string long_form;
+  std::string value_label;
+  std::string description;
+  ValueKind value_kind = ValueKind::Flag;
+};
+
+// The registered options in registration order, which is also help order.
+// A malformed or duplicate registration stops the process (programming error).
+class OptionSet {
+ public:
+  // Appends `spec`; named so because `register` is reserved in C++.
+  void register_option(OptionSpec spec);
+
+  const std::vector<OptionSpec>& options() const { return options_; }
+
+  // The index of the option with this short or long name, if registered.
+  std::optional<std::size_t> find_short(std::string_view name) const;
+  std::optional<std::size_t> find_long(std::string_view name) const;
+
+ private:
+  std::vector<OptionSpec> options_;
+};
+
+// The occurrences of every registered option in argument order (a flag's
+// occurrence carries no text) and the free arguments. Queries take a name of
+// one byte as a short name and any other as a long name; asking for a name
+// that was never registered stops the process (programming error).
+class ParsedArguments {
+ public:
+  ParsedArguments(OptionSet options, std::vector<std::vector<std::optional<std::string>>> occurrences,
+                  std::vector<std::string> free_arguments);
+
+  bool is_present(std::string_view name) const;
+  std::optional<std::string> first_value(std::string_view name) const;
+  std::vector<std::string> all_values(std::string_view name) const;
+  const std::vector<std::string>& free_arguments() const { return free_arguments_; }
+
+ private:
+  const std::vector<std::optional<std::string>>& occurrences_of(std::string_view name) const;
+
+  OptionSet options_;
+  std::vector<std::vector<std::optional<std::string>>> occurrences_;
+  std::vector<std::string> free_arguments_;
+};
+
+// Why an argument list was rejected: one of the parser's four messages.
+struct ArgumentError {
+  std::string message;
+};
+
+// Parses `arguments` (without the program's name) against `option_set`.
+// Writes nothing; a failure comes back as its message.
+std::variant<ParsedArguments, ArgumentError> parse_arguments(const OptionSet& option_set,
+                                                             const std::vector<std::string>& arguments);
+
+// The brief, a line break, an empty line, "Options:" and one block per option
+// in registration order, each followed by a line break.
+std::string options_help(const OptionSet& option_set, std::string_view brief);
+
+}  // namespace runner

@@ -1,0 +1,435 @@
+#include "runner/pretty_formatter.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "runner/os_error.hpp"
+#include "runner/report_test_support.hpp"
+
+namespace runner {
+namespace {
+
+using namespace std::chrono_literals;
+using testing_support::case_row;
+using testing_support::FakeResult;
+using testing_support::FakeRun;
+using testing_support::golden_names;
+using testing_support::lines;
+using testing_support::RecordingTerminal;
+
+// The finishing order of the examples: golden_setup is the fourth to finish.
+const std::vector<std::string_view> kFinishOrder = {
+    "golden_deliver",    "golden_cleanup_session_empty", "golden_list_empty",
+    "golden_setup",      "golden_stop_all",              "golden_deliver_no_target",
+    "golden_unknown_cmd", "golden_session_resume_empty", "golden_stop_nonexistent"};
+
+const std::string kFailureReport =
+    "\nthread 'golden_setup' (4242) failed at tests/golden_kivo/cases.cpp:188:4:\n"
+    "exit code of setup: expected 0, got 1\n"
+    "note: run with `BACKTRACE=1` environment variable to display a backtrace\n";
+
+// Runs the nine cases in finishing order; `failing` (if any) fails with the
+// failure report as its captured output. Returns the success flag.
+bool run_nine(ReportFormatter& formatter, std::string_view failing = {}) {
+  FakeRun run(formatter, 9);
+  run.start();
+  for (std::string_view name : kFinishOrder) {
+    if (name == failing) {
+      run.result({case_row(name), TestOutcome::failed(), kFailureReport});
+    } else {
+      run.result({case_row(name), TestOutcome::passed()});
+    }
+  }
+  return run.finish(1070ms);
+}
+
+TEST(PrettyFormatter, AllNinePass) {
+  RecordingTerminal out;
+  PrettyFormatter formatter(out, false, true, std::nullopt);
+  EXPECT_TRUE(run_nine(formatter));
+
+  std::vector<std::string> expected = {"", "running 9 tests"};
+  for (std::string_view name : kFinishOrder) expected.push_back("test " + std::string(name) + " ... ok");
+  expected.push_back("");
+  expected.push_back(
+      "test result: ok. 9 passed; 0 failed; 0 ignored; 0 measured; 0 filtered out; finished in 1.07s");
+  expected.push_back("");
+  EXPECT_EQ(out.text(), lines(expected));
+}
+
+TEST(PrettyFormatter, SetupFails) {
+  RecordingTerminal out;
+  PrettyFormatter formatter(out, false, true, std::nullopt);
+  EXPECT_FALSE(run_nine(formatter, "golden_setup"));
+
+  std::vector<std::string> expected = {"", "running 9 tests"};
+  for (std::string_view name : kFinishOrder) {
+    expected.push_back("test " + std::string(name) + (name == "golden_setup" ? " ... FAILED" : " ... ok"));
+  }
+  std::vector<std::string> tail = {
+      "",
+      "failures:",
+      "",
+      "---- golden_setup stdout ----",
+      "",
+      "thread 'golden_setup' (4242) failed at tests/golden_kivo/cases.cpp:188:4:",
+      "exit code of setup: expected 0, got 1",
+      "note: run with `BACKTRACE=1` environment variable to display a backtrace",
+      "",
+      "",
+      "failures:",
+      "    golden_setup",
+      "",
+      "test result: FAILED. 8 passed; 1 failed; 0 ignored; 0 measured; 0 filtered out; finished in 1.07s",
+      ""};
+  expected.insert(expected.end(), tail.begin(), tail.end());
+  EXPECT_EQ(out.text(), lines(expected));
+}
+
+TEST(PrettyFormatter, SerialRunShowsTheLabelBeforeTheCaseRuns) {
+  RecordingTerminal out;
+  PrettyFormatter formatter(out, false, false, std::nullopt);
+  RunSummary summary;
+  CaseDescriptor setup = case_row("golden_setup");
+  formatter.on_run_start(2, std::nullopt);
+  formatter.on_case_start(setup);
+  EXPECT_EQ(out.text(), "\nrunning 2 tests\ntest golden_setup ... ");
+  formatter.on_case_result(setup, TestOutcome::passed(), std::nullopt, "", summary);
+  EXPECT_EQ(out.text(), "\nrunning 2 tests\ntest golden_setup ... ok\n");
+
+  CaseDescriptor ignored = case_row("golden_slow");
+  ignored.ignore = true;
+  ignored.ignore_message = "needs network";
+  formatter.on_case_start(ignored);
+  formatter.on_case_result(ignored, TestOutcome::ignored(), std::nullopt, "", summary);
+  EXPECT_EQ(out.text(),
+            "\nrunning 2 tests\ntest golden_setup ... ok\ntest golden_slow ... ignored, needs network\n");
+}
+
+TEST(PrettyFormatter, ParallelRunWritesNothingBeforeAResultExceptTheWarning) {
+  RecordingTerminal out;
+  PrettyFormatter formatter(out, false, true, std::nullopt);
+  CaseDescriptor setup = case_row("golden_setup");
+  formatter.on_case_start(setup);
+  EXPECT_EQ(out.text(), "");
+  formatter.on_case_timeout(setup);
+  EXPECT_EQ(out.text(), "test golden_setup has been running for over 60 seconds\n");
+}
+
+struct LabelRow {
+  const char* label;
+  CaseDescriptor descriptor;
+  TestOutcome outcome;
+  std::string expected;
+};
+
+CaseDescriptor with(CaseDescriptor d, auto change) {
+  change(d);
+  return d;
+}
+
+class PrettyLabelTest : public ::testing::TestWithParam<LabelRow> {};
+
+TEST_P(PrettyLabelTest, ResultLine) {
+  const LabelRow& row = GetParam();
+  for (bool parallel : {false, true}) {
+    RecordingTerminal out;
+    PrettyFormatter formatter(out, false, parallel, std::nullopt);
+    formatter.on_case_start(row.descriptor);
+    formatter.on_case_result(row.descriptor, row.outcome, 5ms, "", RunSummary{});
+    EXPECT_EQ(out.text(), row.expected) << (parallel ? "parallel" : "serial");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, PrettyLabelTest,
+    ::testing::Values(
+        LabelRow{"plain", case_row("a"), TestOutcome::passed(), "test a ... ok\n"},
+        LabelRow{"failed", case_row("a"), TestOutcome::failed(), "test a ... FAILED\n"},
+        LabelRow{"failed_with_message", case_row("a"), TestOutcome::failed_with_message("boom"),
+                 "test a ... FAILED\n"},
+        LabelRow{"time_limit", case_row("a"), TestOutcome::time_limit_exceeded(),
+                 "test a ... FAILED (time limit exceeded)\n"},
+        LabelRow{"ignored", with(case_row("a"), [](auto& d) { d.ignore = true; }), TestOutcome::ignored(),
+                 "test a ... ignored\n"},
+        LabelRow{"ignored_with_message",
+                 with(case_row("a"),
+                      [](auto& d) {
+                        d.ignore = true;
+                        d.ignore_message = "slow";
+                        d.expected_failure = ExpectedFailure::any();
+                      }),
+                 TestOutcome::ignored(), "test a ... ignored, slow\n"},
+        LabelRow{"should_panic_any", with(case_row("a"), [](auto& d) { d.expected_failure = ExpectedFailure::any(); }),
+                 TestOutcome::passed(), "test a - should panic ... ok\n"},
+        LabelRow{"should_panic_containing",
+                 with(case_row("a"),
+                      [](auto& d) {
+                        d.expected_failure = ExpectedFailure::containing("x");
+                        d.build_only = true;
+                      }),
+                 TestOutcome::passed(), "test a - should panic ... ok\n"},
+        LabelRow{"compile_fail",
+                 with(case_row("a"),
+                      [](auto& d) {
+                        d.expects_build_failure = true;
+                        d.build_only = true;
+                      }),
+                 TestOutcome::passed(), "test a - compile fail ... ok\n"},
+        LabelRow{"compile", with(case_row("a"), [](auto& d) { d.build_only = true; }), TestOutcome::passed(),
+                 "test a - compile ... ok\n"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST(PrettyFormatter, StartLineCountsAndSeed) {
+  struct Row {
+    std::size_t count;
+    std::optional<std::uint64_t> seed;
+    std::string expected;
+  };
+  for (const Row& row : {Row{1, std::nullopt, "\nrunning 1 test\n"}, Row{0, std::nullopt, "\nrunning 0 tests\n"},
+                         Row{9, 18446744073709551615ULL, "\nrunning 9 tests (shuffle seed: 18446744073709551615)\n"}}) {
+    RecordingTerminal out;
+    PrettyFormatter formatter(out, false, true, std::nullopt);
+    formatter.on_run_start(row.count, row.seed);
+    EXPECT_EQ(out.text(), row.expected);
+  }
+}
+
+TEST(PrettyFormatter, EmptyRunReportsFilteredOut) {
+  RecordingTerminal out;
+  PrettyFormatter formatter(out, false, true, std::nullopt);
+  FakeRun run(formatter, 0, 9);
+  run.start();
+  EXPECT_TRUE(run.finish(3ms));
+  EXPECT_EQ(out.text(),
+            "\nrunning 0 tests\n\ntest result: ok. 0 passed; 0 failed; 0 ignored; 0 measured; 9 filtered out; "
+            "finished in 0.00s\n\n");
+}
+
+TEST(PrettyFormatter, SummaryWithoutRunTime) {
+  RecordingTerminal out;
+  PrettyFormatter formatter(out, false, true, std::nullopt);
+  RunSummary summary;
+  summary.passed = 2;
+  summary.ignored = 1;
+  summary.measured = 3;
+  EXPECT_TRUE(formatter.on_run_finish(summary));
+  EXPECT_EQ(out.text(), "\ntest result: ok. 2 passed; 0 failed; 1 ignored; 3 measured; 0 filtered out\n\n");
+}
+
+// One run with every coloured word: pass, fail, ignore and time limit, with
+// time annotations in each colour.
+void coloured_run(ReportFormatter& formatter) {
+  FakeRun run(formatter, 4);
+  run.start();
+  run.result({case_row("a_pass"), TestOutcome::passed(), "", 100ms});
+  run.result({case_row("b_fail"), TestOutcome::failed(), "out\n", 700ms});
+  CaseDescriptor ignored = case_row("c_ignored");
+  ignored.ignore = true;
+  run.result({ignored, TestOutcome::ignored()});
+  run.result({case_row("d_slow"), TestOutcome::time_limit_exceeded(), "", 1500ms});
+  run.finish(2s);
+}
+
+TEST(PrettyFormatter, ColourOnAndOffWriteTheSameText) {
+  RecordingTerminal plain;
+  PrettyFormatter off(plain, false, true, TimeLimits{});
+  coloured_run(off);
+  EXPECT_EQ(plain.colour_calls(), 0u);
+
+  RecordingTerminal coloured;
+  PrettyFormatter on(coloured, true, true, TimeLimits{});
+  coloured_run(on);
+  EXPECT_EQ(coloured.text(), plain.text());
+  EXPECT_EQ(coloured.marked(),
+            "\nrunning 4 tests\n"
+            "test a_pass ... <green>ok</> <0.100s>\n"
+            "test b_fail ... <red>FAILED</><yellow> <0.700s></>\n"
+            "test c_ignored ... <yellow>ignored</>\n"
+            "test d_slow ... <red>FAILED (time limit exceeded)</><red> <1.500s></>\n"
+            "\nfailures:\n\n---- b_fail stdout ----\nout\n\n\nfailures:\n    b_fail\n"
+            "\nfailures (time limit exceeded):\n\nfailures (time limit exceeded):\n    d_slow\n"
+            "\ntest result: <red>FAILED</>. 1 passed; 2 failed; 1 ignored; 0 measured; 0 filtered out; "
+            "finished in 2.00s\n\n");
+}
+
+struct TimeRow {
+  const char* label;
+  CaseKind kind;
+  Duration time;
+  std::string expected;  // the annotation as marked text
+};
+
+class PrettyTimeTest : public ::testing::TestWithParam<TimeRow> {};
+
+TEST_P(PrettyTimeTest, AnnotationColourFollowsTheKindsThresholds) {
+  TimeLimits limits;
+  limits.unit_limits = {50ms, 100ms};
+  limits.integration_limits = {200ms, 300ms};
+  limits.doctest_limits = {1s, 2s};
+  RecordingTerminal out;
+  PrettyFormatter formatter(out, true, true, limits);
+  CaseDescriptor d = case_row("a");
+  d.case_kind = GetParam().kind;
+  formatter.on_case_result(d, TestOutcome::passed(), GetParam().time, "", RunSummary{});
+  EXPECT_EQ(out.marked(), "test a ... <green>ok</>" + GetParam().expected + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, PrettyTimeTest,
+    ::testing::Values(TimeRow{"unit_below_warn", CaseKind::Unit, 49999999ns, " <0.050s>"},
+                      TimeRow{"unit_at_warn", CaseKind::Unit, 50ms, "<yellow> <0.050s></>"},
+                      TimeRow{"unit_at_critical", CaseKind::Unit, 100ms, "<red> <0.100s></>"},
+                      TimeRow{"integration_warn", CaseKind::Integration, 250ms, "<yellow> <0.250s></>"},
+                      TimeRow{"integration_critical", CaseKind::Integration, 412ms, "<red> <0.412s></>"},
+                      TimeRow{"doc_below_warn", CaseKind::Doc, 999ms, " <0.999s>"},
+                      TimeRow{"doc_warn", CaseKind::Doc, 1999ms, "<yellow> <1.999s></>"},
+                      TimeRow{"unknown_below_warn", CaseKind::Unknown, 59999ms, " <59.999s>"},
+                      TimeRow{"unknown_warn", CaseKind::Unknown, 60s, "<yellow> <60.000s></>"},
+                      TimeRow{"unknown_critical", CaseKind::Unknown, 120s, "<red> <120.000s></>"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST(PrettyFormatter, NoAnnotationWithoutThresholdsOrTime) {
+  RecordingTerminal without_limits;
+  PrettyFormatter a(without_limits, false, true, std::nullopt);
+  a.on_case_result(case_row("a"), TestOutcome::passed(), 5s, "", RunSummary{});
+  EXPECT_EQ(without_limits.text(), "test a ... ok\n");
+
+  RecordingTerminal without_time;
+  PrettyFormatter b(without_time, false, true, TimeLimits{});
+  b.on_case_result(case_row("a"), TestOutcome::passed(), std::nullopt, "", RunSummary{});
+  EXPECT_EQ(without_time.text(), "test a ... ok\n");
+}
+
+TEST(PrettyFormatter, ShowOutputListsSilentSuccessesByNameOnly) {
+  RecordingTerminal out;
+  PrettyFormatter formatter(out, false, true, std::nullopt);
+  FakeRun run(formatter, 2);
+  run.summary().show_output = true;
+  run.start();
+  run.result({case_row("golden_setup"), TestOutcome::passed()});
+  run.result({case_row("golden_deliver"), TestOutcome::passed()});
+  run.finish(std::nullopt);
+  EXPECT_EQ(out.text(),
+            "\nrunning 2 tests\ntest golden_setup ... ok\ntest golden_deliver ... ok\n"
+            "\nsuccesses:\n\nsuccesses:\n    golden_deliver\n    golden_setup\n"
+            "\ntest result: ok. 2 passed; 0 failed; 0 ignored; 0 measured; 0 filtered out\n\n");
+}
+
+TEST(PrettyFormatter, ShowOutputPutsSuccessesBeforeFailures) {
+  RecordingTerminal out;
+  PrettyFormatter formatter(out, false, true, std::nullopt);
+  FakeRun run(formatter, 2);
+  run.summary().show_output = true;
+  run.result({case_row("p"), TestOutcome::passed(), "said hi\n"});
+  run.result({case_row("f"), TestOutcome::failed(), "said bye"});
+  run.finish(std::nullopt);
+  EXPECT_EQ(out.text(),
+            "test p ... ok\ntest f ... FAILED\n"
+            "\nsuccesses:\n\n---- p stdout ----\nsaid hi\n\n\nsuccesses:\n    p\n"
+            "\nfailures:\n\n---- f stdout ----\nsaid bye\n\nfailures:\n    f\n"
+            "\ntest result: FAILED. 1 passed; 1 failed; 0 ignored; 0 measured; 0 filtered out\n\n");
+}
+
+TEST(PrettyFormatter, FailureNamesSortByBytesWhileBlocksKeepHandledOrder) {
+  RecordingTerminal out;
+  PrettyFormatter formatter(out, false, true, std::nullopt);
+  FakeRun run(formatter, 5);
+  run.result({case_row("golden_b"), TestOutcome::failed(), "b\n"});
+  run.result({case_row("golden_\xC3\xA9"), TestOutcome::failed()});
+  run.result({case_row("Golden_Z"), TestOutcome::failed(), "Z\n"});
+  run.result({case_row("golden_a"), TestOutcome::failed(), "a\n"});
+  run.result({case_row("golden_ab"), TestOutcome::failed()});
+  run.finish(std::nullopt);
+  const std::string& text = out.text();
+  std::size_t section = text.find("\nfailures:\n");
+  ASSERT_NE(section, std::string::npos);
+  EXPECT_EQ(text.substr(section),
+            "\nfailures:\n\n"
+            "---- golden_b stdout ----\nb\n\n"
+            "---- Golden_Z stdout ----\nZ\n\n"
+            "---- golden_a stdout ----\na\n\n"
+            "\nfailures:\n    Golden_Z\n    golden_a\n    golden_ab\n    golden_b\n    golden_\xC3\xA9\n"
+            "\ntest result: FAILED. 0 passed; 5 failed; 0 ignored; 0 measured; 0 filtered out\n\n");
+}
+
+TEST(PrettyFormatter, InvalidUtf8InCapturedOutputIsReplaced) {
+  RecordingTerminal out;
+  PrettyFormatter formatter(out, false, true, std::nullopt);
+  RunSummary summary;
+  summary.failed = 1;
+  summary.failures.push_back({case_row("a"), "ok \xFF then \xE2\x82 end"});
+  formatter.on_run_finish(summary);
+  EXPECT_NE(out.text().find("---- a stdout ----\nok \xEF\xBF\xBD then \xEF\xBF\xBD end\n"), std::string::npos)
+      << out.text();
+}
+
+TEST(PrettyFormatter, FailedWithMessageNoteIsGluedToTheLastLine) {
+  RecordingTerminal out;
+  PrettyFormatter formatter(out, false, true, std::nullopt);
+  FakeRun run(formatter, 1);
+  run.result({case_row("a"), TestOutcome::failed_with_message("returned 3"), "partial"});
+  run.finish(std::nullopt);
+  EXPECT_EQ(out.text(),
+            "test a ... FAILED\n"
+            "\nfailures:\n\n---- a stdout ----\npartialnote: returned 3\n\nfailures:\n    a\n"
+            "\ntest result: FAILED. 0 passed; 1 failed; 0 ignored; 0 measured; 0 filtered out\n\n");
+}
+
+TEST(PrettyFormatter, Listing) {
+  RecordingTerminal out;
+  PrettyFormatter formatter(out, false, true, std::nullopt);
+  formatter.on_discovery_start();
+  DiscoverySummary summary;
+  for (std::string_view name : golden_names()) {
+    formatter.on_case_discovered(case_row(name), "test");
+    ++summary.tests;
+  }
+  formatter.on_discovery_finish(summary);
+  std::vector<std::string> expected;
+  for (std::string_view name : golden_names()) expected.push_back(std::string(name) + ": test");
+  expected.push_back("");
+  expected.push_back("9 tests, 0 benchmarks");
+  EXPECT_EQ(out.text(), lines(expected));
+}
+
+TEST(PrettyFormatter, CountLine) {
+  struct Row {
+    std::size_t tests, benchmarks;
+    std::string expected;
+  };
+  for (const Row& row : {Row{0, 0, "0 tests, 0 benchmarks\n"}, Row{1, 1, "\n1 test, 1 benchmark\n"},
+                         Row{0, 2, "\n0 tests, 2 benchmarks\n"}}) {
+    RecordingTerminal out;
+    PrettyFormatter formatter(out, false, true, std::nullopt);
+    formatter.on_discovery_finish(DiscoverySummary{row.tests, row.benchmarks, 0});
+    EXPECT_EQ(out.text(), row.expected);
+  }
+}
+
+// Failing at any write or colour switch ends the operation with the error at
+// once: what was written is exactly the beginning of the complete report.
+TEST(PrettyFormatter, FirstWriteFailurePropagatesAndStopsWriting) {
+  RecordingTerminal complete;
+  PrettyFormatter reference(complete, true, true, TimeLimits{});
+  coloured_run(reference);
+
+  for (std::size_t fail_at = 0; fail_at < complete.operations(); ++fail_at) {
+    RecordingTerminal out(fail_at);
+    PrettyFormatter formatter(out, true, true, TimeLimits{});
+    try {
+      coloured_run(formatter);
+      ADD_FAILURE() << "no error for a failure at operation " << fail_at;
+    } catch (const IoError& error) {
+      EXPECT_EQ(error.code().value(), EPIPE);
+    }
+    EXPECT_EQ(out.operations(), fail_at);
+    EXPECT_EQ(out.marked(), complete.marked().substr(0, out.marked().size()));
+  }
+}
+
+}  // namespace
+}  // namespace runner

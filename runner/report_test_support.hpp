@@ -1,0 +1,162 @@
+#pragma once
+
+// Test support for the console report formats: a terminal that records what
+// it receives and can be told to fail, and a driver that feeds a formatter
+// the calls a run makes. Used only by the *_test.cpp files.
+
+#include <cerrno>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "runner/colour_terminal.hpp"
+#include "runner/os_error.hpp"
+#include "runner/report_formatter.hpp"
+
+namespace runner::testing_support {
+
+// Records written bytes, and the same bytes with colour calls marked as
+// "<red>" ... "</>". Fails with IoError (broken pipe) on the operation with
+// index `fail_at` (writes and colour calls counted together from 0).
+class RecordingTerminal final : public ColourTerminal {
+ public:
+  explicit RecordingTerminal(std::optional<std::size_t> fail_at = std::nullopt) : fail_at_(fail_at) {}
+
+  void write(std::string_view bytes) override {
+    operation();
+    text_ += bytes;
+    marked_ += bytes;
+  }
+  bool set_foreground(Colour colour) override {
+    operation();
+    ++colour_calls_;
+    marked_ += "<" + colour_name(colour) + ">";
+    return true;
+  }
+  bool reset() override {
+    operation();
+    ++colour_calls_;
+    marked_ += "</>";
+    return true;
+  }
+
+  const std::string& text() const { return text_; }
+  const std::string& marked() const { return marked_; }
+  std::size_t colour_calls() const { return colour_calls_; }
+  std::size_t operations() const { return operations_; }
+
+ private:
+  static std::string colour_name(Colour colour) {
+    switch (colour) {
+      case Colour::Red: return "red";
+      case Colour::Green: return "green";
+      case Colour::Yellow: return "yellow";
+      case Colour::Cyan: return "cyan";
+      default: return "colour" + std::to_string(static_cast<unsigned>(colour));
+    }
+  }
+  void operation() {
+    if (fail_at_ && operations_ == *fail_at_) throw IoError(std::error_code(EPIPE, std::system_category()));
+    ++operations_;
+  }
+
+  std::optional<std::size_t> fail_at_;
+  std::size_t operations_ = 0;
+  std::size_t colour_calls_ = 0;
+  std::string text_;
+  std::string marked_;
+};
+
+// A plain case row named `name`.
+inline CaseDescriptor case_row(std::string_view name) {
+  CaseDescriptor d;
+  d.name = name;
+  d.case_kind = CaseKind::Integration;
+  return d;
+}
+
+// One result as a run would hand it to the formatter.
+struct FakeResult {
+  CaseDescriptor descriptor;
+  TestOutcome outcome;
+  std::string output{};
+  std::optional<Duration> exec_time{};
+};
+
+// Drives a formatter through a run: start, then per result on_case_start
+// (serial runs start each case just before its result) and on_case_result
+// followed by the summary's bookkeeping, then on_run_finish.
+class FakeRun {
+ public:
+  FakeRun(ReportFormatter& formatter, std::size_t total, std::size_t filtered_out = 0)
+      : formatter_(formatter) {
+    summary_.total = total;
+    summary_.filtered_out = filtered_out;
+  }
+
+  void start(std::optional<std::uint64_t> seed = std::nullopt) { formatter_.on_run_start(summary_.total, seed); }
+
+  void result(const FakeResult& r) {
+    formatter_.on_case_start(r.descriptor);
+    formatter_.on_case_result(r.descriptor, r.outcome, r.exec_time, r.output, summary_);
+    record(r);
+  }
+
+  bool finish(std::optional<Duration> exec_time) {
+    summary_.exec_time = exec_time;
+    return formatter_.on_run_finish(summary_);
+  }
+
+  RunSummary& summary() { return summary_; }
+
+ private:
+  void record(const FakeResult& r) {
+    switch (r.outcome.kind) {
+      case TestOutcome::Kind::Passed:
+        ++summary_.passed;
+        summary_.successes.push_back({r.descriptor, r.output});
+        break;
+      case TestOutcome::Kind::Failed:
+        ++summary_.failed;
+        summary_.failures.push_back({r.descriptor, r.output});
+        break;
+      case TestOutcome::Kind::FailedWithMessage:
+        ++summary_.failed;
+        summary_.failures.push_back({r.descriptor, r.output + "note: " + r.outcome.message});
+        break;
+      case TestOutcome::Kind::Ignored:
+        ++summary_.ignored;
+        summary_.ignores.push_back({r.descriptor, ""});
+        break;
+      case TestOutcome::Kind::Measured: ++summary_.measured; break;
+      case TestOutcome::Kind::TimeLimitExceeded:
+        ++summary_.failed;
+        summary_.time_failures.push_back({r.descriptor, r.output});
+        break;
+    }
+  }
+
+  ReportFormatter& formatter_;
+  RunSummary summary_;
+};
+
+// The nine golden case names in table order.
+inline const std::vector<std::string_view>& golden_names() {
+  static const std::vector<std::string_view> names = {
+      "golden_cleanup_session_empty", "golden_deliver",  "golden_deliver_no_target",
+      "golden_list_empty",            "golden_session_resume_empty", "golden_setup",
+      "golden_stop_all",              "golden_stop_nonexistent",     "golden_unknown_cmd"};
+  return names;
+}
+
+// Lines joined with line ends, each line ended: the form the examples of
+// complete outputs are written in.
+inline std::string lines(const std::vector<std::string>& items) {
+  std::string text;
+  for (const std::string& item : items) text += item + "\n";
+  return text;
+}
+
+}  // namespace runner::testing_support

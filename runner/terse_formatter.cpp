@@ -1,0 +1,93 @@
+#include "runner/terse_formatter.hpp"
+
+#include <string>
+
+#include "runner/console_report.hpp"
+
+namespace runner {
+
+namespace {
+
+// Result characters per line; the progress " written/total" follows them.
+constexpr std::size_t kLineWidth = 87;
+
+}  // namespace
+
+TerseFormatter::TerseFormatter(ColourTerminal& out, bool use_colour, bool parallel)
+    : out_(out), use_colour_(use_colour), parallel_(parallel) {}
+
+void TerseFormatter::on_discovery_start() {}
+
+void TerseFormatter::on_case_discovered(const CaseDescriptor& descriptor, std::string_view kind) {
+  out_.write(console::discovered_line(descriptor, kind));
+}
+
+void TerseFormatter::on_discovery_finish(const DiscoverySummary& /*summary*/) {}
+
+void TerseFormatter::on_run_start(std::size_t case_count, std::optional<std::uint64_t> shuffle_seed) {
+  expected_total_ = case_count;
+  out_.write(console::start_line(case_count, shuffle_seed));
+}
+
+void TerseFormatter::on_case_start(const CaseDescriptor& /*descriptor*/) {}
+
+void TerseFormatter::on_case_timeout(const CaseDescriptor& descriptor) {
+  out_.write(console::timeout_line(descriptor));
+}
+
+std::string TerseFormatter::progress() const {
+  return " " + std::to_string(written_) + "/" + std::to_string(expected_total_) + "\n";
+}
+
+void TerseFormatter::write_short(std::string_view mark, std::optional<Colour> colour) {
+  console::ReportWriter out(out_, use_colour_);
+  if (colour) {
+    out.word(mark, *colour);
+  } else {
+    out.text(mark);
+  }
+  ++written_;
+  ++column_;
+  if (column_ % (kLineWidth + 1) == kLineWidth) {
+    out.text(progress());
+    column_ = 0;
+  }
+}
+
+void TerseFormatter::on_case_result(const CaseDescriptor& descriptor, const TestOutcome& outcome,
+                                    std::optional<Duration> /*exec_time*/, std::string_view /*captured_output*/,
+                                    const RunSummary& /*summary*/) {
+  switch (outcome.kind) {
+    case TestOutcome::Kind::Passed: write_short(".", Colour::Green); return;
+    case TestOutcome::Kind::Ignored: write_short("i", Colour::Yellow); return;
+    case TestOutcome::Kind::Measured: write_short("b", std::nullopt); return;
+    case TestOutcome::Kind::Failed:
+    case TestOutcome::Kind::FailedWithMessage:
+    case TestOutcome::Kind::TimeLimitExceeded: break;
+  }
+  // A failing case gets a line of its own.
+  console::ReportWriter out(out_, use_colour_);
+  if (column_ != 0) {
+    out.text(progress());
+    column_ = 0;
+  }
+  ++written_;
+  out.text(std::string(descriptor.name) + " --- ");
+  out.word("FAILED", Colour::Red);
+  out.text("\n");
+}
+
+bool TerseFormatter::on_run_finish(const RunSummary& summary) {
+  console::ReportWriter out(out_, use_colour_);
+  // Cases that only exceeded their time limit are counted but not listed.
+  if (summary.failed != 0) console::write_results_section(out, summary.failures, "failures");
+  bool success = console::write_result_line(out, summary);
+  if (expected_total_ == 1 && summary.ignores.size() == 1 && summary.ignores[0].descriptor.ignore_message) {
+    const CaseDescriptor& only = summary.ignores[0].descriptor;
+    out.text("test: " + std::string(only.name) + ", ignore_message: " + std::string(*only.ignore_message) +
+             "\n\n");
+  }
+  return success;
+}
+
+}  // namespace runner

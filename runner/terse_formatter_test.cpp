@@ -1,0 +1,270 @@
+#include "runner/terse_formatter.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "runner/os_error.hpp"
+#include "runner/report_test_support.hpp"
+
+namespace runner {
+namespace {
+
+using namespace std::chrono_literals;
+using testing_support::case_row;
+using testing_support::FakeResult;
+using testing_support::FakeRun;
+using testing_support::golden_names;
+using testing_support::lines;
+using testing_support::RecordingTerminal;
+
+const std::vector<std::string_view> kFinishOrder = {
+    "golden_deliver",    "golden_cleanup_session_empty", "golden_list_empty",
+    "golden_setup",      "golden_stop_all",              "golden_deliver_no_target",
+    "golden_unknown_cmd", "golden_session_resume_empty", "golden_stop_nonexistent"};
+
+const std::string kFailureReport =
+    "\nthread 'golden_setup' (4242) failed at tests/golden_kivo/cases.cpp:188:4:\n"
+    "exit code of setup: expected 0, got 1\n"
+    "note: run with `BACKTRACE=1` environment variable to display a backtrace\n";
+
+bool run_nine(ReportFormatter& formatter, std::string_view failing = {}) {
+  FakeRun run(formatter, 9);
+  run.start();
+  for (std::string_view name : kFinishOrder) {
+    if (name == failing) {
+      run.result({case_row(name), TestOutcome::failed(), kFailureReport});
+    } else {
+      run.result({case_row(name), TestOutcome::passed()});
+    }
+  }
+  return run.finish(1070ms);
+}
+
+TEST(TerseFormatter, AllNinePass) {
+  RecordingTerminal out;
+  TerseFormatter formatter(out, false, true);
+  EXPECT_TRUE(run_nine(formatter));
+  EXPECT_EQ(out.text(),
+            lines({"", "running 9 tests", ".........",
+                   "test result: ok. 9 passed; 0 failed; 0 ignored; 0 measured; 0 filtered out; finished in 1.07s",
+                   ""}));
+}
+
+TEST(TerseFormatter, SetupFailsFourth) {
+  RecordingTerminal out;
+  TerseFormatter formatter(out, false, true);
+  EXPECT_FALSE(run_nine(formatter, "golden_setup"));
+  EXPECT_EQ(out.text(),
+            lines({"",
+                   "running 9 tests",
+                   "... 3/9",
+                   "golden_setup --- FAILED",
+                   ".....",
+                   "failures:",
+                   "",
+                   "---- golden_setup stdout ----",
+                   "",
+                   "thread 'golden_setup' (4242) failed at tests/golden_kivo/cases.cpp:188:4:",
+                   "exit code of setup: expected 0, got 1",
+                   "note: run with `BACKTRACE=1` environment variable to display a backtrace",
+                   "",
+                   "",
+                   "failures:",
+                   "    golden_setup",
+                   "",
+                   "test result: FAILED. 8 passed; 1 failed; 0 ignored; 0 measured; 0 filtered out; finished in 1.07s",
+                   ""}));
+}
+
+// `pattern` has one character per result: '.' pass, 'i' ignored, 'F' failed,
+// 'T' time limit exceeded. Returns the text written for the results.
+std::string results_text(const std::string& pattern, std::size_t total) {
+  RecordingTerminal out;
+  TerseFormatter formatter(out, false, true);
+  formatter.on_run_start(total, std::nullopt);
+  std::size_t start = out.text().size();
+  for (std::size_t i = 0; i < pattern.size(); ++i) {
+    TestOutcome outcome = pattern[i] == 'i'   ? TestOutcome::ignored()
+                          : pattern[i] == 'F' ? TestOutcome::failed()
+                          : pattern[i] == 'T' ? TestOutcome::time_limit_exceeded()
+                                              : TestOutcome::passed();
+    formatter.on_case_result(case_row("case"), outcome, 1s, "", RunSummary{});
+  }
+  return out.text().substr(start);
+}
+
+struct WrapRow {
+  const char* label;
+  std::string pattern;
+  std::size_t total;
+  std::string expected;
+};
+
+class TerseWrapTest : public ::testing::TestWithParam<WrapRow> {};
+
+TEST_P(TerseWrapTest, WritesResultsAndProgress) {
+  EXPECT_EQ(results_text(GetParam().pattern, GetParam().total), GetParam().expected);
+}
+
+const std::string k87(87, '.');
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, TerseWrapTest,
+    ::testing::Values(
+        WrapRow{"short_line", "..i.", 9, "..i."},
+        WrapRow{"full_line", k87, 200, k87 + " 87/200\n"},
+        WrapRow{"next_line_starts_at_88", k87 + "i", 200, k87 + " 87/200\ni"},
+        WrapRow{"two_full_lines", k87 + k87 + "..", 200, k87 + " 87/200\n" + k87 + " 174/200\n.."},
+        WrapRow{"failure_first_needs_no_progress", "F..", 3, "case --- FAILED\n.."},
+        WrapRow{"failure_after_results", "...F.", 9, "... 3/9\ncase --- FAILED\n."},
+        WrapRow{"failures_in_a_row", "FT", 2, "case --- FAILED\ncase --- FAILED\n"},
+        WrapRow{"failure_after_full_line", k87 + "F.", 200, k87 + " 87/200\ncase --- FAILED\n."},
+        // The failing result counts: the next full line reports 88 + 87.
+        WrapRow{"failure_counts_in_progress", "F" + k87, 200, "case --- FAILED\n" + k87 + " 88/200\n"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST(TerseFormatter, TimeoutWarningKeepsTheCounters) {
+  RecordingTerminal out;
+  TerseFormatter formatter(out, false, true);
+  formatter.on_run_start(5, std::nullopt);
+  formatter.on_case_result(case_row("a"), TestOutcome::passed(), std::nullopt, "", RunSummary{});
+  formatter.on_case_timeout(case_row("slow"));
+  formatter.on_case_result(case_row("b"), TestOutcome::passed(), std::nullopt, "", RunSummary{});
+  formatter.on_case_result(case_row("slow"), TestOutcome::failed(), std::nullopt, "", RunSummary{});
+  EXPECT_EQ(out.text(),
+            "\nrunning 5 tests\n.test slow has been running for over 60 seconds\n. 2/5\nslow --- FAILED\n");
+}
+
+TEST(TerseFormatter, CaseStartWritesNothingInSerialRuns) {
+  RecordingTerminal out;
+  TerseFormatter formatter(out, false, false);
+  formatter.on_case_start(case_row("a"));
+  EXPECT_EQ(out.text(), "");
+}
+
+TEST(TerseFormatter, TimeLimitFailuresAreCountedButNotListed) {
+  RecordingTerminal out;
+  TerseFormatter formatter(out, false, true);
+  FakeRun run(formatter, 2);
+  run.start();
+  run.result({case_row("a"), TestOutcome::passed()});
+  run.result({case_row("slow"), TestOutcome::time_limit_exceeded(), "printed\n", 2s});
+  EXPECT_FALSE(run.finish(2s));
+  EXPECT_EQ(out.text(),
+            "\nrunning 2 tests\n. 1/2\nslow --- FAILED\n"
+            "\nfailures:\n\nfailures:\n"
+            "\ntest result: FAILED. 1 passed; 1 failed; 0 ignored; 0 measured; 0 filtered out; finished in 2.00s\n\n");
+}
+
+TEST(TerseFormatter, SingleIgnoredCaseShowsItsMessage) {
+  CaseDescriptor ignored = case_row("golden_slow");
+  ignored.ignore = true;
+  ignored.ignore_message = "needs network";
+  CaseDescriptor silent = case_row("golden_quiet");
+  silent.ignore = true;
+  struct Row {
+    CaseDescriptor descriptor;
+    std::size_t total;
+    std::string tail;
+  };
+  for (const Row& row : {Row{ignored, 1, "test: golden_slow, ignore_message: needs network\n\n"},
+                         Row{silent, 1, ""}}) {
+    RecordingTerminal out;
+    TerseFormatter formatter(out, false, true);
+    FakeRun run(formatter, row.total);
+    run.start();
+    run.result({row.descriptor, TestOutcome::ignored()});
+    EXPECT_TRUE(run.finish(std::nullopt));
+    EXPECT_EQ(out.text(),
+              "\nrunning 1 test\ni\ntest result: ok. 0 passed; 0 failed; 1 ignored; 0 measured; 0 filtered out\n\n" +
+                  row.tail);
+  }
+}
+
+TEST(TerseFormatter, NoIgnoreNoteWhenMoreThanOneCaseRan) {
+  CaseDescriptor ignored = case_row("golden_slow");
+  ignored.ignore = true;
+  ignored.ignore_message = "needs network";
+  RecordingTerminal out;
+  TerseFormatter formatter(out, false, true);
+  FakeRun run(formatter, 2);
+  run.start();
+  run.result({ignored, TestOutcome::ignored()});
+  run.result({case_row("a"), TestOutcome::passed()});
+  run.finish(std::nullopt);
+  EXPECT_EQ(out.text().find("ignore_message"), std::string::npos);
+}
+
+TEST(TerseFormatter, SortedFailuresWithInvalidUtf8Output) {
+  RecordingTerminal out;
+  TerseFormatter formatter(out, false, true);
+  FakeRun run(formatter, 2);
+  run.result({case_row("b"), TestOutcome::failed_with_message("bad"), "x\xC0y"});
+  run.result({case_row("A"), TestOutcome::failed()});
+  run.finish(std::nullopt);
+  EXPECT_EQ(out.text(),
+            "b --- FAILED\nA --- FAILED\n"
+            "\nfailures:\n\n---- b stdout ----\nx\xEF\xBF\xBDynote: bad\n\nfailures:\n    A\n    b\n"
+            "\ntest result: FAILED. 0 passed; 2 failed; 0 ignored; 0 measured; 0 filtered out\n\n");
+}
+
+void coloured_run(ReportFormatter& formatter) {
+  FakeRun run(formatter, 3);
+  run.start(42);
+  run.result({case_row("a"), TestOutcome::passed()});
+  CaseDescriptor ignored = case_row("b");
+  ignored.ignore = true;
+  run.result({ignored, TestOutcome::ignored()});
+  run.result({case_row("c"), TestOutcome::failed(), "out"});
+  run.finish(500ms);
+}
+
+TEST(TerseFormatter, ColourOnAndOffWriteTheSameText) {
+  RecordingTerminal plain;
+  TerseFormatter off(plain, false, true);
+  coloured_run(off);
+  EXPECT_EQ(plain.colour_calls(), 0u);
+
+  RecordingTerminal coloured;
+  TerseFormatter on(coloured, true, true);
+  coloured_run(on);
+  EXPECT_EQ(coloured.text(), plain.text());
+  EXPECT_EQ(coloured.marked(),
+            "\nrunning 3 tests (shuffle seed: 42)\n<green>.</><yellow>i</> 2/3\nc --- <red>FAILED</>\n"
+            "\nfailures:\n\n---- c stdout ----\nout\n\nfailures:\n    c\n"
+            "\ntest result: <red>FAILED</>. 1 passed; 1 failed; 1 ignored; 0 measured; 0 filtered out; "
+            "finished in 0.50s\n\n");
+}
+
+TEST(TerseFormatter, ListingHasNoCountLine) {
+  RecordingTerminal out;
+  TerseFormatter formatter(out, false, true);
+  formatter.on_discovery_start();
+  std::vector<std::string> expected;
+  for (std::string_view name : golden_names()) {
+    formatter.on_case_discovered(case_row(name), "test");
+    expected.push_back(std::string(name) + ": test");
+  }
+  formatter.on_discovery_finish(DiscoverySummary{9, 0, 0});
+  EXPECT_EQ(out.text(), lines(expected));
+}
+
+TEST(TerseFormatter, FirstWriteFailurePropagatesAndStopsWriting) {
+  RecordingTerminal complete;
+  TerseFormatter reference(complete, true, true);
+  coloured_run(reference);
+
+  for (std::size_t fail_at = 0; fail_at < complete.operations(); ++fail_at) {
+    RecordingTerminal out(fail_at);
+    TerseFormatter formatter(out, true, true);
+    EXPECT_THROW(coloured_run(formatter), IoError) << "failure at operation " << fail_at;
+    EXPECT_EQ(out.operations(), fail_at);
+    EXPECT_EQ(out.marked(), complete.marked().substr(0, out.marked().size()));
+  }
+}
+
+}  // namespace
+}  // namespace runner
