@@ -19,7 +19,6 @@
 #include "runner/selection.hpp"
 #include "runner/settings.hpp"
 #include "runner/terse_formatter.hpp"
-#include "runner/utf8.hpp"
 
 namespace runner {
 
@@ -43,16 +42,6 @@ bool use_colour(const RunOptions& options) {
     case ColorMode::Auto: return !options.no_capture && isatty(STDOUT_FILENO) == 1;
   }
   return false;
-}
-
-std::vector<std::string> collect_arguments(int argc, char** argv) {
-  std::vector<std::string> arguments;
-  for (int i = 0; i < argc; ++i) {
-    std::string argument(argv[i]);
-    if (!is_valid_utf8(argument)) fatal_error("argument " + std::to_string(i) + " is not valid Unicode text");
-    arguments.push_back(std::move(argument));
-  }
-  return arguments;
 }
 
 void ensure_format_available(ReportFormat format) {
@@ -125,8 +114,8 @@ int run_static_cases(int argc, char** argv, CaseTable table) {
   // A closed standard output must surface as a write error, not end the
   // process silently.
   std::signal(SIGPIPE, SIG_IGN);
-  const std::vector<std::string> arguments = collect_arguments(argc, argv);
-  ParseResult parsed = parse_command_line(arguments);
+  // Arguments that are not valid text are a fatal error of the parser.
+  ParseResult parsed = parse_command_line(std::vector<std::string>(argv, argv + argc));
 
   if (const auto* help = std::get_if<ShowHelp>(&parsed)) {
     try {

@@ -75,7 +75,7 @@ class Entry(unittest.TestCase):
                                 stderr=subprocess.PIPE, env=clean_env(), timeout=60)
         self.assertEqual(result.returncode, 101)
         self.assertEqual(result.stdout, b"")
-        self.assertIn(b"not valid Unicode text", result.stderr)
+        self.assertIn(b"is not valid UTF-8 text", result.stderr)
 
 
 class Listing(unittest.TestCase):
