@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "runner/case_descriptor.hpp"
+#include "runner/case_thread.hpp"
 #include "runner/outcome.hpp"
 #include "runner/result_queue.hpp"
 #include "runner/run_options.hpp"
@@ -24,15 +25,18 @@ struct RaisedFailure {
 TestOutcome decide_outcome(const CaseDescriptor& descriptor, const std::optional<RaisedFailure>& failure,
                            const std::optional<TimeLimits>& time_limits, std::optional<Duration> exec_time);
 
-// The running thread of one case; join_case waits for it.
+// The running thread of one case (runner/case_thread.hpp, complete so that
+// callers can hold and drop handles); join_case waits for it.
 class CaseThread;
 
-// Starts one selected case. An ignored case (or any case while cases are
-// disabled) is delivered to `sink` at once as Ignored with no thread. Else the
-// case runs on a thread named after it, with its output captured unless
-// capture is off, and its CompletedTest is pushed to `sink`. When the system
-// refuses a thread for lack of resources the case runs here, to completion,
-// and no handle is returned; any other refusal is a fatal error.
+// Starts one selected case. An ignored case (or, while cases are disabled,
+// any entry but a benchmark run as one) is delivered to `sink` at once as
+// Ignored with no thread. Else the case runs on a thread named after it, with
+// its output captured unless capture is off, and its CompletedTest is pushed
+// to `sink`, which must outlive the thread even when its handle is dropped
+// unjoined. When the system refuses a thread for lack of resources the case
+// runs here, to completion, and no handle is returned; any other refusal is a
+// fatal error.
 std::unique_ptr<CaseThread> start_case(const SelectedCase& selected, const RunOptions& options,
                                        ResultQueue& sink);
 

@@ -3,7 +3,6 @@
 #include <cxxabi.h>
 #include <dlfcn.h>
 #include <execinfo.h>
-#include <pthread.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -11,6 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "runner/thread_name.hpp"
 
 namespace runner {
 
@@ -48,13 +49,6 @@ std::string render_frames(const std::vector<void*>& frames) {
     text += '\n';
   }
   return text;
-}
-
-std::string current_thread_name() {
-  char name[64] = {};
-  if (getpid() == static_cast<pid_t>(syscall(SYS_gettid))) return "main";
-  if (pthread_getname_np(pthread_self(), name, sizeof name) == 0 && name[0] != '\0') return name;
-  return "<unnamed>";
 }
 
 }  // namespace

@@ -1,0 +1,92 @@
+#include "runner/capture.hpp"
+
+#include <iostream>
+#include <mutex>
+#include <streambuf>
+
+namespace runner {
+
+namespace {
+
+// The buffer the calling thread captures into, or nullptr. A plain pointer so
+// that reading it needs no initialisation and is safe everywhere.
+thread_local CaptureBuffer* current_buffer = nullptr;
+
+// Sits under one standard stream. It has no put area, so every write reaches
+// overflow or xsputn and nothing is kept in it; the object itself is never
+// modified after construction, so any number of threads may write through it
+// at once. The original buffers below are the synchronised stdio ones, which
+// lock per call.
+class DispatchingBuffer final : public std::streambuf {
+ public:
+  explicit DispatchingBuffer(std::streambuf* original) : original_(original) {}
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+    char byte = traits_type::to_char_type(c);
+    if (CaptureBuffer* buffer = current_buffer) {
+      buffer->append(std::string_view(&byte, 1));
+      return c;
+    }
+    if (original_ == nullptr) return traits_type::eof();
+    return original_->sputc(byte);
+  }
+
+  std::streamsize xsputn(const char* bytes, std::streamsize count) override {
+    if (count <= 0) return 0;
+    if (CaptureBuffer* buffer = current_buffer) {
+      buffer->append(std::string_view(bytes, static_cast<std::size_t>(count)));
+      return count;
+    }
+    if (original_ == nullptr) return 0;
+    return original_->sputn(bytes, count);
+  }
+
+  int sync() override {
+    if (current_buffer != nullptr) return 0;
+    if (original_ == nullptr) return 0;
+    return original_->pubsync();
+  }
+
+ private:
+  std::streambuf* const original_;
+};
+
+}  // namespace
+
+void CaptureBuffer::append(std::string_view bytes) {
+  std::lock_guard lock(mutex_);
+  bytes_.append(bytes);
+}
+
+std::string CaptureBuffer::contents() const {
+  std::lock_guard lock(mutex_);
+  return bytes_;
+}
+
+void install_output_capture() {
+  static std::once_flag installed;
+  std::call_once(installed, [] {
+    // Never destroyed: the streams are flushed during the process's exit,
+    // after static objects of this library may already be gone.
+    for (std::ostream* stream : {&std::cout, &std::cerr, &std::clog}) {
+      stream->rdbuf(new DispatchingBuffer(stream->rdbuf()));
+    }
+  });
+}
+
+ScopedCapture::ScopedCapture(CaptureBuffer& buffer) : previous_(current_buffer) {
+  install_output_capture();
+  current_buffer = &buffer;
+}
+
+ScopedCapture::~ScopedCapture() { current_buffer = previous_; }
+
+CaptureBuffer* stop_current_capture() noexcept {
+  CaptureBuffer* buffer = current_buffer;
+  current_buffer = nullptr;
+  return buffer;
+}
+
+}  // namespace runner

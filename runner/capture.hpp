@@ -1,0 +1,46 @@
+#pragma once
+
+#include <mutex>
+#include <string>
+#include <string_view>
+
+namespace runner {
+
+// The bytes one case printed while its output was captured. Appended to by
+// the capturing thread, read by anyone; every access holds the lock.
+class CaptureBuffer {
+ public:
+  void append(std::string_view bytes);
+  std::string contents() const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::string bytes_;
+};
+
+// Puts a dispatching buffer under std::cout, std::cerr and std::clog, once per
+// process: a thread that is capturing writes into its CaptureBuffer, any other
+// thread passes straight through to the stream's original buffer. Writes made
+// with stdio (the runner's reports) never pass through it.
+void install_output_capture();
+
+// While it lives, what the calling thread writes to std::cout, std::cerr and
+// std::clog goes into `buffer` (installing the dispatcher when needed). The
+// buffer must outlive the scope. Ends the capture when destroyed, unless it
+// was stopped earlier with stop_current_capture.
+class ScopedCapture {
+ public:
+  explicit ScopedCapture(CaptureBuffer& buffer);
+  ~ScopedCapture();
+  ScopedCapture(const ScopedCapture&) = delete;
+  ScopedCapture& operator=(const ScopedCapture&) = delete;
+
+ private:
+  CaptureBuffer* previous_;
+};
+
+// Stops capturing on the calling thread and returns the buffer it was
+// capturing into, or nullptr when it was not capturing.
+CaptureBuffer* stop_current_capture() noexcept;
+
+}  // namespace runner

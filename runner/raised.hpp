@@ -1,0 +1,32 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "runner/case_failure.hpp"
+#include "runner/execute.hpp"
+
+namespace runner {
+
+// The failure currently being handled, as the runner judges and reports it:
+// what decide_outcome needs, and the position, message and frames of the
+// failure report.
+struct RaisedReport {
+  RaisedFailure failure;
+  std::optional<SourcePosition> position;
+  std::string message;
+  std::vector<void*> frames;  // empty: take them where the report is made
+};
+
+// Describes the exception being handled; call it only inside a catch block.
+// A CaseFailure gives its own message, position and frames; a std::exception
+// its what() text and `fallback_position`; anything else is a non-text
+// payload named by its demangled type, also at `fallback_position`.
+RaisedReport describe_current_failure(const std::optional<SourcePosition>& fallback_position);
+
+// The demangled name of the type of the exception being handled, or
+// "<unknown>" when there is none.
+std::string current_exception_type_name();
+
+}  // namespace runner
