@@ -98,7 +98,7 @@ struct Deadline {
 // false when fail-fast stopped the run (running cases are then abandoned).
 bool run_in_parallel(const std::vector<SelectedCase>& cases, const RunOptions& options,
                      ReportFormatter& formatter, Run& run, ResultQueue& queue, std::size_t workers,
-                     Clock::duration warning_after) {
+                     Clock::duration warning_after, bool& abandoned) {
   std::unordered_map<std::size_t, std::unique_ptr<CaseThread>> running;
   std::deque<Deadline> deadlines;
   std::size_t next = 0;
@@ -106,12 +106,11 @@ bool run_in_parallel(const std::vector<SelectedCase>& cases, const RunOptions& o
   auto abandon = [&] {
     // Cases still running are neither waited for nor reported; their
     // threads may still deliver into the queue, which therefore stays alive.
+    // Dropping a handle detaches its thread.
     for (auto& entry : running) {
-      if (entry.second) {
-        static_cast<void>(entry.second.release());
-        abandoned_cases = true;
-      }
+      if (entry.second) abandoned = abandoned_cases = true;
     }
+    running.clear();
   };
 
   try {
@@ -200,16 +199,17 @@ bool run_cases(const RunOptions& options, CaseTable table, ReportFormatter& form
   // is then left to the process's end rather than destroyed under them.
   auto queue = std::make_unique<ResultQueue>();
   bool completed = false;
+  bool abandoned = false;
   try {
-    completed = workers <= 1
-                    ? run_serially(prepared.cases, options, formatter, run, *queue, options.fail_fast)
-                    : run_in_parallel(prepared.cases, options, formatter, run, *queue, workers, warning_after);
+    completed = workers <= 1 ? run_serially(prepared.cases, options, formatter, run, *queue, options.fail_fast)
+                             : run_in_parallel(prepared.cases, options, formatter, run, *queue, workers,
+                                               warning_after, abandoned);
     if (completed && options.bench_mode) run_serially(prepared.benchmarks, options, formatter, run, *queue, false);
   } catch (...) {
-    if (abandoned_cases) static_cast<void>(queue.release());
+    if (abandoned) static_cast<void>(queue.release());
     throw;
   }
-  if (abandoned_cases) static_cast<void>(queue.release());
+  if (abandoned) static_cast<void>(queue.release());
 
   summary.exec_time = Clock::now() - started;
   return formatter.on_run_finish(summary);

@@ -2,6 +2,7 @@
 // tests of behaviour that the golden cases cannot provoke: a failing case
 // with known output, and a case that exhausts its stack.
 #include <iostream>
+#include <limits>
 
 #include "runner/case_descriptor.hpp"
 #include "runner/case_failure.hpp"
@@ -18,6 +19,7 @@ void fails() {
 
 // Recurses until the stack is gone; the volatile buffer keeps every frame.
 int recurse(int depth) {
+  if (depth == std::numeric_limits<int>::max()) return 0;
   volatile char frame[1024];
   frame[0] = static_cast<char>(depth);
   return recurse(depth + 1) + frame[0];
