@@ -17,6 +17,10 @@ namespace runner {
 bool run_cases(const RunOptions& options, CaseTable table, ReportFormatter& formatter, std::size_t workers,
                std::chrono::steady_clock::duration warning_after = std::chrono::seconds(60));
 
+// Whether a run left case threads running (fail-fast or an output error
+// abandoned them); the process must then end without waiting for them.
+bool run_abandoned_cases();
+
 // The bookkeeping of one handled result.
 void record_result(RunSummary& summary, const CompletedTest& completed);
 

@@ -1,0 +1,218 @@
+#include "runner/run_loop.hpp"
+
+#include <atomic>
+#include <cstdio>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+#include "runner/execute.hpp"
+#include "runner/log_file.hpp"
+#include "runner/selection.hpp"
+
+namespace runner {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::atomic<bool> abandoned_cases{false};
+
+std::string seconds_with_three_decimals(Duration time) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.3f", std::chrono::duration<double>(time).count());
+  return text;
+}
+
+// The log line of one result: the result word, the name, and the time.
+std::string log_line(const CompletedTest& completed) {
+  const CaseDescriptor& descriptor = completed.descriptor;
+  std::string line;
+  switch (completed.outcome.kind) {
+    case TestOutcome::Kind::Passed: line = "ok"; break;
+    case TestOutcome::Kind::Failed: line = "failed"; break;
+    case TestOutcome::Kind::FailedWithMessage: line = "failed: " + completed.outcome.message; break;
+    case TestOutcome::Kind::Ignored:
+      line = "ignored";
+      if (descriptor.ignore_message) {
+        line += ": ";
+        line += *descriptor.ignore_message;
+      }
+      break;
+    case TestOutcome::Kind::Measured: line = "bench"; break;
+    case TestOutcome::Kind::TimeLimitExceeded: line = "failed (time limit exceeded)"; break;
+  }
+  line += ' ';
+  line += descriptor.name;
+  if (completed.exec_time) line += " <" + seconds_with_three_decimals(*completed.exec_time) + "s>";
+  return line;
+}
+
+// One run's mutable state on the runner's thread: the summary, the log and
+// the formatter, and what it takes to hand a result to them.
+class Run {
+ public:
+  Run(const RunOptions& options, ReportFormatter& formatter) : formatter_(formatter) {
+    if (options.logfile) log_.emplace(*options.logfile);
+    summary_.show_output = options.show_output;
+  }
+
+  RunSummary& summary() { return summary_; }
+
+  // Logs, reports and counts one result; true when fail-fast ends the run.
+  bool handle(const CompletedTest& completed, bool fail_fast) {
+    if (log_) log_->write_line(log_line(completed));
+    formatter_.on_case_result(completed.descriptor, completed.outcome, completed.exec_time,
+                              completed.captured_output, summary_);
+    record_result(summary_, completed);
+    return fail_fast && completed.outcome.is_failing();
+  }
+
+ private:
+  ReportFormatter& formatter_;
+  std::optional<LogFile> log_;
+  RunSummary summary_;
+};
+
+// Runs `cases` one at a time; false when fail-fast stopped the run.
+bool run_serially(const std::vector<SelectedCase>& cases, const RunOptions& options, ReportFormatter& formatter,
+                  Run& run, ResultQueue& queue, bool fail_fast) {
+  for (const SelectedCase& selected : cases) {
+    formatter.on_case_start(selected.descriptor);
+    std::unique_ptr<CaseThread> handle = start_case(selected, options, queue);
+    CompletedTest completed = join_case(std::move(handle), queue.pop());
+    if (run.handle(completed, fail_fast)) return false;
+  }
+  return true;
+}
+
+struct Deadline {
+  std::size_t id;
+  const CaseDescriptor* descriptor;
+  Clock::time_point at;
+};
+
+// Keeps up to `workers` cases in flight and handles results as they arrive;
+// false when fail-fast stopped the run (running cases are then abandoned).
+bool run_in_parallel(const std::vector<SelectedCase>& cases, const RunOptions& options,
+                     ReportFormatter& formatter, Run& run, ResultQueue& queue, std::size_t workers,
+                     Clock::duration warning_after, bool& abandoned) {
+  std::unordered_map<std::size_t, std::unique_ptr<CaseThread>> running;
+  std::deque<Deadline> deadlines;
+  std::size_t next = 0;
+
+  auto abandon = [&] {
+    // Cases still running are neither waited for nor reported; their
+    // threads may still deliver into the queue, which therefore stays alive.
+    // Dropping a handle detaches its thread.
+    for (auto& entry : running) {
+      if (entry.second) abandoned = abandoned_cases = true;
+    }
+    running.clear();
+  };
+
+  try {
+    while (next < cases.size() || !running.empty()) {
+      while (running.size() < workers && next < cases.size()) {
+        const SelectedCase& selected = cases[next++];
+        Clock::time_point deadline = Clock::now() + warning_after;
+        formatter.on_case_start(selected.descriptor);
+        running[selected.id] = start_case(selected, options, queue);
+        deadlines.push_back({selected.id, &selected.descriptor, deadline});
+      }
+
+      std::optional<CompletedTest> result;
+      while (!result) {
+        result = deadlines.empty() ? std::optional(queue.pop()) : queue.pop_until(deadlines.front().at);
+        Clock::time_point now = Clock::now();
+        while (!deadlines.empty() && deadlines.front().at <= now) {
+          if (running.contains(deadlines.front().id)) formatter.on_case_timeout(*deadlines.front().descriptor);
+          deadlines.pop_front();
+        }
+      }
+
+      auto found = running.find(result->id);
+      std::unique_ptr<CaseThread> handle = std::move(found->second);
+      running.erase(found);
+      CompletedTest completed = join_case(std::move(handle), std::move(*result));
+      if (run.handle(completed, options.fail_fast)) {
+        abandon();
+        return false;
+      }
+    }
+  } catch (...) {
+    abandon();
+    throw;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool run_abandoned_cases() { return abandoned_cases; }
+
+void record_result(RunSummary& summary, const CompletedTest& completed) {
+  CaseOutput entry{completed.descriptor, completed.captured_output};
+  switch (completed.outcome.kind) {
+    case TestOutcome::Kind::Passed:
+      ++summary.passed;
+      summary.successes.push_back(std::move(entry));
+      break;
+    case TestOutcome::Kind::Failed:
+      ++summary.failed;
+      summary.failures.push_back(std::move(entry));
+      break;
+    case TestOutcome::Kind::FailedWithMessage:
+      ++summary.failed;
+      entry.output += "note: " + completed.outcome.message;
+      summary.failures.push_back(std::move(entry));
+      break;
+    case TestOutcome::Kind::Ignored:
+      ++summary.ignored;
+      entry.output.clear();
+      summary.ignores.push_back(std::move(entry));
+      break;
+    case TestOutcome::Kind::Measured:
+      ++summary.measured;
+      summary.metrics.insert_or_assign(std::string(completed.descriptor.name), completed.outcome.samples);
+      break;
+    case TestOutcome::Kind::TimeLimitExceeded:
+      ++summary.failed;
+      summary.time_failures.push_back(std::move(entry));
+      break;
+  }
+}
+
+bool run_cases(const RunOptions& options, CaseTable table, ReportFormatter& formatter, std::size_t workers,
+               Clock::duration warning_after) {
+  Run run(options, formatter);
+  const Clock::time_point started = Clock::now();
+  PreparedRun prepared = prepare_run(options, table);
+  RunSummary& summary = run.summary();
+  summary.filtered_out = prepared.filtered_out;
+  summary.total = prepared.cases.size() + prepared.benchmarks.size();
+  formatter.on_run_start(summary.total, prepared.shuffle_seed);
+
+  // Case threads may outlive an abandoned run and still deliver; the queue
+  // is then left to the process's end rather than destroyed under them.
+  auto queue = std::make_unique<ResultQueue>();
+  bool completed = false;
+  bool abandoned = false;
+  try {
+    completed = workers <= 1 ? run_serially(prepared.cases, options, formatter, run, *queue, options.fail_fast)
+                             : run_in_parallel(prepared.cases, options, formatter, run, *queue, workers,
+                                               warning_after, abandoned);
+    if (completed && options.bench_mode) run_serially(prepared.benchmarks, options, formatter, run, *queue, false);
+  } catch (...) {
+    if (abandoned) static_cast<void>(queue.release());
+    throw;
+  }
+  if (abandoned) static_cast<void>(queue.release());
+
+  summary.exec_time = Clock::now() - started;
+  return formatter.on_run_finish(summary);
+}
+
+}  // namespace runner

@@ -1,0 +1,252 @@
+#include "runner/run_loop.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "runner/case_failure.hpp"
+#include "runner/os_error.hpp"
+
+namespace runner {
+namespace {
+
+// A one-shot signal between a case thread and the test.
+class Gate {
+ public:
+  void open() {
+    {
+      std::lock_guard lock(mutex_);
+      open_ = true;
+    }
+    changed_.notify_all();
+  }
+  void wait() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return open_; });
+  }
+  void reset() {
+    std::lock_guard lock(mutex_);
+    open_ = false;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool open_ = false;
+};
+
+Gate timeout_seen;   // opened by the formatter when it gets a long-running warning
+Gate release_slow;   // opened by the test to let the slow case end
+
+void passes() {}
+void fails() { throw CaseFailure("check failed", {"sample", 3, 5}); }
+void prints_and_fails() {
+  std::cout << "some output\n";
+  throw CaseFailure("boom", {"sample", 9, 1});
+}
+void waits_for_warning() { timeout_seen.wait(); }
+void waits_for_release() { release_slow.wait(); }
+
+CaseDescriptor row(std::string_view name, void (*body)(), ExpectedFailure expected = {}) {
+  CaseDescriptor d;
+  d.name = name;
+  d.source_path = "sample";
+  d.start_line = 1;
+  d.start_col = 4;
+  d.end_line = 1;
+  d.end_col = 4 + name.size();
+  d.case_kind = CaseKind::Integration;
+  d.expected_failure = expected;
+  d.entry = CaseEntry::plain_case(body);
+  return d;
+}
+
+// Records every formatter call as one line of text.
+class RecordingFormatter : public ReportFormatter {
+ public:
+  std::vector<std::string> events;
+  std::vector<std::string> outputs;
+  std::vector<std::size_t> counts_seen;
+  std::size_t fail_on_result = SIZE_MAX;
+
+  void on_discovery_start() override { events.push_back("discovery_start"); }
+  void on_case_discovered(const CaseDescriptor& d, std::string_view kind) override {
+    events.push_back("discovered " + std::string(d.name) + " " + std::string(kind));
+  }
+  void on_discovery_finish(const DiscoverySummary&) override { events.push_back("discovery_finish"); }
+  void on_run_start(std::size_t count, std::optional<std::uint64_t> seed) override {
+    events.push_back("run_start " + std::to_string(count) + (seed ? " seed" : ""));
+  }
+  void on_case_start(const CaseDescriptor& d) override { events.push_back("start " + std::string(d.name)); }
+  void on_case_timeout(const CaseDescriptor& d) override {
+    events.push_back("timeout " + std::string(d.name));
+    timeout_seen.open();
+  }
+  void on_case_result(const CaseDescriptor& d, const TestOutcome& outcome, std::optional<Duration>,
+                      std::string_view output, const RunSummary& summary) override {
+    if (outputs.size() == fail_on_result) throw IoError(std::make_error_code(std::errc::broken_pipe));
+    static const char* const kinds[] = {"Passed", "Failed", "FailedWithMessage", "Ignored", "Measured",
+                                        "TimeLimitExceeded"};
+    events.push_back("result " + std::string(d.name) + " " + kinds[static_cast<int>(outcome.kind)]);
+    outputs.emplace_back(output);
+    counts_seen.push_back(summary.current_test_count());
+  }
+  bool on_run_finish(const RunSummary& summary) override {
+    events.push_back("finish " + std::to_string(summary.passed) + "/" + std::to_string(summary.failed) + "/" +
+                     std::to_string(summary.ignored) + "/" + std::to_string(summary.filtered_out));
+    last_summary = summary;
+    return summary.failed == 0;
+  }
+  RunSummary last_summary;
+};
+
+class RunLoopTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    timeout_seen.reset();
+    release_slow.reset();
+  }
+
+  bool run(std::vector<CaseDescriptor> rows, std::size_t workers,
+           std::chrono::steady_clock::duration warning_after = std::chrono::hours(1)) {
+    rows_ = std::move(rows);
+    pointers_.clear();
+    for (const CaseDescriptor& d : rows_) pointers_.push_back(&d);
+    return run_cases(options, CaseTable(pointers_), formatter, workers, warning_after);
+  }
+
+  RunOptions options;
+  RecordingFormatter formatter;
+
+ private:
+  std::vector<CaseDescriptor> rows_;
+  std::vector<const CaseDescriptor*> pointers_;
+};
+
+TEST_F(RunLoopTest, SerialRunReportsInSelectionOrderAndCounts) {
+  CaseDescriptor ignored = row("c_ignored", passes);
+  ignored.ignore = true;
+  bool ok = run({row("a_pass", passes), row("b_fail", fails), ignored, row("d_pass", passes)}, 1);
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(formatter.events,
+            (std::vector<std::string>{"run_start 4", "start a_pass", "result a_pass Passed", "start b_fail",
+                                      "result b_fail Failed", "start c_ignored", "result c_ignored Ignored",
+                                      "start d_pass", "result d_pass Passed", "finish 2/1/1/0"}));
+  // The summary handed with each result does not yet count that result.
+  EXPECT_EQ(formatter.counts_seen, (std::vector<std::size_t>{0, 1, 2, 3}));
+  ASSERT_TRUE(formatter.last_summary.exec_time.has_value());
+  EXPECT_EQ(formatter.last_summary.current_test_count(), formatter.last_summary.total);
+}
+
+TEST_F(RunLoopTest, FilteredCasesAreCountedAndNothingSelectedPasses) {
+  options.filters = {"zzz"};
+  EXPECT_TRUE(run({row("a_pass", passes), row("b_fail", fails)}, 2));
+  EXPECT_EQ(formatter.events, (std::vector<std::string>{"run_start 0", "finish 0/0/0/2"}));
+}
+
+TEST_F(RunLoopTest, FailedWithMessageGetsNoteInFailuresButNotInResult) {
+  CaseDescriptor no_failure = row("should_fail", passes, ExpectedFailure::any());
+  EXPECT_FALSE(run({no_failure}, 1));
+  ASSERT_EQ(formatter.outputs.size(), 1u);
+  EXPECT_EQ(formatter.outputs[0], "");
+  ASSERT_EQ(formatter.last_summary.failures.size(), 1u);
+  EXPECT_EQ(formatter.last_summary.failures[0].output, "note: test did not panic as expected at sample:1:4");
+}
+
+TEST_F(RunLoopTest, SerialFailFastStopsAfterFirstFailure) {
+  options.fail_fast = true;
+  EXPECT_FALSE(run({row("a_pass", passes), row("b_fail", fails), row("c_pass", passes)}, 1));
+  EXPECT_EQ(formatter.events,
+            (std::vector<std::string>{"run_start 3", "start a_pass", "result a_pass Passed", "start b_fail",
+                                      "result b_fail Failed", "finish 1/1/0/0"}));
+  EXPECT_LT(formatter.last_summary.current_test_count(), formatter.last_summary.total);
+}
+
+TEST_F(RunLoopTest, ParallelFailFastAbandonsRunningCases) {
+  options.fail_fast = true;
+  bool ok = run({row("a_slow", waits_for_release), row("b_fail", fails), row("c_pass", passes)}, 2);
+  release_slow.open();
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(formatter.events,
+            (std::vector<std::string>{"run_start 3", "start a_slow", "start b_fail", "result b_fail Failed",
+                                      "finish 0/1/0/0"}));
+  EXPECT_TRUE(run_abandoned_cases());
+}
+
+TEST_F(RunLoopTest, LongRunningCaseIsWarnedExactlyOnce) {
+  // The slow case ends only after the runner has warned about it, so the
+  // warning must come from the deadline, not from the result.
+  bool ok = run({row("a_slow", waits_for_warning), row("b_pass", passes)}, 2, std::chrono::milliseconds(5));
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(std::count(formatter.events.begin(), formatter.events.end(), "timeout a_slow"), 1);
+  auto warned = std::find(formatter.events.begin(), formatter.events.end(), "timeout a_slow");
+  auto result = std::find(formatter.events.begin(), formatter.events.end(), "result a_slow Passed");
+  EXPECT_LT(warned, result);
+}
+
+TEST_F(RunLoopTest, SerialRunNeverWarns) {
+  timeout_seen.open();  // let the case end at once; a serial run must not warn anyway
+  EXPECT_TRUE(run({row("a_slow", waits_for_warning)}, 1, std::chrono::nanoseconds(1)));
+  EXPECT_EQ(std::count(formatter.events.begin(), formatter.events.end(), "timeout a_slow"), 0);
+}
+
+TEST_F(RunLoopTest, CapturedOutputReachesTheFormatter) {
+  EXPECT_FALSE(run({row("a_prints", prints_and_fails)}, 2));
+  ASSERT_EQ(formatter.outputs.size(), 1u);
+  EXPECT_EQ(formatter.outputs[0].rfind("some output\n\nthread 'a_prints' (", 0), 0u) << formatter.outputs[0];
+  EXPECT_NE(formatter.outputs[0].find(") failed at sample:9:1:\nboom\n"), std::string::npos) << formatter.outputs[0];
+}
+
+TEST_F(RunLoopTest, WriteFailureEndsTheRun) {
+  formatter.fail_on_result = 1;
+  EXPECT_THROW(run({row("a", passes), row("b", passes), row("c", passes)}, 1), IoError);
+  EXPECT_EQ(formatter.events,
+            (std::vector<std::string>{"run_start 3", "start a", "result a Passed", "start b"}));
+}
+
+class RunLoopLogTest : public RunLoopTest {
+ protected:
+  std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                              ("run_loop_log_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                               "_" + std::to_string(reinterpret_cast<std::uintptr_t>(this)));
+  void SetUp() override {
+    RunLoopTest::SetUp();
+    std::filesystem::create_directories(dir);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir); }
+};
+
+TEST_F(RunLoopLogTest, LogHasOneLinePerResult) {
+  options.logfile = (dir / "log.txt").string();
+  options.time_limits = TimeLimits{};
+  CaseDescriptor ignored = row("c_ignored", passes);
+  ignored.ignore = true;
+  ignored.ignore_message = "not today";
+  run({row("a_pass", passes), row("b_fail", fails), ignored, row("d_odd", passes, ExpectedFailure::any())}, 1);
+  std::ifstream in(dir / "log.txt");
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_TRUE(lines[0].starts_with("ok a_pass <") && lines[0].ends_with("s>")) << lines[0];
+  EXPECT_TRUE(lines[1].starts_with("failed b_fail <")) << lines[1];
+  EXPECT_EQ(lines[2], "ignored: not today c_ignored");
+  EXPECT_TRUE(lines[3].starts_with("failed: test did not panic as expected at sample:1:4 d_odd <")) << lines[3];
+}
+
+TEST_F(RunLoopLogTest, UncreatableLogEndsTheRunBeforeItStarts) {
+  options.logfile = (dir / "missing" / "log.txt").string();
+  EXPECT_THROW(run({row("a_pass", passes)}, 1), IoError);
+  EXPECT_TRUE(formatter.events.empty());
+}
+
+}  // namespace
+}  // namespace runner

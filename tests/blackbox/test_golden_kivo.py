@@ -1,0 +1,204 @@
+#!/usr/bin/env python3
+"""Black-box tests of the golden executable and of a sample case table:
+exit statuses, help, errors, listing, runs against the real tool and a fake
+one, output errors, and stack exhaustion."""
+
+import argparse
+import os
+import re
+import signal
+import stat
+import subprocess
+import sys
+import tempfile
+import unittest
+
+ARGS = None
+NAMES = [
+    "golden_cleanup_session_empty",
+    "golden_deliver",
+    "golden_deliver_no_target",
+    "golden_list_empty",
+    "golden_session_resume_empty",
+    "golden_setup",
+    "golden_stop_all",
+    "golden_stop_nonexistent",
+    "golden_unknown_cmd",
+]
+SUMMARY = re.compile(
+    r"test result: (ok|FAILED)\. (\d+) passed; (\d+) failed; (\d+) ignored; 0 measured; (\d+) filtered out; finished in \d+\.\d\ds"
+)
+
+
+def clean_env(**extra):
+    env = {k: v for k, v in os.environ.items()
+           if not k.startswith("TEST_") and k not in ("KIVO_BINARY", "UNSTABLE_BOOTSTRAP", "BACKTRACE")}
+    env.update(extra)
+    return env
+
+
+def run(program, *args, env=None, stdout=subprocess.PIPE):
+    return subprocess.run([program, *args], stdout=stdout, stderr=subprocess.PIPE,
+                          env=env if env is not None else clean_env(), timeout=300)
+
+
+class Entry(unittest.TestCase):
+    def test_help_goes_to_stdout_with_status_0(self):
+        result = run(ARGS.golden, "--help", env=clean_env(TEST_THREADS="bogus"))
+        self.assertEqual(result.returncode, 0)
+        self.assertTrue(result.stdout.startswith(
+            f"Usage: {ARGS.golden} [OPTIONS] [FILTERS...]\n\nOptions:\n".encode()))
+        self.assertIn(b"Test Attributes:", result.stdout)
+        self.assertEqual(result.stderr, b"")
+
+    def test_rejected_command_line(self):
+        for args, message in [
+            (["--bogus"], "Unrecognized option: 'bogus'"),
+            (["--test-threads=0"], "argument for --test-threads must not be 0"),
+            (["--shuffle"], 'The "shuffle" flag is only accepted on the nightly compiler with -Z unstable-options'),
+        ]:
+            with self.subTest(args=args):
+                result = run(ARGS.golden, *args)
+                self.assertEqual(result.returncode, 101)
+                self.assertEqual(result.stdout, b"")
+                self.assertEqual(result.stderr, f"error: {message}\n".encode())
+
+    def test_malformed_thread_count_is_fatal_without_error_prefix(self):
+        result = run(ARGS.golden, env=clean_env(TEST_THREADS="bogus"))
+        self.assertEqual(result.returncode, 101)
+        self.assertEqual(result.stdout, b"")
+        self.assertIn(b"TEST_THREADS is `bogus`, should be a positive integer.", result.stderr)
+        self.assertNotIn(b"error: ", result.stderr)
+
+    def test_argument_that_is_not_text_is_fatal(self):
+        result = subprocess.run([ARGS.golden.encode(), b"\xff\xfe"], stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, env=clean_env(), timeout=60)
+        self.assertEqual(result.returncode, 101)
+        self.assertEqual(result.stdout, b"")
+        self.assertIn(b"is not valid UTF-8 text", result.stderr)
+
+
+class Listing(unittest.TestCase):
+    def test_pretty_listing(self):
+        result = run(ARGS.golden, "--list")
+        self.assertEqual(result.returncode, 0)
+        expected = "".join(f"{n}: test\n" for n in NAMES) + "\n9 tests, 0 benchmarks\n"
+        self.assertEqual(result.stdout.decode(), expected)
+
+    def test_terse_listing_and_ignored_only(self):
+        result = run(ARGS.golden, "--list", "-q")
+        self.assertEqual(result.stdout.decode(), "".join(f"{n}: test\n" for n in NAMES))
+        result = run(ARGS.golden, "--list", "--ignored")
+        self.assertEqual(result.stdout.decode(), "0 tests, 0 benchmarks\n")
+
+    def test_listing_with_log_file(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            log = os.path.join(tmp, "log.txt")
+            result = run(ARGS.golden, "--list", "--logfile", log)
+            self.assertEqual(result.returncode, 0)
+            self.assertTrue(result.stdout.startswith(
+                b"warning: `--logfile` is deprecatedgolden_cleanup_session_empty: test\n"))
+            with open(log) as f:
+                self.assertEqual(f.read(), "".join(f"test {n}\n" for n in NAMES))
+
+    def test_listing_log_in_missing_directory(self):
+        result = run(ARGS.golden, "--list", "--logfile", "/nonexistent-dir/sub/log.txt")
+        self.assertEqual(result.returncode, 101)
+        self.assertTrue(result.stderr.startswith(b"error: io error when listing tests: "), result.stderr)
+        self.assertNotIn(b": test", result.stdout)
+
+
+class GoldenRun(unittest.TestCase):
+    def check_all_pass(self, result, ordered):
+        self.assertEqual(result.returncode, 0, result.stdout.decode() + result.stderr.decode())
+        lines = result.stdout.decode().split("\n")
+        self.assertEqual(lines[:2], ["", "running 9 tests"])
+        case_lines = lines[2:11]
+        expected = [f"test {n} ... ok" for n in NAMES]
+        self.assertEqual(case_lines if ordered else sorted(case_lines), expected)
+        self.assertEqual(lines[11], "")
+        self.assertRegex(lines[12], "^" + SUMMARY.pattern + "$")
+        self.assertTrue(lines[12].startswith("test result: ok. 9 passed; 0 failed; 0 ignored; 0 measured; 0 filtered out;"))
+        self.assertEqual(lines[13:], ["", ""])
+
+    def test_parallel_run_against_the_real_tool(self):
+        self.check_all_pass(run(ARGS.golden), ordered=False)
+
+    def test_serial_run_is_in_table_order(self):
+        self.check_all_pass(run(ARGS.golden, "--test-threads", "1"), ordered=True)
+
+    def test_failing_run_through_a_fake_tool(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            fake = os.path.join(tmp, "fake-kivo")
+            with open(fake, "w") as f:
+                f.write("#!/bin/sh\necho 'said nothing useful' >&2\nexit 0\n")
+            os.chmod(fake, stat.S_IRWXU)
+            result = run(ARGS.golden, "golden_setup", "--exact", env=clean_env(KIVO_BINARY=fake))
+        self.assertEqual(result.returncode, 101)
+        out = result.stdout.decode()
+        pattern = (
+            r"\nrunning 1 test\ntest golden_setup \.\.\. FAILED\n\nfailures:\n\n"
+            r"---- golden_setup stdout ----\n\n"
+            r"thread 'golden_setup' \(\d+\) failed at tests\\golden_kivo:202:5:\n"
+            r"setup stderr should contain 'READY:testid', got: said nothing useful\n\n"
+            r"note: run with `BACKTRACE=1` environment variable to display a backtrace\n\n\n"
+            r"failures:\n    golden_setup\n\n"
+            r"test result: FAILED\. 0 passed; 1 failed; 0 ignored; 0 measured; 8 filtered out; finished in \d+\.\d\ds\n\n"
+        )
+        self.assertRegex(out, "^" + pattern + "$")
+
+    def test_terse_run(self):
+        result = run(ARGS.golden, "-q")
+        self.assertEqual(result.returncode, 0)
+        self.assertRegex(result.stdout.decode(), r"^\nrunning 9 tests\n\.{9}\n" + SUMMARY.pattern + r"\n\n$")
+
+
+class OutputErrors(unittest.TestCase):
+    def test_stdout_to_dev_full(self):
+        with open("/dev/full", "wb") as full:
+            result = run(ARGS.golden, "--test-threads", "1", stdout=full)
+        self.assertEqual(result.returncode, 101)
+        self.assertTrue(result.stderr.startswith(b"error: io error when running tests: "), result.stderr)
+        self.assertIn(b"StorageFull", result.stderr)
+
+    def test_stdout_to_closed_pipe(self):
+        read_end, write_end = os.pipe()
+        os.close(read_end)
+        try:
+            result = run(ARGS.golden, "--list", stdout=write_end)
+        finally:
+            os.close(write_end)
+        self.assertEqual(result.returncode, 101)
+        self.assertTrue(result.stderr.startswith(b"error: io error when listing tests: "), result.stderr)
+        self.assertIn(b"BrokenPipe", result.stderr)
+
+
+class SampleCases(unittest.TestCase):
+    def test_failure_report_with_captured_output_and_show_output(self):
+        result = run(ARGS.sample, "--test-threads", "1", "--show-output", "--skip", "overflow")
+        self.assertEqual(result.returncode, 101)
+        pattern = (
+            r"\nrunning 2 tests\ntest fail_case \.\.\. FAILED\ntest ok_case \.\.\. ok\n"
+            r"\nsuccesses:\n\n---- ok_case stdout ----\nquiet success\n\n\nsuccesses:\n    ok_case\n"
+            r"\nfailures:\n\n---- fail_case stdout ----\nbefore the check\n\n"
+            r"thread 'fail_case' \(\d+\) failed at sample\\cases:7:9:\nthe value was 1\nnot 2\n"
+            r"note: run with `BACKTRACE=1` environment variable to display a backtrace\n\n"
+            r"\nfailures:\n    fail_case\n"
+            r"\ntest result: FAILED\. 1 passed; 1 failed; 0 ignored; 0 measured; 1 filtered out; finished in \d+\.\d\ds\n\n"
+        )
+        self.assertRegex(result.stdout.decode(), "^" + pattern + "$")
+
+    def test_stack_exhaustion_ends_the_process(self):
+        result = run(ARGS.sample, "overflow_case")
+        self.assertEqual(result.returncode, -signal.SIGABRT, result.stderr)
+        self.assertIn(b"\nthread 'overflow_case' has overflowed its stack\n", result.stderr)
+        self.assertNotIn(b"test result:", result.stdout)
+
+
+if __name__ == "__main__":
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--golden", required=True)
+    parser.add_argument("--sample", required=True)
+    parser.add_argument("--root", required=True)
+    ARGS, rest = parser.parse_known_args()
+    unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
