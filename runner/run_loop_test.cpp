@@ -46,6 +46,7 @@ class Gate {
 
 Gate timeout_seen;   // opened by the formatter when it gets a long-running warning
 Gate release_slow;   // opened by the test to let the slow case end
+Gate slow_finished;  // opened by the slow case as it ends
 
 void passes() {}
 void fails() { throw CaseFailure("check failed", {"sample", 3, 5}); }
@@ -54,7 +55,10 @@ void prints_and_fails() {
   throw CaseFailure("boom", {"sample", 9, 1});
 }
 void waits_for_warning() { timeout_seen.wait(); }
-void waits_for_release() { release_slow.wait(); }
+void waits_for_release() {
+  release_slow.wait();
+  slow_finished.open();
+}
 
 CaseDescriptor row(std::string_view name, void (*body)(), ExpectedFailure expected = {}) {
   CaseDescriptor d;
@@ -114,6 +118,7 @@ class RunLoopTest : public ::testing::Test {
   void SetUp() override {
     timeout_seen.reset();
     release_slow.reset();
+    slow_finished.reset();
   }
 
   bool run(std::vector<CaseDescriptor> rows, std::size_t workers,
@@ -174,7 +179,9 @@ TEST_F(RunLoopTest, SerialFailFastStopsAfterFirstFailure) {
 TEST_F(RunLoopTest, ParallelFailFastAbandonsRunningCases) {
   options.fail_fast = true;
   bool ok = run({row("a_slow", waits_for_release), row("b_fail", fails), row("c_pass", passes)}, 2);
+  // The abandoned case is still running; let it end before the next test.
   release_slow.open();
+  slow_finished.wait();
   EXPECT_FALSE(ok);
   EXPECT_EQ(formatter.events,
             (std::vector<std::string>{"run_start 3", "start a_slow", "start b_fail", "result b_fail Failed",
