@@ -20,6 +20,14 @@ using Clock = std::chrono::steady_clock;
 
 std::atomic<bool> abandoned_cases{false};
 
+// Keeps the result queue of a run that abandoned running cases for the rest of
+// the process: their threads may still deliver into it. Never destroyed, so
+// nothing is torn down under them at exit either.
+void keep_for_abandoned_cases(std::unique_ptr<ResultQueue> queue) {
+  static auto* kept = new std::vector<std::unique_ptr<ResultQueue>>();
+  kept->push_back(std::move(queue));
+}
+
 std::string seconds_with_three_decimals(Duration time) {
   char text[64];
   std::snprintf(text, sizeof text, "%.3f", std::chrono::duration<double>(time).count());
@@ -206,10 +214,10 @@ bool run_cases(const RunOptions& options, CaseTable table, ReportFormatter& form
                                                warning_after, abandoned);
     if (completed && options.bench_mode) run_serially(prepared.benchmarks, options, formatter, run, *queue, false);
   } catch (...) {
-    if (abandoned) static_cast<void>(queue.release());
+    if (abandoned) keep_for_abandoned_cases(std::move(queue));
     throw;
   }
-  if (abandoned) static_cast<void>(queue.release());
+  if (abandoned) keep_for_abandoned_cases(std::move(queue));
 
   summary.exec_time = Clock::now() - started;
   return formatter.on_run_finish(summary);
