@@ -54,7 +54,9 @@ std::string timeout_line(const CaseDescriptor& descriptor) {
 }
 
 void write_results_section(ReportWriter& out, const std::vector<CaseOutput>& cases, std::string_view heading) {
-  std::string heading_line = "\n" + std::string(heading) + ":\n";
+  std::string heading_line = "\n";
+  heading_line += heading;
+  heading_line += ":\n";
   out.text(heading_line);
 
   std::vector<std::string_view> names;

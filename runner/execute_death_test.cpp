@@ -83,7 +83,11 @@ int recurse(int depth) {
 
 void overflows_its_stack() { recurse(0); }
 
-void faults_elsewhere() { *reinterpret_cast<volatile int*>(std::uintptr_t{64}) = 1; }
+void faults_elsewhere() {
+  // Read through a volatile so the compiler cannot see the address.
+  volatile std::uintptr_t address = 64;
+  *reinterpret_cast<volatile int*>(address) = 1;
+}
 
 TEST(StackOverflowDeathTest, CaseThatExhaustsItsStackIsNamedAndAborts) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");

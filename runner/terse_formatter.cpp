@@ -36,7 +36,12 @@ void TerseFormatter::on_case_timeout(const CaseDescriptor& descriptor) {
 }
 
 std::string TerseFormatter::progress() const {
-  return " " + std::to_string(written_) + "/" + std::to_string(expected_total_) + "\n";
+  std::string text = " ";
+  text += std::to_string(written_);
+  text += '/';
+  text += std::to_string(expected_total_);
+  text += '\n';
+  return text;
 }
 
 void TerseFormatter::write_short(std::string_view mark, std::optional<Colour> colour) {
