@@ -3,6 +3,7 @@
 #include <iostream>
 #include <mutex>
 #include <streambuf>
+#include <utility>
 
 namespace runner {
 
@@ -58,6 +59,11 @@ class DispatchingBuffer final : public std::streambuf {
 void CaptureBuffer::append(std::string_view bytes) {
   std::lock_guard lock(mutex_);
   bytes_.append(bytes);
+}
+
+std::string CaptureBuffer::take() {
+  std::lock_guard lock(mutex_);
+  return std::exchange(bytes_, std::string());
 }
 
 std::string CaptureBuffer::contents() const {

@@ -93,7 +93,7 @@ CompletedTest run_case_body(const SelectedCase& selected, const CaseSettings& se
                             ? TestOutcome::measured(*entry.samples)
                             : decide_outcome(descriptor, entry.failure, settings.time_limits, exec_time);
   return CompletedTest{selected.id, descriptor, std::move(outcome), exec_time,
-                       settings.capture ? buffer.contents() : std::string()};
+                       settings.capture ? buffer.take() : std::string()};
 }
 
 // Runs the case and hands its result to the sink. Should the runner's own

@@ -70,12 +70,13 @@ class Run {
   RunSummary& summary() { return summary_; }
 
   // Logs, reports and counts one result; true when fail-fast ends the run.
-  bool handle(const CompletedTest& completed, bool fail_fast) {
+  bool handle(CompletedTest completed, bool fail_fast) {
     if (log_) log_->write_line(log_line(completed));
     formatter_.on_case_result(completed.descriptor, completed.outcome, completed.exec_time,
                               completed.captured_output, summary_);
-    record_result(summary_, completed);
-    return fail_fast && completed.outcome.is_failing();
+    const bool stop = fail_fast && completed.outcome.is_failing();
+    record_result(summary_, std::move(completed));
+    return stop;
   }
 
  private:
@@ -91,7 +92,7 @@ bool run_serially(const std::vector<SelectedCase>& cases, const RunOptions& opti
     formatter.on_case_start(selected.descriptor);
     std::unique_ptr<CaseThread> handle = start_case(selected, options, queue);
     CompletedTest completed = join_case(std::move(handle), queue.pop());
-    if (run.handle(completed, fail_fast)) return false;
+    if (run.handle(std::move(completed), fail_fast)) return false;
   }
   return true;
 }
@@ -145,7 +146,7 @@ bool run_in_parallel(const std::vector<SelectedCase>& cases, const RunOptions& o
       std::unique_ptr<CaseThread> handle = std::move(found->second);
       running.erase(found);
       CompletedTest completed = join_case(std::move(handle), std::move(*result));
-      if (run.handle(completed, options.fail_fast)) {
+      if (run.handle(std::move(completed), options.fail_fast)) {
         abandon();
         return false;
       }
@@ -161,8 +162,8 @@ bool run_in_parallel(const std::vector<SelectedCase>& cases, const RunOptions& o
 
 bool run_abandoned_cases() { return abandoned_cases; }
 
-void record_result(RunSummary& summary, const CompletedTest& completed) {
-  CaseOutput entry{completed.descriptor, completed.captured_output};
+void record_result(RunSummary& summary, CompletedTest completed) {
+  CaseOutput entry{completed.descriptor, std::move(completed.captured_output)};
   switch (completed.outcome.kind) {
     case TestOutcome::Kind::Passed:
       ++summary.passed;
