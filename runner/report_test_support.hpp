@@ -5,6 +5,7 @@
 // the calls a run makes. Used only by the *_test.cpp files.
 
 #include <cerrno>
+#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -157,6 +158,35 @@ inline std::string lines(const std::vector<std::string>& items) {
   std::string text;
   for (const std::string& item : items) text += item + "\n";
   return text;
+}
+
+// The finishing order of the report examples: golden_setup is the fourth to
+// finish.
+inline const std::vector<std::string_view> kFinishOrder = {
+    "golden_deliver",    "golden_cleanup_session_empty", "golden_list_empty",
+    "golden_setup",      "golden_stop_all",              "golden_deliver_no_target",
+    "golden_unknown_cmd", "golden_session_resume_empty", "golden_stop_nonexistent"};
+
+// The captured output of the failing case in the examples.
+inline const std::string kFailureReport =
+    "\nthread 'golden_setup' (4242) failed at tests/golden_kivo/cases.cpp:188:4:\n"
+    "exit code of setup: expected 0, got 1\n"
+    "note: run with `BACKTRACE=1` environment variable to display a backtrace\n";
+
+// Runs the nine cases in finishing order; `failing` (if any) fails with the
+// failure report as its captured output. Returns the success flag.
+inline bool run_nine(ReportFormatter& formatter, std::string_view failing = {}) {
+  using namespace std::chrono_literals;
+  FakeRun run(formatter, 9);
+  run.start();
+  for (std::string_view name : kFinishOrder) {
+    if (name == failing) {
+      run.result({case_row(name), TestOutcome::failed(), kFailureReport});
+    } else {
+      run.result({case_row(name), TestOutcome::passed()});
+    }
+  }
+  return run.finish(1070ms);
 }
 
 }  // namespace runner::testing_support

@@ -18,30 +18,11 @@ using testing_support::FakeResult;
 using testing_support::FakeRun;
 using testing_support::golden_names;
 using testing_support::lines;
+using testing_support::kFailureReport;
+using testing_support::kFinishOrder;
 using testing_support::RecordingTerminal;
+using testing_support::run_nine;
 
-const std::vector<std::string_view> kFinishOrder = {
-    "golden_deliver",    "golden_cleanup_session_empty", "golden_list_empty",
-    "golden_setup",      "golden_stop_all",              "golden_deliver_no_target",
-    "golden_unknown_cmd", "golden_session_resume_empty", "golden_stop_nonexistent"};
-
-const std::string kFailureReport =
-    "\nthread 'golden_setup' (4242) failed at tests/golden_kivo/cases.cpp:188:4:\n"
-    "exit code of setup: expected 0, got 1\n"
-    "note: run with `BACKTRACE=1` environment variable to display a backtrace\n";
-
-bool run_nine(ReportFormatter& formatter, std::string_view failing = {}) {
-  FakeRun run(formatter, 9);
-  run.start();
-  for (std::string_view name : kFinishOrder) {
-    if (name == failing) {
-      run.result({case_row(name), TestOutcome::failed(), kFailureReport});
-    } else {
-      run.result({case_row(name), TestOutcome::passed()});
-    }
-  }
-  return run.finish(1070ms);
-}
 
 TEST(TerseFormatter, AllNinePass) {
   RecordingTerminal out;
