@@ -63,7 +63,7 @@ bool overridden(std::string_view entry, const ProcessSpec& spec) {
   return false;
 }
 
-// This process's environment with the spec's entries added or replaced.
+// This process's environment with the requested entries added or replaced.
 std::vector<std::string> child_environment(const ProcessSpec& spec) {
   std::vector<std::string> entries;
   for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
