@@ -44,16 +44,17 @@ bool use_colour(const RunOptions& options) {
   return false;
 }
 
-void ensure_format_available(ReportFormat format) {
-  if (format == ReportFormat::Json || format == ReportFormat::Junit) {
-    write_error_line(std::string("the ") + (format == ReportFormat::Json ? "json" : "junit") +
-                     " format is not available in this build");
-    std::exit(kFailureStatus);
-  }
+// The machine-readable reports are not part of this build yet: say so
+// rather than write some other report.
+bool report_available(ReportFormat format) {
+  if (format != ReportFormat::Json && format != ReportFormat::Junit) return true;
+  write_error_line(std::string("the ") + (format == ReportFormat::Json ? "json" : "junit") +
+                   " format is not available in this build");
+  return false;
 }
 
 int run(const RunOptions& options, CaseTable table) {
-  ensure_format_available(options.format);
+  if (!report_available(options.format)) return kFailureStatus;
   PlainTerminal terminal;
   const bool colour = use_colour(options);
   const std::size_t workers = worker_count(options);
@@ -132,7 +133,8 @@ int run_static_cases(int argc, char** argv, CaseTable table) {
   }
   const RunOptions& options = std::get<Ready>(parsed).options;
   if (options.list) {
-    if (options.format == ReportFormat::Json) ensure_format_available(options.format);
+    // A JUnit listing is the pretty one; a JSON listing needs its report.
+    if (options.format == ReportFormat::Json && !report_available(options.format)) return kFailureStatus;
     try {
       list_cases(options, table);
     } catch (const IoError& error) {

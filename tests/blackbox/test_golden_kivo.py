@@ -63,6 +63,19 @@ class Entry(unittest.TestCase):
                 self.assertEqual(result.stdout, b"")
                 self.assertEqual(result.stderr, f"error: {message}\n".encode())
 
+    def test_machine_readable_reports_are_refused_until_built(self):
+        env = clean_env(UNSTABLE_BOOTSTRAP="1")
+        for args, word in [(["--format", "json"], "json"), (["--format=junit"], "junit"),
+                           (["--list", "--format", "json"], "json")]:
+            with self.subTest(args=args):
+                result = run(ARGS.golden, "-Z", "unstable-options", *args, env=env)
+                self.assertEqual(result.returncode, 101)
+                self.assertEqual(result.stdout, b"")
+                self.assertEqual(result.stderr, f"error: the {word} format is not available in this build\n".encode())
+        result = run(ARGS.golden, "-Z", "unstable-options", "--list", "--format", "junit", env=env)
+        self.assertEqual(result.returncode, 0)
+        self.assertTrue(result.stdout.endswith(b"\n9 tests, 0 benchmarks\n"))
+
     def test_malformed_thread_count_is_fatal_without_error_prefix(self):
         result = run(ARGS.golden, env=clean_env(TEST_THREADS="bogus"))
         self.assertEqual(result.returncode, 101)
