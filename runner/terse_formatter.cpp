@@ -13,8 +13,10 @@ constexpr std::size_t kLineWidth = 87;
 
 }  // namespace
 
-TerseFormatter::TerseFormatter(ColourTerminal& out, bool use_colour, bool parallel)
-    : out_(out), use_colour_(use_colour), parallel_(parallel) {}
+// Built like the other formatters; what it writes does not depend on whether
+// cases run in parallel.
+TerseFormatter::TerseFormatter(ColourTerminal& out, bool use_colour, bool /*parallel*/)
+    : out_(out), use_colour_(use_colour) {}
 
 void TerseFormatter::on_discovery_start() {}
 

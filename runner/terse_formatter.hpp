@@ -34,7 +34,6 @@ class TerseFormatter final : public ReportFormatter {
 
   ColourTerminal& out_;
   bool use_colour_;
-  bool parallel_;
   std::size_t written_ = 0;
   std::size_t column_ = 0;
   std::size_t expected_total_ = 0;
