@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "runner/case_descriptor.hpp"
-#include "runner/report_formatter.hpp"
+#include "runner/report/report_formatter.hpp"
 #include "runner/run_loop.hpp"
 
 namespace {

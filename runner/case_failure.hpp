@@ -1,25 +1,15 @@
 #pragma once
 
-#include <cstdint>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "runner/backtrace.hpp"
+#include "runner/source_position.hpp"
+
 namespace runner {
-
-// A position in a case's source file, shown in the failure report.
-// `file` is static text (for instance a case table's source_path).
-struct SourcePosition {
-  std::string_view file;
-  std::uint32_t line = 0;
-  std::uint32_t column = 0;
-};
-
-// Declared in runner/failure_report.hpp.
-bool backtraces_enabled();
-std::vector<void*> capture_backtrace();
 
 // Thrown by a case body when a check fails: carries the exact failure
 // message and the position of the check, and, while backtraces are on, the

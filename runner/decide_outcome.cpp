@@ -1,8 +1,10 @@
+#include "runner/decide_outcome.hpp"
+
 #include <cstdio>
 #include <string>
 #include <string_view>
 
-#include "runner/execute.hpp"
+#include "runner/time_thresholds.hpp"
 #include "runner/utf8.hpp"
 
 namespace runner {
@@ -50,16 +52,6 @@ std::string quoted(std::string_view text) {
   return out;
 }
 
-std::chrono::milliseconds critical_time(CaseKind kind, const TimeLimits& limits) {
-  switch (kind) {
-    case CaseKind::Unit: return limits.unit_limits.critical_time;
-    case CaseKind::Integration: return limits.integration_limits.critical_time;
-    case CaseKind::Doc: return limits.doctest_limits.critical_time;
-    case CaseKind::Unknown: break;
-  }
-  return std::chrono::seconds(120);
-}
-
 TestOutcome expected_failure_outcome(const CaseDescriptor& descriptor, const std::optional<RaisedFailure>& failure) {
   const ExpectedFailure& expected = descriptor.expected_failure;
   if (expected.kind == ExpectedFailure::Kind::None) {
@@ -92,7 +84,7 @@ TestOutcome decide_outcome(const CaseDescriptor& descriptor, const std::optional
                            const std::optional<TimeLimits>& time_limits, std::optional<Duration> exec_time) {
   TestOutcome outcome = expected_failure_outcome(descriptor, failure);
   if (outcome.kind == TestOutcome::Kind::Passed && time_limits && time_limits->ensure_time && exec_time &&
-      *exec_time >= critical_time(descriptor.case_kind, *time_limits)) {
+      *exec_time >= thresholds_for(*time_limits, descriptor.case_kind).critical_time) {
     return TestOutcome::time_limit_exceeded();
   }
   return outcome;

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "runner/execute.hpp"
+#include "runner/decide_outcome.hpp"
 
 namespace runner {
 namespace {

@@ -1,7 +1,5 @@
 #include "runner/entry.hpp"
 
-#include <unistd.h>
-
 #include <csignal>
 #include <cstdio>
 #include <memory>
@@ -9,22 +7,19 @@
 #include <string>
 #include <vector>
 
-#include "runner/execute.hpp"
-#include "runner/failure_report.hpp"
+#include "runner/fatal_error.hpp"
+#include "runner/termination_watch.hpp"
 #include "runner/log_file.hpp"
 #include "runner/os_error.hpp"
-#include "runner/plain_terminal.hpp"
-#include "runner/pretty_formatter.hpp"
+#include "runner/report/plain_terminal.hpp"
+#include "runner/report/report_factory.hpp"
 #include "runner/run_loop.hpp"
 #include "runner/selection.hpp"
 #include "runner/settings.hpp"
-#include "runner/terse_formatter.hpp"
 
 namespace runner {
 
 namespace {
-
-constexpr int kFailureStatus = 101;
 
 void write_error_line(const std::string& text) {
   std::fflush(stdout);
@@ -33,44 +28,21 @@ void write_error_line(const std::string& text) {
   std::fflush(stderr);
 }
 
-// Colour is used when asked for, or, in auto mode, when output is captured
-// and standard output is a terminal.
-bool use_colour(const RunOptions& options) {
-  switch (options.color) {
-    case ColorMode::Never: return false;
-    case ColorMode::Always: return true;
-    case ColorMode::Auto: return !options.no_capture && isatty(STDOUT_FILENO) == 1;
-  }
-  return false;
-}
-
-// The machine-readable reports are not part of this build yet: say so
-// rather than write some other report.
-bool report_available(ReportFormat format) {
-  if (format != ReportFormat::Json && format != ReportFormat::Junit) return true;
-  write_error_line(std::string("the ") + (format == ReportFormat::Json ? "json" : "junit") +
-                   " format is not available in this build");
-  return false;
-}
-
 int run(const RunOptions& options, CaseTable table) {
-  if (!report_available(options.format)) return kFailureStatus;
-  PlainTerminal terminal;
-  const bool colour = use_colour(options);
   const std::size_t workers = worker_count(options);
-  std::unique_ptr<ReportFormatter> formatter;
-  if (options.format == ReportFormat::Terse) {
-    formatter = std::make_unique<TerseFormatter>(terminal, colour, workers > 1);
-  } else {
-    formatter = std::make_unique<PrettyFormatter>(terminal, colour, workers > 1, options.time_limits);
+  auto made = make_report(options, ReportUse::Run, workers > 1);
+  if (const auto* unavailable = std::get_if<ReportUnavailable>(&made)) {
+    write_error_line(unavailable->message);
+    return kFailureStatus;
   }
+  Report& report = std::get<Report>(made);
 
   int status = kFailureStatus;
   {
     std::optional<TerminationWatch> watch;
     if (!options.no_capture) watch.emplace();
     try {
-      status = run_cases(options, table, *formatter, workers) ? 0 : kFailureStatus;
+      status = run_cases(options, table, *report.formatter, workers) ? 0 : kFailureStatus;
     } catch (const IoError& error) {
       write_error_line(std::string("io error when running tests: ") + error.what());
     }
@@ -87,28 +59,21 @@ int run(const RunOptions& options, CaseTable table) {
 
 }  // namespace
 
-void list_cases(const RunOptions& options, CaseTable table) {
-  PlainTerminal terminal;
-  std::unique_ptr<ReportFormatter> formatter;
-  if (options.format == ReportFormat::Terse) {
-    formatter = std::make_unique<TerseFormatter>(terminal, false, false);
-  } else {
-    formatter = std::make_unique<PrettyFormatter>(terminal, false, false, std::nullopt);
-  }
+void list_cases(const RunOptions& options, CaseTable table, ReportFormatter& formatter) {
   std::optional<LogFile> log;
   if (options.logfile) log.emplace(*options.logfile);
 
-  formatter->on_discovery_start();
+  formatter.on_discovery_start();
   DiscoverySummary summary;
   for (const SelectedCase& selected : select_cases(options, table)) {
     const bool benchmark = selected.descriptor.entry.kind == CaseEntry::Kind::Benchmark;
     const std::string_view kind = benchmark ? "benchmark" : "test";
     ++(benchmark ? summary.benchmarks : summary.tests);
     if (selected.descriptor.ignore) ++summary.ignored;
-    formatter->on_case_discovered(selected.descriptor, kind);
+    formatter.on_case_discovered(selected.descriptor, kind);
     if (log) log->write_line(std::string(kind) + " " + std::string(selected.descriptor.name));
   }
-  formatter->on_discovery_finish(summary);
+  formatter.on_discovery_finish(summary);
 }
 
 int run_static_cases(int argc, char** argv, CaseTable table) {
@@ -133,10 +98,13 @@ int run_static_cases(int argc, char** argv, CaseTable table) {
   }
   const RunOptions& options = std::get<Ready>(parsed).options;
   if (options.list) {
-    // A JUnit listing is the pretty one; a JSON listing needs its report.
-    if (options.format == ReportFormat::Json && !report_available(options.format)) return kFailureStatus;
+    auto made = make_report(options, ReportUse::Listing, false);
+    if (const auto* unavailable = std::get_if<ReportUnavailable>(&made)) {
+      write_error_line(unavailable->message);
+      return kFailureStatus;
+    }
     try {
-      list_cases(options, table);
+      list_cases(options, table, *std::get<Report>(made).formatter);
     } catch (const IoError& error) {
       write_error_line(std::string("io error when listing tests: ") + error.what());
       return kFailureStatus;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "runner/case_descriptor.hpp"
+#include "runner/report/report_formatter.hpp"
 #include "runner/run_options.hpp"
 
 namespace runner {
@@ -11,8 +12,8 @@ namespace runner {
 // errors end the process with 101 on their own.
 int run_static_cases(int argc, char** argv, CaseTable table);
 
-// Writes the listing of the selected cases to standard output (and the log
-// file when one is set). Throws IoError on the first write failure.
-void list_cases(const RunOptions& options, CaseTable table);
+// Writes the listing of the selected cases through `formatter` (and to the
+// log file when one is set). Throws IoError on the first write failure.
+void list_cases(const RunOptions& options, CaseTable table, ReportFormatter& formatter);
 
 }  // namespace runner

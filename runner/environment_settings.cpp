@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <variant>
 
+#include "runner/fatal_error.hpp"
 #include "runner/failure_report.hpp"
 #include "runner/number_parse.hpp"
 #include "runner/utf8.hpp"

@@ -3,7 +3,6 @@
 #include <memory>
 #include <optional>
 
-#include "runner/case_descriptor.hpp"
 #include "runner/case_thread.hpp"
 #include "runner/outcome.hpp"
 #include "runner/result_queue.hpp"
@@ -11,19 +10,6 @@
 #include "runner/selected_case.hpp"
 
 namespace runner {
-
-// What is known about the failure a case raised: its message when it carried
-// text, else the (demangled) type name of its non-text payload.
-struct RaisedFailure {
-  bool is_text = true;
-  std::string text;       // the message, when is_text
-  std::string type_name;  // the payload's type, when !is_text
-};
-
-// Maps how a case ended to its outcome: the expected-failure rules, then the
-// time limit (only for a Passed case while ensure-time is on).
-TestOutcome decide_outcome(const CaseDescriptor& descriptor, const std::optional<RaisedFailure>& failure,
-                           const std::optional<TimeLimits>& time_limits, std::optional<Duration> exec_time);
 
 // The running thread of one case (runner/case_thread.hpp, complete so that
 // callers can hold and drop handles); join_case waits for it.
@@ -43,16 +29,5 @@ std::unique_ptr<CaseThread> start_case(const SelectedCase& selected, const RunOp
 // Waits for the case's thread (if any) to end, after its result was taken
 // from the sink, and returns the result with its final outcome.
 CompletedTest join_case(std::unique_ptr<CaseThread> handle, CompletedTest completed);
-
-// Installs, for the duration of a run with capture on, the watch that writes
-// a capturing thread's output to standard output before the process
-// terminates on an unrecoverable failure. Removed when destroyed.
-class TerminationWatch {
- public:
-  TerminationWatch();
-  ~TerminationWatch();
-  TerminationWatch(const TerminationWatch&) = delete;
-  TerminationWatch& operator=(const TerminationWatch&) = delete;
-};
 
 }  // namespace runner

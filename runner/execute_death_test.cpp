@@ -13,6 +13,7 @@
 
 #include "runner/case_failure.hpp"
 #include "runner/execute.hpp"
+#include "runner/termination_watch.hpp"
 #include "runner/execute_test_support.hpp"
 
 namespace runner {

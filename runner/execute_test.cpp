@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "runner/bencher.hpp"
+#include "runner/case_failure.hpp"
 #include "runner/case_thread.hpp"
 #include "runner/execute_detail.hpp"
 #include "runner/execute_test_support.hpp"

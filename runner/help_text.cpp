@@ -1,5 +1,6 @@
+#include "runner/help_text.hpp"
+
 #include "runner/runner_option_set.hpp"
-#include "runner/settings.hpp"
 
 namespace runner {
 

@@ -2,21 +2,18 @@
 
 #include <cxxabi.h>
 
-#include <cstdlib>
 #include <exception>
 #include <typeinfo>
+
+#include "runner/case_failure.hpp"
+#include "runner/demangle.hpp"
 
 namespace runner {
 
 std::string current_exception_type_name() {
   const std::type_info* type = abi::__cxa_current_exception_type();
   if (type == nullptr) return "<unknown>";
-  int status = 0;
-  char* plain = abi::__cxa_demangle(type->name(), nullptr, nullptr, &status);
-  if (status != 0 || plain == nullptr) return type->name();
-  std::string name(plain);
-  std::free(plain);
-  return name;
+  return demangle(type->name());
 }
 
 RaisedReport describe_current_failure(const std::optional<SourcePosition>& fallback_position) {

@@ -4,10 +4,17 @@
 #include <string>
 #include <vector>
 
-#include "runner/case_failure.hpp"
-#include "runner/execute.hpp"
+#include "runner/source_position.hpp"
 
 namespace runner {
+
+// What is known about the failure a case raised: its message when it carried
+// text, else the (demangled) type name of its non-text payload.
+struct RaisedFailure {
+  bool is_text = true;
+  std::string text;       // the message, when is_text
+  std::string type_name;  // the payload's type, when !is_text
+};
 
 // The failure currently being handled, as the runner judges and reports it:
 // what decide_outcome needs, and the position, message and frames of the

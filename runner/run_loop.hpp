@@ -3,7 +3,7 @@
 #include <chrono>
 
 #include "runner/case_descriptor.hpp"
-#include "runner/report_formatter.hpp"
+#include "runner/report/report_formatter.hpp"
 #include "runner/result_queue.hpp"
 #include "runner/run_options.hpp"
 

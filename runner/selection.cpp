@@ -6,6 +6,7 @@
 #include <string_view>
 #include <utility>
 
+#include "runner/fatal_error.hpp"
 #include "runner/failure_report.hpp"
 #include "runner/siphash.hpp"
 
@@ -88,7 +89,6 @@ PreparedRun prepare_run(const RunOptions& options, CaseTable table, const EpochC
   return run;
 }
 
-std::uint64_t siphash13(std::span<const unsigned char> bytes) { return siphash(1, 3, 0, 0, bytes); }
 
 std::uint64_t names_hash(const std::vector<SelectedCase>& cases) {
   std::string bytes;

@@ -37,9 +37,6 @@ std::optional<std::uint64_t> system_epoch_nanos();
 PreparedRun prepare_run(const RunOptions& options, CaseTable table,
                         const EpochClock& clock = system_epoch_nanos);
 
-// SipHash-1-3 with a zero 128-bit key.
-std::uint64_t siphash13(std::span<const unsigned char> bytes);
-
 // The hash of the names (and padding tags) of `cases` in their current order.
 std::uint64_t names_hash(const std::vector<SelectedCase>& cases);
 

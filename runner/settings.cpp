@@ -4,8 +4,10 @@
 #include <cstdio>
 
 #include "runner/environment_settings.hpp"
+#include "runner/fatal_error.hpp"
 #include "runner/failure_report.hpp"
 #include "runner/hardware_threads.hpp"
+#include "runner/help_text.hpp"
 #include "runner/number_parse.hpp"
 #include "runner/option_parser.hpp"
 #include "runner/runner_option_set.hpp"

@@ -33,8 +33,6 @@ using ParseResult = std::variant<ShowHelp, Invalid, Ready>;
 ParseResult parse_command_line(const std::vector<std::string>& arguments,
                                const Environment& environment = Environment::process());
 
-// The help text for the given program name ("..." when there is none).
-std::string render_help(const std::string& program_name);
 
 // How many cases may run at once: --test-threads, else TEST_THREADS, else the
 // hardware threads available to the process, else 1. A malformed

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "runner/help_text.hpp"
+
 namespace runner {
 namespace {
 

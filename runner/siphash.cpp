@@ -58,4 +58,6 @@ std::uint64_t siphash(int compression_rounds, int finalization_rounds, std::uint
   return s.v0 ^ s.v1 ^ s.v2 ^ s.v3;
 }
 
+std::uint64_t siphash13(std::span<const unsigned char> bytes) { return siphash(1, 3, 0, 0, bytes); }
+
 }  // namespace runner

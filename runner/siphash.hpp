@@ -11,4 +11,7 @@ namespace runner {
 std::uint64_t siphash(int compression_rounds, int finalization_rounds, std::uint64_t k0, std::uint64_t k1,
                       std::span<const unsigned char> bytes);
 
+// SipHash-1-3 with a zero 128-bit key.
+std::uint64_t siphash13(std::span<const unsigned char> bytes);
+
 }  // namespace runner

@@ -1,3 +1,5 @@
+#include "runner/termination_watch.hpp"
+
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -5,7 +7,6 @@
 #include <string>
 
 #include "runner/capture.hpp"
-#include "runner/execute.hpp"
 
 namespace runner {
 

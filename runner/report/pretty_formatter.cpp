@@ -1,9 +1,10 @@
-#include "runner/pretty_formatter.hpp"
+#include "runner/report/pretty_formatter.hpp"
 
 #include <chrono>
 #include <string>
 
-#include "runner/console_report.hpp"
+#include "runner/report/console_report.hpp"
+#include "runner/time_thresholds.hpp"
 
 namespace runner {
 
@@ -29,18 +30,6 @@ std::string case_label(const CaseDescriptor& d) {
   }
   label += " ... ";
   return label;
-}
-
-// The warn and critical times that apply to a case of `kind`; the pair for
-// cases of unknown kind is fixed.
-ThresholdPair thresholds_for(const TimeLimits& limits, CaseKind kind) {
-  switch (kind) {
-    case CaseKind::Unit: return limits.unit_limits;
-    case CaseKind::Integration: return limits.integration_limits;
-    case CaseKind::Doc: return limits.doctest_limits;
-    case CaseKind::Unknown: break;
-  }
-  return ThresholdPair{std::chrono::seconds(60), std::chrono::seconds(120)};
 }
 
 void write_outcome_word(console::ReportWriter& out, const CaseDescriptor& d, const TestOutcome& outcome) {

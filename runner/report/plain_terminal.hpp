@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string_view>
 
-#include "runner/colour_terminal.hpp"
+#include "runner/report/colour_terminal.hpp"
 
 namespace runner {
 

@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "runner/colour_terminal.hpp"
+#include "runner/report/colour_terminal.hpp"
 #include "runner/outcome.hpp"
-#include "runner/report_formatter.hpp"
+#include "runner/report/report_formatter.hpp"
 
 namespace runner::console {
 

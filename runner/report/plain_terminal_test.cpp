@@ -1,4 +1,4 @@
-#include "runner/plain_terminal.hpp"
+#include "runner/report/plain_terminal.hpp"
 
 #include <gtest/gtest.h>
 

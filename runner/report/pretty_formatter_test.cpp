@@ -1,4 +1,4 @@
-#include "runner/pretty_formatter.hpp"
+#include "runner/report/pretty_formatter.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "runner/os_error.hpp"
-#include "runner/report_test_support.hpp"
+#include "runner/report/report_test_support.hpp"
 
 namespace runner {
 namespace {

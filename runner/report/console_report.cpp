@@ -1,4 +1,4 @@
-#include "runner/console_report.hpp"
+#include "runner/report/console_report.hpp"
 
 #include <algorithm>
 #include <cstdio>

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "runner/colour_terminal.hpp"
-#include "runner/report_formatter.hpp"
+#include "runner/report/colour_terminal.hpp"
+#include "runner/report/report_formatter.hpp"
 
 namespace runner {
 

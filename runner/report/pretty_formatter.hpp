@@ -2,8 +2,8 @@
 
 #include <optional>
 
-#include "runner/colour_terminal.hpp"
-#include "runner/report_formatter.hpp"
+#include "runner/report/colour_terminal.hpp"
+#include "runner/report/report_formatter.hpp"
 #include "runner/run_options.hpp"
 
 namespace runner {

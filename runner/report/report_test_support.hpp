@@ -12,9 +12,9 @@
 #include <system_error>
 #include <vector>
 
-#include "runner/colour_terminal.hpp"
+#include "runner/report/colour_terminal.hpp"
 #include "runner/os_error.hpp"
-#include "runner/report_formatter.hpp"
+#include "runner/report/report_formatter.hpp"
 
 namespace runner::testing_support {
 

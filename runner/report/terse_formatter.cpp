@@ -1,8 +1,8 @@
-#include "runner/terse_formatter.hpp"
+#include "runner/report/terse_formatter.hpp"
 
 #include <string>
 
-#include "runner/console_report.hpp"
+#include "runner/report/console_report.hpp"
 
 namespace runner {
 

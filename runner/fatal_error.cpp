@@ -1,0 +1,27 @@
+#include "runner/fatal_error.hpp"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "runner/failure_report.hpp"
+#include "runner/thread_name.hpp"
+
+namespace runner {
+
+void fatal_error(std::string_view message) {
+  std::fflush(stdout);
+  std::string report = failure_report(current_thread_name(), current_thread_id(), std::nullopt, message);
+  std::size_t done = 0;
+  while (done < report.size()) {
+    ssize_t n = ::write(STDERR_FILENO, report.data() + done, report.size() - done);
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  std::_Exit(kFailureStatus);
+}
+
+}  // namespace runner
