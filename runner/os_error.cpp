@@ -61,9 +61,6 @@ std::string describe_os_error(const std::error_code& code) {
   return code.message();
 }
 
-IoError::IoError(const std::error_code& code, std::string_view context)
-    : std::runtime_error(context.empty() ? describe_os_error(code)
-                                         : std::string(context) + ": " + describe_os_error(code)),
-      code_(code) {}
+IoError::IoError(const std::error_code& code) : std::runtime_error(describe_os_error(code)), code_(code) {}
 
 }  // namespace runner

@@ -19,7 +19,7 @@ std::string describe_os_error(const std::error_code& code);
 // file). It travels as an exception up to the entry, which reports it.
 class IoError : public std::runtime_error {
  public:
-  explicit IoError(const std::error_code& code, std::string_view context = {});
+  explicit IoError(const std::error_code& code);
   const std::error_code& code() const noexcept { return code_; }
 
  private:

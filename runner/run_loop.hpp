@@ -21,8 +21,4 @@ bool run_cases(const RunOptions& options, CaseTable table, ReportFormatter& form
 // abandoned them); the process must then end without waiting for them.
 bool run_abandoned_cases();
 
-// The bookkeeping of one handled result; the captured output moves into the
-// summary's lists.
-void record_result(RunSummary& summary, CompletedTest completed);
-
 }  // namespace runner

@@ -45,6 +45,8 @@ struct RunOptions {
   std::vector<std::string> skip;
   IgnoredMode ignored_mode = IgnoredMode::Skip;
   bool exclude_expected_failure = false;
+  // Accepted and stored for command-line compatibility; every case already
+  // runs in this process, so it has no further effect.
   bool force_run_in_process = false;
   bool bench_mode = false;
   bool cases_enabled = true;

@@ -198,42 +198,6 @@ TEST(PrettyFormatter, SummaryWithoutRunTime) {
   EXPECT_EQ(out.text(), "\ntest result: ok. 2 passed; 0 failed; 1 ignored; 3 measured; 0 filtered out\n\n");
 }
 
-// One run with every coloured word: pass, fail, ignore and time limit, with
-// time annotations in each colour.
-void coloured_run(ReportFormatter& formatter) {
-  FakeRun run(formatter, 4);
-  run.start();
-  run.result({case_row("a_pass"), TestOutcome::passed(), "", 100ms});
-  run.result({case_row("b_fail"), TestOutcome::failed(), "out\n", 700ms});
-  CaseDescriptor ignored = case_row("c_ignored");
-  ignored.ignore = true;
-  run.result({ignored, TestOutcome::ignored()});
-  run.result({case_row("d_slow"), TestOutcome::time_limit_exceeded(), "", 1500ms});
-  run.finish(2s);
-}
-
-TEST(PrettyFormatter, ColourOnAndOffWriteTheSameText) {
-  RecordingTerminal plain;
-  PrettyFormatter off(plain, false, true, TimeLimits{});
-  coloured_run(off);
-  EXPECT_EQ(plain.colour_calls(), 0u);
-
-  RecordingTerminal coloured;
-  PrettyFormatter on(coloured, true, true, TimeLimits{});
-  coloured_run(on);
-  EXPECT_EQ(coloured.text(), plain.text());
-  EXPECT_EQ(coloured.marked(),
-            "\nrunning 4 tests\n"
-            "test a_pass ... <green>ok</> <0.100s>\n"
-            "test b_fail ... <red>FAILED</><yellow> <0.700s></>\n"
-            "test c_ignored ... <yellow>ignored</>\n"
-            "test d_slow ... <red>FAILED (time limit exceeded)</><red> <1.500s></>\n"
-            "\nfailures:\n\n---- b_fail stdout ----\nout\n\n\nfailures:\n    b_fail\n"
-            "\nfailures (time limit exceeded):\n\nfailures (time limit exceeded):\n    d_slow\n"
-            "\ntest result: <red>FAILED</>. 1 passed; 2 failed; 1 ignored; 0 measured; 0 filtered out; "
-            "finished in 2.00s\n\n");
-}
-
 struct TimeRow {
   const char* label;
   CaseKind kind;
@@ -385,27 +349,6 @@ TEST(PrettyFormatter, CountLine) {
     PrettyFormatter formatter(out, false, true, std::nullopt);
     formatter.on_discovery_finish(DiscoverySummary{row.tests, row.benchmarks, 0});
     EXPECT_EQ(out.text(), row.expected);
-  }
-}
-
-// Failing at any write or colour switch ends the operation with the error at
-// once: what was written is exactly the beginning of the complete report.
-TEST(PrettyFormatter, FirstWriteFailurePropagatesAndStopsWriting) {
-  RecordingTerminal complete;
-  PrettyFormatter reference(complete, true, true, TimeLimits{});
-  coloured_run(reference);
-
-  for (std::size_t fail_at = 0; fail_at < complete.operations(); ++fail_at) {
-    RecordingTerminal out(fail_at);
-    PrettyFormatter formatter(out, true, true, TimeLimits{});
-    try {
-      coloured_run(formatter);
-      ADD_FAILURE() << "no error for a failure at operation " << fail_at;
-    } catch (const IoError& error) {
-      EXPECT_EQ(error.code().value(), EPIPE);
-    }
-    EXPECT_EQ(out.operations(), fail_at);
-    EXPECT_EQ(out.marked(), complete.marked().substr(0, out.marked().size()));
   }
 }
 

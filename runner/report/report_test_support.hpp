@@ -15,6 +15,7 @@
 #include "runner/report/colour_terminal.hpp"
 #include "runner/os_error.hpp"
 #include "runner/report/report_formatter.hpp"
+#include "runner/run_summary.hpp"
 
 namespace runner::testing_support {
 
@@ -102,7 +103,7 @@ class FakeRun {
   void result(const FakeResult& r) {
     formatter_.on_case_start(r.descriptor);
     formatter_.on_case_result(r.descriptor, r.outcome, r.exec_time, r.output, summary_);
-    record(r);
+    record_result(summary_, CompletedTest{0, r.descriptor, r.outcome, r.exec_time, r.output});
   }
 
   bool finish(std::optional<Duration> exec_time) {
@@ -113,32 +114,6 @@ class FakeRun {
   RunSummary& summary() { return summary_; }
 
  private:
-  void record(const FakeResult& r) {
-    switch (r.outcome.kind) {
-      case TestOutcome::Kind::Passed:
-        ++summary_.passed;
-        summary_.successes.push_back({r.descriptor, r.output});
-        break;
-      case TestOutcome::Kind::Failed:
-        ++summary_.failed;
-        summary_.failures.push_back({r.descriptor, r.output});
-        break;
-      case TestOutcome::Kind::FailedWithMessage:
-        ++summary_.failed;
-        summary_.failures.push_back({r.descriptor, r.output + "note: " + r.outcome.message});
-        break;
-      case TestOutcome::Kind::Ignored:
-        ++summary_.ignored;
-        summary_.ignores.push_back({r.descriptor, ""});
-        break;
-      case TestOutcome::Kind::Measured: ++summary_.measured; break;
-      case TestOutcome::Kind::TimeLimitExceeded:
-        ++summary_.failed;
-        summary_.time_failures.push_back({r.descriptor, r.output});
-        break;
-    }
-  }
-
   ReportFormatter& formatter_;
   RunSummary summary_;
 };

@@ -86,6 +86,7 @@ void TerseFormatter::on_case_result(const CaseDescriptor& descriptor, const Test
 
 bool TerseFormatter::on_run_finish(const RunSummary& summary) {
   console::ReportWriter out(out_, use_colour_);
+  if (summary.show_output) console::write_results_section(out, summary.successes, "successes");
   // Cases that only exceeded their time limit are counted but not listed.
   if (summary.failed != 0) console::write_results_section(out, summary.failures, "failures");
   bool success = console::write_result_line(out, summary);

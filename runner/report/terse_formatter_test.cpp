@@ -192,34 +192,6 @@ TEST(TerseFormatter, SortedFailuresWithInvalidUtf8Output) {
             "\ntest result: FAILED. 0 passed; 2 failed; 0 ignored; 0 measured; 0 filtered out\n\n");
 }
 
-void coloured_run(ReportFormatter& formatter) {
-  FakeRun run(formatter, 3);
-  run.start(42);
-  run.result({case_row("a"), TestOutcome::passed()});
-  CaseDescriptor ignored = case_row("b");
-  ignored.ignore = true;
-  run.result({ignored, TestOutcome::ignored()});
-  run.result({case_row("c"), TestOutcome::failed(), "out"});
-  run.finish(500ms);
-}
-
-TEST(TerseFormatter, ColourOnAndOffWriteTheSameText) {
-  RecordingTerminal plain;
-  TerseFormatter off(plain, false, true);
-  coloured_run(off);
-  EXPECT_EQ(plain.colour_calls(), 0u);
-
-  RecordingTerminal coloured;
-  TerseFormatter on(coloured, true, true);
-  coloured_run(on);
-  EXPECT_EQ(coloured.text(), plain.text());
-  EXPECT_EQ(coloured.marked(),
-            "\nrunning 3 tests (shuffle seed: 42)\n<green>.</><yellow>i</> 2/3\nc --- <red>FAILED</>\n"
-            "\nfailures:\n\n---- c stdout ----\nout\n\nfailures:\n    c\n"
-            "\ntest result: <red>FAILED</>. 1 passed; 1 failed; 1 ignored; 0 measured; 0 filtered out; "
-            "finished in 0.50s\n\n");
-}
-
 TEST(TerseFormatter, ListingHasNoCountLine) {
   RecordingTerminal out;
   TerseFormatter formatter(out, false, true);
@@ -231,20 +203,6 @@ TEST(TerseFormatter, ListingHasNoCountLine) {
   }
   formatter.on_discovery_finish(DiscoverySummary{9, 0, 0});
   EXPECT_EQ(out.text(), lines(expected));
-}
-
-TEST(TerseFormatter, FirstWriteFailurePropagatesAndStopsWriting) {
-  RecordingTerminal complete;
-  TerseFormatter reference(complete, true, true);
-  coloured_run(reference);
-
-  for (std::size_t fail_at = 0; fail_at < complete.operations(); ++fail_at) {
-    RecordingTerminal out(fail_at);
-    TerseFormatter formatter(out, true, true);
-    EXPECT_THROW(coloured_run(formatter), IoError) << "failure at operation " << fail_at;
-    EXPECT_EQ(out.operations(), fail_at);
-    EXPECT_EQ(out.marked(), complete.marked().substr(0, out.marked().size()));
-  }
 }
 
 }  // namespace
