@@ -1,9 +1,15 @@
 // A test-only executable with a small case table of its own, for black-box
 // tests of behaviour that the golden cases cannot provoke: a failing case
-// with known output, and a case that exhausts its stack.
+// with known output, a case that exhausts its stack, a benchmark, and a case
+// that takes as long as SAMPLE_SLEEP_SECONDS says (no time when unset).
+#include <chrono>
+#include <cstdlib>
 #include <iostream>
 #include <limits>
+#include <string>
+#include <thread>
 
+#include "runner/bencher.hpp"
 #include "runner/case_descriptor.hpp"
 #include "runner/case_failure.hpp"
 #include "runner/entry.hpp"
@@ -27,6 +33,19 @@ int recurse(int depth) {
 
 void overflows() { std::cout << recurse(0); }
 
+void sleeps() {
+  const char* seconds = std::getenv("SAMPLE_SLEEP_SECONDS");
+  if (seconds != nullptr) std::this_thread::sleep_for(std::chrono::seconds(std::stoi(seconds)));
+}
+
+void sums(runner::Bencher& bencher) {
+  bencher.iter([] {
+    unsigned total = 0;
+    for (unsigned i = 0; i < 100; ++i) total += i;
+    return total;
+  });
+}
+
 runner::CaseDescriptor row(std::string_view name, void (*body)(), std::uint64_t line) {
   runner::CaseDescriptor d;
   d.name = name;
@@ -43,7 +62,13 @@ runner::CaseDescriptor row(std::string_view name, void (*body)(), std::uint64_t 
 const runner::CaseDescriptor fail_case = row("fail_case", fails, 5);
 const runner::CaseDescriptor ok_case = row("ok_case", passes, 10);
 const runner::CaseDescriptor overflow_case = row("overflow_case", overflows, 15);
-const runner::CaseDescriptor* const table[] = {&fail_case, &ok_case, &overflow_case};
+const runner::CaseDescriptor sleep_case = row("sleep_case", sleeps, 20);
+const runner::CaseDescriptor sum_bench = [] {
+  runner::CaseDescriptor d = row("sum_bench", nullptr, 25);
+  d.entry = runner::CaseEntry::benchmark(sums);
+  return d;
+}();
+const runner::CaseDescriptor* const table[] = {&fail_case, &ok_case, &overflow_case, &sleep_case, &sum_bench};
 
 }  // namespace
 

@@ -188,7 +188,7 @@ class OutputErrors(unittest.TestCase):
 
 class SampleCases(unittest.TestCase):
     def test_failure_report_with_captured_output_and_show_output(self):
-        result = run(ARGS.sample, "--test-threads", "1", "--show-output", "--skip", "overflow")
+        result = run(ARGS.sample, "--test-threads", "1", "--show-output", "fail_case", "ok_case")
         self.assertEqual(result.returncode, 101)
         pattern = (
             r"\nrunning 2 tests\ntest fail_case \.\.\. FAILED\ntest ok_case \.\.\. ok\n"
@@ -197,9 +197,33 @@ class SampleCases(unittest.TestCase):
             r"thread 'fail_case' \(\d+\) failed at sample\\cases:7:9:\nthe value was 1\nnot 2\n"
             r"note: run with `BACKTRACE=1` environment variable to display a backtrace\n\n"
             r"\nfailures:\n    fail_case\n"
-            r"\ntest result: FAILED\. 1 passed; 1 failed; 0 ignored; 0 measured; 1 filtered out; finished in \d+\.\d\ds\n\n"
+            r"\ntest result: FAILED\. 1 passed; 1 failed; 0 ignored; 0 measured; 3 filtered out; finished in \d+\.\d\ds\n\n"
         )
         self.assertRegex(result.stdout.decode(), "^" + pattern + "$")
+
+    def test_bench_mode_measures_benchmarks_and_ignores_cases(self):
+        tail = r"\ntest result: ok\. 0 passed; 0 failed; 1 ignored; 1 measured; 3 filtered out; finished in \d+\.\d\ds\n\n$"
+        pretty = run(ARGS.sample, "--bench", "ok_case", "sum_bench")
+        self.assertEqual(pretty.returncode, 0, pretty.stderr)
+        self.assertRegex(pretty.stdout.decode(),
+                         r"^\nrunning 2 tests\ntest ok_case \.\.\. ignored\n"
+                         r"test sum_bench \.\.\. bench: +\d+ ns/iter \(\+/- \d+\)\n" + tail)
+        terse = run(ARGS.sample, "--bench", "-q", "ok_case", "sum_bench")
+        self.assertEqual(terse.returncode, 0, terse.stderr)
+        self.assertRegex(terse.stdout.decode(), r"^\nrunning 2 tests\nib" + tail)
+
+    def test_fail_fast_leaves_a_running_case_behind_and_ends_at_once(self):
+        # The sleeping case would take a minute; the run must not wait for it.
+        env = clean_env(UNSTABLE_BOOTSTRAP="1", SAMPLE_SLEEP_SECONDS="60")
+        result = subprocess.run([ARGS.sample, "-Z", "unstable-options", "--fail-fast", "--test-threads", "2",
+                                 "sleep_case", "fail_case"],
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env, timeout=30)
+        self.assertEqual(result.returncode, 101, result.stderr)
+        out = result.stdout.decode()
+        self.assertTrue(out.startswith("\nrunning 2 tests\ntest fail_case ... FAILED\n"), out)
+        self.assertNotIn("sleep_case", out)
+        self.assertRegex(out, r"\ntest result: FAILED\. 0 passed; 1 failed; 0 ignored; 0 measured; 3 filtered out; "
+                              r"finished in \d+\.\d\ds\n\n$")
 
     def test_stack_exhaustion_ends_the_process(self):
         result = run(ARGS.sample, "overflow_case")
