@@ -4,7 +4,6 @@
 #include "runner/utf8.hpp"
 #include "tests/golden_kivo/failure_messages.hpp"
 #include "tests/golden_kivo/paths.hpp"
-#include "tests/golden_kivo/process.hpp"
 
 namespace golden {
 
@@ -51,17 +50,10 @@ ToolCommand pipeline_command(const SandboxHome& home, std::string_view pipeline)
   return pipeline_command(home, pipeline, default_context());
 }
 
-RunResult run(const ToolCommand& command) {
-  ProcessResult result = run_process(ProcessSpec{command.program, command.arguments, command.environment});
-  return RunResult{result.error,
-                   ToolOutcome{result.output.exit_code, std::move(result.output.stdout_bytes),
-                               std::move(result.output.stderr_bytes)}};
-}
-
 ToolOutcome run_or_fail(const ToolCommand& command, std::string_view context_text, runner::SourcePosition where) {
   RunResult result = run(command);
   if (result.error != 0) fail(start_failure_message(context_text, runner::describe_os_error(result.error)), where);
-  return std::move(result.outcome);
+  return std::move(result.output);
 }
 
 }  // namespace golden
