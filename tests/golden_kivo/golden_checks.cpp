@@ -5,7 +5,6 @@
 #include "tests/golden_kivo/exit_code_text.hpp"
 #include "tests/golden_kivo/failure_messages.hpp"
 #include "tests/golden_kivo/file_system.hpp"
-#include "tests/golden_kivo/paths.hpp"
 
 namespace golden {
 
@@ -42,18 +41,12 @@ std::int32_t read_golden_exit_code(std::string_view short_name, const std::files
   return *parsed.value;
 }
 
-std::int32_t read_golden_exit_code(std::string_view short_name) {
-  return read_golden_exit_code(short_name, golden_dir());
-}
-
 std::string read_golden_stdout(std::string_view short_name, const std::filesystem::path& dir) {
   const std::filesystem::path path = golden_file(dir, short_name, ".stdout");
   FileRead file = read_file(path);
   if (file.error != 0) fail_read(path, runner::describe_os_error(file.error), kReadStdout);
   return std::move(file.bytes);
 }
-
-std::string read_golden_stdout(std::string_view short_name) { return read_golden_stdout(short_name, golden_dir()); }
 
 void check_exit_code(std::string_view short_name, const ToolOutcome& outcome, runner::SourcePosition where,
                      const std::filesystem::path& dir) {

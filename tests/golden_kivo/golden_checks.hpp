@@ -15,12 +15,10 @@ namespace golden {
 // `<dir>/<short_name>.exitcode`; a missing, unreadable or malformed file ends
 // the case.
 std::int32_t read_golden_exit_code(std::string_view short_name, const std::filesystem::path& dir);
-std::int32_t read_golden_exit_code(std::string_view short_name);
 
 // The exact bytes of `<dir>/<short_name>.stdout`; a file that cannot be read
 // ends the case.
 std::string read_golden_stdout(std::string_view short_name, const std::filesystem::path& dir);
-std::string read_golden_stdout(std::string_view short_name);
 
 // Ends the case at `where` unless the tool's exit code equals the golden one.
 // The golden file is read now, after the run.

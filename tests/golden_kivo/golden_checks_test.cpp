@@ -108,7 +108,7 @@ TEST(GoldenFileReading, UnreadableFilesFailAtTheReadingPosition) {
 
 TEST(GoldenFileReading, GoldenPathJoinsRootAndFixedRelativeDirectory) {
   EXPECT_EQ(golden_dir().native(), std::string(GOLDEN_PROJECT_ROOT) + "/tests/golden/kivo");
-  test_support::Ending ending = ending_of([] { read_golden_stdout("no_such_case"); });
+  test_support::Ending ending = ending_of([] { read_golden_stdout("no_such_case", golden_dir()); });
   EXPECT_EQ(ending.message, "Failed to read " GOLDEN_PROJECT_ROOT
                             "/tests/golden/kivo/no_such_case.stdout: os error 2 (NotFound): No such file or directory");
 }

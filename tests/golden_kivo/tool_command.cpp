@@ -23,8 +23,6 @@ std::filesystem::path tool_path(const runner::Environment& environment,
   return default_tool;
 }
 
-std::filesystem::path tool_path() { return tool_path(runner::Environment::process(), default_tool_path()); }
-
 ToolCommand tool_command(const SandboxHome& home, const CaseContext& context) {
   const std::filesystem::path tool = tool_path(*context.environment, context.default_tool);
   ToolCommand command;
@@ -32,8 +30,6 @@ ToolCommand tool_command(const SandboxHome& home, const CaseContext& context) {
   command.environment = tool_environment(home, slash_text(tool));
   return command;
 }
-
-ToolCommand tool_command(const SandboxHome& home) { return tool_command(home, default_context()); }
 
 ToolCommand pipeline_command(const SandboxHome& home, std::string_view pipeline, const CaseContext& context) {
   const std::string tool_text = slash_text(context.default_tool);
@@ -44,10 +40,6 @@ ToolCommand pipeline_command(const SandboxHome& home, std::string_view pipeline,
   command.arguments = {"-c", std::move(script)};
   command.environment = tool_environment(home, tool_text);
   return command;
-}
-
-ToolCommand pipeline_command(const SandboxHome& home, std::string_view pipeline) {
-  return pipeline_command(home, pipeline, default_context());
 }
 
 ToolOutcome run_or_fail(const ToolCommand& command, std::string_view context_text, runner::SourcePosition where) {

@@ -15,17 +15,15 @@ namespace golden {
 // relative), else default_tool.
 std::filesystem::path tool_path(const runner::Environment& environment,
                                 const std::filesystem::path& default_tool);
-std::filesystem::path tool_path();
 
-// A direct run of tool_path() in `home` with HOME, KIVO and LIVE set; the
+// A direct run of tool_path() (over the context's environment and default
+// tool) in `home` with HOME, KIVO and LIVE set; the
 // case appends its words.
 ToolCommand tool_command(const SandboxHome& home, const CaseContext& context);
-ToolCommand tool_command(const SandboxHome& home);
 
 // `shell -c` with `pipeline` (its one "{}" replaced by the default tool's
 // slash text), with HOME, KIVO and LIVE naming the default tool.
 ToolCommand pipeline_command(const SandboxHome& home, std::string_view pipeline, const CaseContext& context);
-ToolCommand pipeline_command(const SandboxHome& home, std::string_view pipeline);
 
 // Runs `command`; a start error ends the case with `context_text`, ": " and
 // the error's description, at `where`.
