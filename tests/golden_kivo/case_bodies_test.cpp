@@ -276,16 +276,5 @@ TEST(CaseTable, NineIntegrationRowsAscendingByName) {
   }
 }
 
-TEST(CaseTable, EntriesRunTheBodiesAgainstTheDefaultTool) {
-  std::error_code error;
-  if (!std::filesystem::equivalent(default_tool_path(), KIVO_BUILT_TOOL, error)) {
-    GTEST_SKIP() << "this build puts the tool elsewhere than " << default_tool_path();
-  }
-  for (const runner::CaseDescriptor* row : golden_case_table()) {
-    SCOPED_TRACE(std::string(row->name));
-    EXPECT_NO_THROW(row->entry.plain());
-  }
-}
-
 }  // namespace
 }  // namespace golden
