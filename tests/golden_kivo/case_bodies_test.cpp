@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -273,6 +275,66 @@ TEST(CaseTable, NineIntegrationRowsAscendingByName) {
     EXPECT_EQ(row.case_kind, runner::CaseKind::Integration);
     EXPECT_EQ(row.entry.kind, runner::CaseEntry::Kind::PlainCase);
     EXPECT_NE(row.entry.plain, nullptr);
+  }
+}
+
+// Sets one variable of this process's environment and restores it when it
+// ends. Only for tests that start no threads of their own while it lives.
+class ScopedProcessVariable {
+ public:
+  ScopedProcessVariable(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    ::setenv(name, value.c_str(), 1);
+  }
+  ~ScopedProcessVariable() {
+    if (old_) {
+      ::setenv(name_, old_->c_str(), 1);
+    } else {
+      ::unsetenv(name_);
+    }
+  }
+  ScopedProcessVariable(const ScopedProcessVariable&) = delete;
+  ScopedProcessVariable& operator=(const ScopedProcessVariable&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+TEST(CaseTable, EachRowsEntryRunsThatRowsOwnBody) {
+  // With a tool that cannot start and no bash on the search path, every
+  // entry ends at its first run with the context text of its own command.
+  const std::string denied = ": os error 13 (PermissionDenied): Permission denied";
+  struct Row {
+    std::string_view name;
+    std::string message;
+    std::uint32_t line;
+  };
+  const Row expected[9] = {
+      {"golden_cleanup_session_empty", "failed to run kivo.sh cleanup-session" + denied, 159},
+      {"golden_deliver", "setup recvr failed" + denied, 219},
+      {"golden_deliver_no_target", "deliver_no_target failed" + kNotFound, 269},
+      {"golden_list_empty", "failed to run kivo.sh list" + denied, 87},
+      {"golden_session_resume_empty", "failed to run kivo.sh session-resume" + denied, 174},
+      {"golden_setup", "failed to run kivo.sh setup testid" + denied, 194},
+      {"golden_stop_all", "failed to run kivo.sh stop --all" + denied, 291},
+      {"golden_stop_nonexistent", "failed to run kivo.sh stop nosuchid" + denied, 138},
+      {"golden_unknown_cmd", "failed to run kivo.sh foobar" + denied, 111},
+  };
+  test_support::ScratchDir no_programs;
+  ScopedProcessVariable tool("KIVO_BINARY", fake_tool("not_executable.sh"));
+  ScopedProcessVariable search_path("PATH", no_programs.path().native());
+
+  runner::CaseTable table = golden_case_table();
+  ASSERT_EQ(table.size(), 9u);
+  for (std::size_t i = 0; i < 9; ++i) {
+    SCOPED_TRACE(std::string(table[i]->name));
+    ASSERT_EQ(table[i]->name, expected[i].name);
+    test_support::Ending ending = ending_of(table[i]->entry.plain);
+    ASSERT_TRUE(ending.failed);
+    EXPECT_EQ(ending.message, expected[i].message);
+    EXPECT_EQ(ending.line, expected[i].line);
+    EXPECT_EQ(ending.column, 10u);
   }
 }
 
