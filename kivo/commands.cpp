@@ -98,8 +98,7 @@ int list(const Call& call, Kivory& kivory) {
 }
 
 int stop_one(const Call& call, Kivory& kivory, const std::string& id) {
-  bool existed = false;
-  if (int error = kivory.remove_entry(id, &existed)) return os_failure(call, "cannot stop '" + id + "'", error);
+  if (int error = kivory.remove_entry(id)) return os_failure(call, "cannot stop '" + id + "'", error);
   call.err << "STOPPED:" << id << '\n';
   return kExitOk;
 }
@@ -127,8 +126,7 @@ int cleanup_session(const Call& call, Kivory& kivory) {
   int status = kExitOk;
   for (const std::string& id : kivory.perches()) {
     if (kivory.is_ready(id)) continue;
-    bool existed = false;
-    if (int error = kivory.remove_entry(id, &existed)) {
+    if (int error = kivory.remove_entry(id)) {
       status = os_failure(call, "cannot clean up '" + id + "'", error);
       continue;
     }

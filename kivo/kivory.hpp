@@ -47,9 +47,9 @@ class Kivory {
   // The messages waiting for `id`, oldest first; unreadable means none.
   std::vector<Message> inbox(std::string_view id) const;
 
-  // Removes the entry `id` and all below it; `*existed` tells whether there
-  // was one.
-  int remove_entry(std::string_view id, bool* existed);
+  // Removes the entry `id` and all below it; an entry that is not there is
+  // not an error.
+  int remove_entry(std::string_view id);
 
  private:
   int fd_ = -1;

@@ -182,13 +182,11 @@ std::vector<Message> Kivory::inbox(std::string_view id) const {
   return messages;
 }
 
-int Kivory::remove_entry(std::string_view id, bool* existed) {
-  *existed = false;
+int Kivory::remove_entry(std::string_view id) {
   if (fd_ < 0) return 0;
   const std::string name(id);
   struct stat info {};
   if (::fstatat(fd_, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT ? 0 : errno;
-  *existed = true;
   if (!S_ISDIR(info.st_mode)) return ::unlinkat(fd_, name.c_str(), 0) == 0 ? 0 : errno;
   int error = 0;
   {

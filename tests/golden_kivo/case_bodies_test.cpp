@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -40,6 +43,7 @@ struct FailureRow {
   std::uint32_t line;
   std::uint32_t column;
   std::string shell = "bash";
+  bool record = false;  // the golden checks record instead of comparing
 };
 
 void PrintTo(const FailureRow& row, std::ostream* out) { *out << row.label; }
@@ -52,6 +56,9 @@ TEST_P(CaseFailures, EndWithExactMessageAtItsPositionAndRemoveTheHome) {
   if (row.kivo_binary != nullptr) scratch.environment().set("KIVO_BINARY", row.kivo_binary);
   scratch.context().shell = row.shell;
   test_support::write_golden_files(scratch.context().golden_dir, row.golden);
+  test_support::NotesFile notes;
+  GoldenRecorder recorder(notes.stream());
+  if (row.record) scratch.context().recorder = &recorder;
 
   test_support::Ending ending = ending_of([&] { row.body(scratch.context()); });
 
@@ -168,6 +175,65 @@ INSTANTIATE_TEST_SUITE_P(
                    "unexpected error: integer parse error (Empty)", 65, 28}),
     [](const auto& info) { return std::string(info.param.label); });
 
+// In record mode the exit code and stdout are written, not compared; every
+// other step still ends the case as it would.
+INSTANTIATE_TEST_SUITE_P(
+    RecordMode, CaseFailures,
+    ::testing::Values(
+        FailureRow{"start", &golden_setup, FAKE_TOOLS_DIR "/not_executable.sh", kReal, {},
+                   "failed to run kivo.sh setup testid: os error 13 (PermissionDenied): Permission denied", 194, 10,
+                   "bash", true},
+        FailureRow{"marker", &golden_unknown_cmd, FAKE_TOOLS_DIR "/usage_only.sh", kReal,
+                   {{"unknown_cmd.exitcode", "0\n"}},
+                   "unknown_cmd stderr should mention 'foobar', got: Usage: kivo COMMAND\n", 119, 5, "bash", true},
+        FailureRow{"ready_file", &golden_setup, FAKE_TOOLS_DIR "/markers.sh", kReal, {},
+                   "assertion failed: home.path().join(\".claude/kivory/testid/ready\").exists()", 208, 5, "bash",
+                   true},
+        FailureRow{"pipeline_start", &golden_deliver_no_target, nullptr, kReal, {{"deliver_no_target.exitcode", std::nullopt}},
+                   "deliver_no_target failed" + kNotFound, 269, 10, "/nonexistent/bash", true}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST(RecordMode, AChangedToolsResultsLandInTheGoldenFilesAndANormalRunThenPasses) {
+  ScratchContext scratch(fake_tool("changed.sh"));
+  scratch.environment().set("KIVO_BINARY", fake_tool("changed.sh"));
+  const std::filesystem::path golden = scratch.context().golden_dir;
+  test_support::write_golden_files(golden);
+  // An old time stamp on every golden file shows any rewrite, however soon.
+  const auto long_ago = std::filesystem::file_time_type::clock::now() - std::chrono::hours(48);
+  for (const std::string& name : test_support::entries_of(golden)) {
+    std::filesystem::last_write_time(golden / name, long_ago);
+  }
+  auto failing_cases = [&] {
+    std::vector<std::string_view> names;
+    for (const NamedBody& named : case_bodies) {
+      test_support::Ending ending = ending_of([&] { named.body(scratch.context()); });
+      if (ending.failed) names.push_back(named.name);
+    }
+    return names;
+  };
+  using Names = std::vector<std::string_view>;
+  ASSERT_EQ(failing_cases(), (Names{"golden_list_empty", "golden_session_resume_empty"}));
+
+  test_support::NotesFile notes;
+  GoldenRecorder recorder(notes.stream());
+  scratch.context().recorder = &recorder;
+  EXPECT_EQ(failing_cases(), Names{});
+  const std::string dir = golden.native();
+  EXPECT_EQ(notes.contents(), "recorded " + dir + "/list_empty.exitcode\nrecorded " + dir +
+                                  "/list_empty.stdout\nrecorded " + dir + "/session_resume_empty.exitcode\n");
+  EXPECT_EQ(test_support::read_bytes(golden / "list_empty.exitcode"), "3\n");
+  EXPECT_EQ(test_support::read_bytes(golden / "list_empty.stdout"), "changed listing\n");
+  EXPECT_EQ(test_support::read_bytes(golden / "session_resume_empty.exitcode"), "4\n");
+  for (const std::string& name : test_support::entries_of(golden)) {
+    if (name == "list_empty.exitcode" || name == "list_empty.stdout" || name == "session_resume_empty.exitcode") continue;
+    EXPECT_EQ(std::filesystem::last_write_time(golden / name), long_ago) << name << " was rewritten";
+  }
+
+  scratch.context().recorder = nullptr;
+  EXPECT_EQ(failing_cases(), Names{});
+  EXPECT_TRUE(test_support::entries_of(scratch.homes()).empty());
+}
+
 // A context whose tool runs are the real tool built with these tests.
 class RealTool : public ::testing::Test {
  protected:
@@ -276,14 +342,63 @@ TEST(CaseTable, NineIntegrationRowsAscendingByName) {
   }
 }
 
-TEST(CaseTable, EntriesRunTheBodiesAgainstTheDefaultTool) {
-  std::error_code error;
-  if (!std::filesystem::equivalent(default_tool_path(), KIVO_BUILT_TOOL, error)) {
-    GTEST_SKIP() << "this build puts the tool elsewhere than " << default_tool_path();
+// Sets one variable of this process's environment and restores it when it
+// ends. Only for tests that start no threads of their own while it lives.
+class ScopedProcessVariable {
+ public:
+  ScopedProcessVariable(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    ::setenv(name, value.c_str(), 1);
   }
-  for (const runner::CaseDescriptor* row : golden_case_table()) {
-    SCOPED_TRACE(std::string(row->name));
-    EXPECT_NO_THROW(row->entry.plain());
+  ~ScopedProcessVariable() {
+    if (old_) {
+      ::setenv(name_, old_->c_str(), 1);
+    } else {
+      ::unsetenv(name_);
+    }
+  }
+  ScopedProcessVariable(const ScopedProcessVariable&) = delete;
+  ScopedProcessVariable& operator=(const ScopedProcessVariable&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+TEST(CaseTable, EachRowsEntryRunsThatRowsOwnBody) {
+  // With a tool that cannot start and no bash on the search path, every
+  // entry ends at its first run with the context text of its own command.
+  const std::string denied = ": os error 13 (PermissionDenied): Permission denied";
+  struct Row {
+    std::string_view name;
+    std::string message;
+    std::uint32_t line;
+  };
+  const Row expected[9] = {
+      {"golden_cleanup_session_empty", "failed to run kivo.sh cleanup-session" + denied, 159},
+      {"golden_deliver", "setup recvr failed" + denied, 219},
+      {"golden_deliver_no_target", "deliver_no_target failed" + kNotFound, 269},
+      {"golden_list_empty", "failed to run kivo.sh list" + denied, 87},
+      {"golden_session_resume_empty", "failed to run kivo.sh session-resume" + denied, 174},
+      {"golden_setup", "failed to run kivo.sh setup testid" + denied, 194},
+      {"golden_stop_all", "failed to run kivo.sh stop --all" + denied, 291},
+      {"golden_stop_nonexistent", "failed to run kivo.sh stop nosuchid" + denied, 138},
+      {"golden_unknown_cmd", "failed to run kivo.sh foobar" + denied, 111},
+  };
+  test_support::ScratchDir no_programs;
+  ScopedProcessVariable tool("KIVO_BINARY", fake_tool("not_executable.sh"));
+  ScopedProcessVariable search_path("PATH", no_programs.path().native());
+
+  runner::CaseTable table = golden_case_table();
+  ASSERT_EQ(table.size(), 9u);
+  for (std::size_t i = 0; i < 9; ++i) {
+    SCOPED_TRACE(std::string(table[i]->name));
+    ASSERT_EQ(table[i]->name, expected[i].name);
+    test_support::Ending ending = ending_of(table[i]->entry.plain);
+    ASSERT_TRUE(ending.failed);
+    EXPECT_EQ(ending.message, expected[i].message);
+    EXPECT_EQ(ending.line, expected[i].line);
+    EXPECT_EQ(ending.column, 10u);
   }
 }
 

@@ -5,7 +5,8 @@
 namespace golden {
 
 CaseContext default_context() {
-  return CaseContext{&runner::Environment::process(), golden_dir(), default_tool_path(), "bash"};
+  const runner::Environment& environment = runner::Environment::process();
+  return CaseContext{&environment, golden_dir(), default_tool_path(), "bash", recorder_for(environment)};
 }
 
 }  // namespace golden

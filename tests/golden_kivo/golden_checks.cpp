@@ -5,7 +5,6 @@
 #include "tests/golden_kivo/exit_code_text.hpp"
 #include "tests/golden_kivo/failure_messages.hpp"
 #include "tests/golden_kivo/file_system.hpp"
-#include "tests/golden_kivo/paths.hpp"
 
 namespace golden {
 
@@ -22,12 +21,27 @@ std::filesystem::path golden_file(const std::filesystem::path& dir, std::string_
   return dir / name;
 }
 
-[[noreturn]] void fail_read(const std::filesystem::path& path, std::string_view reason, runner::SourcePosition where) {
-  std::string message = "Failed to read ";
+[[noreturn]] void fail_on(std::string_view verb, const std::filesystem::path& path, std::string_view reason,
+                          runner::SourcePosition where) {
+  std::string message = "Failed to ";
+  message += verb;
+  message += ' ';
   message += runner::decode_utf8_lossy(path.native());
   message += ": ";
   message += reason;
   fail(std::move(message), where);
+}
+
+[[noreturn]] void fail_read(const std::filesystem::path& path, std::string_view reason, runner::SourcePosition where) {
+  fail_on("read", path, reason, where);
+}
+
+// Record mode: a golden file that already `agrees` with the tool is left as
+// it is; any other gets `bytes`. A failed write ends the case at `where`.
+void record(const GoldenRecorder& recorder, const std::filesystem::path& path, bool agrees, std::string_view bytes,
+            runner::SourcePosition where) {
+  if (agrees) return;
+  if (int error = recorder.record(path, bytes)) fail_on("write", path, runner::describe_os_error(error), where);
 }
 
 }  // namespace
@@ -42,10 +56,6 @@ std::int32_t read_golden_exit_code(std::string_view short_name, const std::files
   return *parsed.value;
 }
 
-std::int32_t read_golden_exit_code(std::string_view short_name) {
-  return read_golden_exit_code(short_name, golden_dir());
-}
-
 std::string read_golden_stdout(std::string_view short_name, const std::filesystem::path& dir) {
   const std::filesystem::path path = golden_file(dir, short_name, ".stdout");
   FileRead file = read_file(path);
@@ -53,11 +63,17 @@ std::string read_golden_stdout(std::string_view short_name, const std::filesyste
   return std::move(file.bytes);
 }
 
-std::string read_golden_stdout(std::string_view short_name) { return read_golden_stdout(short_name, golden_dir()); }
-
 void check_exit_code(std::string_view short_name, const ToolOutcome& outcome, runner::SourcePosition where,
-                     const std::filesystem::path& dir) {
-  const std::int32_t expected = read_golden_exit_code(short_name, dir);
+                     const CaseContext& context) {
+  if (context.recorder != nullptr) {
+    const std::filesystem::path path = golden_file(context.golden_dir, short_name, ".exitcode");
+    const FileRead file = read_file(path);
+    const bool agrees = file.error == 0 && runner::is_valid_utf8(file.bytes) &&
+                        parse_int32(trim_white_space(file.bytes)).value == outcome.exit_code;
+    record(*context.recorder, path, agrees, std::to_string(outcome.exit_code) + "\n", where);
+    return;
+  }
+  const std::int32_t expected = read_golden_exit_code(short_name, context.golden_dir);
   if (outcome.exit_code == expected) return;
   std::string text = "exit code mismatch for ";
   text += short_name;
@@ -65,8 +81,15 @@ void check_exit_code(std::string_view short_name, const ToolOutcome& outcome, ru
 }
 
 void check_stdout(std::string_view short_name, const ToolOutcome& outcome, runner::SourcePosition where,
-                  const std::filesystem::path& dir) {
-  const std::string expected = read_golden_stdout(short_name, dir);
+                  const CaseContext& context) {
+  if (context.recorder != nullptr) {
+    const std::filesystem::path path = golden_file(context.golden_dir, short_name, ".stdout");
+    const FileRead file = read_file(path);
+    record(*context.recorder, path, file.error == 0 && file.bytes == outcome.stdout_bytes, outcome.stdout_bytes,
+           where);
+    return;
+  }
+  const std::string expected = read_golden_stdout(short_name, context.golden_dir);
   if (outcome.stdout_bytes == expected) return;
   fail(equality_message(byte_list(outcome.stdout_bytes), byte_list(expected)), where);
 }

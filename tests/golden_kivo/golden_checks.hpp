@@ -6,8 +6,9 @@
 #include <string_view>
 
 #include "runner/case_failure.hpp"
+#include "tests/golden_kivo/case_context.hpp"
+#include "tests/golden_kivo/process.hpp"
 #include "tests/golden_kivo/sandbox_home.hpp"
-#include "tests/golden_kivo/tool_command.hpp"
 
 namespace golden {
 
@@ -15,21 +16,23 @@ namespace golden {
 // `<dir>/<short_name>.exitcode`; a missing, unreadable or malformed file ends
 // the case.
 std::int32_t read_golden_exit_code(std::string_view short_name, const std::filesystem::path& dir);
-std::int32_t read_golden_exit_code(std::string_view short_name);
 
 // The exact bytes of `<dir>/<short_name>.stdout`; a file that cannot be read
 // ends the case.
 std::string read_golden_stdout(std::string_view short_name, const std::filesystem::path& dir);
-std::string read_golden_stdout(std::string_view short_name);
 
-// Ends the case at `where` unless the tool's exit code equals the golden one.
-// The golden file is read now, after the run.
+// Ends the case at `where` unless the tool's exit code equals the one in the
+// context's golden directory; the golden file is read now, after the run.
+// With a recorder, writes the tool's exit code (decimal and a line feed)
+// into a golden file that does not already hold it, and passes.
 void check_exit_code(std::string_view short_name, const ToolOutcome& outcome, runner::SourcePosition where,
-                     const std::filesystem::path& dir);
+                     const CaseContext& context);
 
 // Ends the case at `where` unless the tool's stdout equals the golden bytes.
+// With a recorder, writes the tool's stdout into a golden file that does not
+// already hold exactly those bytes, and passes.
 void check_stdout(std::string_view short_name, const ToolOutcome& outcome, runner::SourcePosition where,
-                  const std::filesystem::path& dir);
+                  const CaseContext& context);
 
 // Ends the case at `where` unless the tool's stderr, decoded as UTF-8 with
 // replacement, contains `marker`; `verb` is "contain" or "mention".

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
 #include "tests/golden_kivo/failure_messages.hpp"
 #include "tests/golden_kivo/paths.hpp"
@@ -13,6 +14,15 @@ namespace {
 
 using test_support::ending_of;
 using test_support::ScratchDir;
+
+// A context whose golden files are in `dir`; the checks record into them when
+// `recorder` is given.
+CaseContext context_over(const std::filesystem::path& dir, const GoldenRecorder* recorder = nullptr) {
+  CaseContext context;
+  context.golden_dir = dir;
+  context.recorder = recorder;
+  return context;
+}
 
 // A golden exit-code file's contents and what reading it gives: a value, or
 // the exact failure message at 64:29 (reading) or 65:28 (parsing).
@@ -108,7 +118,7 @@ TEST(GoldenFileReading, UnreadableFilesFailAtTheReadingPosition) {
 
 TEST(GoldenFileReading, GoldenPathJoinsRootAndFixedRelativeDirectory) {
   EXPECT_EQ(golden_dir().native(), std::string(GOLDEN_PROJECT_ROOT) + "/tests/golden/kivo");
-  test_support::Ending ending = ending_of([] { read_golden_stdout("no_such_case"); });
+  test_support::Ending ending = ending_of([] { read_golden_stdout("no_such_case", golden_dir()); });
   EXPECT_EQ(ending.message, "Failed to read " GOLDEN_PROJECT_ROOT
                             "/tests/golden/kivo/no_such_case.stdout: os error 2 (NotFound): No such file or directory");
 }
@@ -123,13 +133,13 @@ TEST(GoldenFileReading, StdoutIsReadAsRawBytes) {
 TEST(GoldenChecks, ExitCodeMismatchNamesCaseAndBothValues) {
   ScratchDir dir;
   ASSERT_EQ(write_file(dir.path() / "stop_all.exitcode", "1\n"), 0);
-  test_support::Ending ending = ending_of([&] { check_exit_code("stop_all", ToolOutcome{0, "", ""}, at(293, 5), dir.path()); });
+  test_support::Ending ending = ending_of([&] { check_exit_code("stop_all", ToolOutcome{0, "", ""}, at(293, 5), context_over(dir.path())); });
   ASSERT_TRUE(ending.failed);
   EXPECT_EQ(ending.message,
             "assertion `left == right` failed: exit code mismatch for stop_all\n  left: 0\n right: 1");
   EXPECT_EQ(ending.line, 293u);
   EXPECT_EQ(ending.column, 5u);
-  EXPECT_FALSE(ending_of([&] { check_exit_code("stop_all", ToolOutcome{1, "", ""}, at(293, 5), dir.path()); }).failed);
+  EXPECT_FALSE(ending_of([&] { check_exit_code("stop_all", ToolOutcome{1, "", ""}, at(293, 5), context_over(dir.path())); }).failed);
 }
 
 TEST(GoldenChecks, StdoutMustMatchByteForByte) {
@@ -149,13 +159,71 @@ TEST(GoldenChecks, StdoutMustMatchByteForByte) {
   };
   for (const Row& row : rows) {
     test_support::Ending ending =
-        ending_of([&] { check_stdout("list_empty", ToolOutcome{0, row.tool_stdout, ""}, at(95, 5), dir.path()); });
+        ending_of([&] { check_stdout("list_empty", ToolOutcome{0, row.tool_stdout, ""}, at(95, 5), context_over(dir.path())); });
     EXPECT_EQ(ending.message, row.message);
     EXPECT_EQ(ending.failed, !row.message.empty());
     if (ending.failed) {
       EXPECT_EQ(ending.line, 95u);
     }
   }
+}
+
+TEST(GoldenChecks, RecordModeRewritesOnlyGoldenFilesThatDisagree) {
+  ScratchDir dir;
+  struct Row {
+    std::string file;
+    std::optional<std::string> before;  // nullopt: no such file yet
+    ToolOutcome outcome;
+    std::string after;
+    bool noted;
+  };
+  const std::vector<Row> rows = {
+      {"stop_all.exitcode", "  3 \r\n", {3, "", ""}, "  3 \r\n", false},
+      {"stop_all.exitcode", "+3", {3, "", ""}, "+3", false},
+      {"stop_all.exitcode", "2\n", {3, "", ""}, "3\n", true},
+      {"stop_all.exitcode", "x", {-1, "", ""}, "-1\n", true},
+      {"stop_all.exitcode", "\xFF" "0", {0, "", ""}, "0\n", true},
+      {"stop_all.exitcode", std::nullopt, {7, "", ""}, "7\n", true},
+      {"list_empty.stdout", "No\n", {0, "No\n", ""}, "No\n", false},
+      {"list_empty.stdout", "No\n", {0, "No\r\n", ""}, "No\r\n", true},
+      {"list_empty.stdout", std::nullopt, {0, "", ""}, "", true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.file + " holding " + row.before.value_or("nothing"));
+    const std::filesystem::path path = dir.path() / row.file;
+    std::filesystem::remove(path);
+    if (row.before) {
+      ASSERT_EQ(write_file(path, *row.before), 0);
+    }
+    test_support::NotesFile notes;
+    GoldenRecorder recorder(notes.stream());
+    const CaseContext context = context_over(dir.path(), &recorder);
+    test_support::Ending ending = ending_of([&] {
+      if (row.file == "stop_all.exitcode") {
+        check_exit_code("stop_all", row.outcome, at(293, 5), context);
+      } else {
+        check_stdout("list_empty", row.outcome, at(95, 5), context);
+      }
+    });
+    EXPECT_FALSE(ending.failed) << ending.message;
+    EXPECT_EQ(test_support::read_bytes(path), row.after);
+    EXPECT_EQ(notes.contents(), row.noted ? "recorded " + path.native() + "\n" : "");
+  }
+}
+
+TEST(GoldenChecks, RecordModeFailsWhenTheGoldenFileCannotBeWritten) {
+  ScratchDir dir;
+  const std::filesystem::path missing = dir.path() / "missing";
+  test_support::NotesFile notes;
+  GoldenRecorder recorder(notes.stream());
+  test_support::Ending ending =
+      ending_of([&] { check_exit_code("stop_all", ToolOutcome{0, "", ""}, at(293, 5), context_over(missing, &recorder)); });
+  ASSERT_TRUE(ending.failed);
+  EXPECT_EQ(ending.message, "Failed to write " + missing.native() +
+                                "/stop_all.exitcode: os error 2 (NotFound): No such file or directory");
+  EXPECT_EQ(ending.line, 293u);
+  EXPECT_EQ(ending.column, 5u);
+  EXPECT_EQ(notes.contents(), "");
 }
 
 TEST(GoldenChecks, StderrIsSearchedAfterDecodingWithReplacement) {

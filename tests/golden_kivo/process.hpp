@@ -7,34 +7,41 @@
 
 namespace golden {
 
-// One child process to start: the program (a path, or a bare name looked up
-// on PATH), its arguments, and environment entries that are added to or
-// replace those of this process's environment.
-struct ProcessSpec {
+// One prepared run of the tool, used once: the program (a path, or a bare
+// name looked up on PATH), its arguments and the environment entries set on
+// top of this process's own. No input, no time limit, no working directory.
+struct ToolCommand {
   std::string program;
   std::vector<std::string> arguments;
   std::vector<std::pair<std::string, std::string>> environment;
+
+  // Appends one argument.
+  ToolCommand& arg(std::string word) {
+    arguments.push_back(std::move(word));
+    return *this;
+  }
 };
 
-// What a finished child left: its exit code (-1 when a signal ended it) and
-// every byte it wrote to standard output and standard error.
-struct ProcessOutput {
+// What a run that started left: the exit code (-1 when a signal ended it) and
+// every byte it wrote to standard output and standard error, unchanged.
+struct ToolOutcome {
   std::int32_t exit_code = 0;
   std::string stdout_bytes;
   std::string stderr_bytes;
 };
 
-// The outcome of run_process: `error` is 0 when the child ran to its end,
-// else the errno that kept it from starting or from being waited for.
-struct ProcessResult {
+// The result of `run`: `error` is 0 when the child ran to its end and
+// `output` holds what it left, else the errno that kept it from starting or
+// from being waited for.
+struct RunResult {
   int error = 0;
-  ProcessOutput output;
+  ToolOutcome output;
 };
 
 // Starts the child with all three standard streams on pipes, gives it end of
 // input at once, drains its two output streams concurrently until both end,
 // and waits for it without a time limit. No descriptor of this process leaks
 // into the child. Safe to call from many threads at once.
-ProcessResult run_process(const ProcessSpec& spec);
+RunResult run(const ToolCommand& command);
 
 }  // namespace golden

@@ -55,7 +55,7 @@ int open_pipe(Pipe& pipe) {
   return lift_above_standard(pipe.write_end);
 }
 
-bool overridden(std::string_view entry, const ProcessSpec& spec) {
+bool overridden(std::string_view entry, const ToolCommand& spec) {
   std::string_view name = entry.substr(0, entry.find('='));
   for (const auto& [override_name, value] : spec.environment) {
     if (name == override_name) return true;
@@ -64,7 +64,7 @@ bool overridden(std::string_view entry, const ProcessSpec& spec) {
 }
 
 // This process's environment with the requested entries added or replaced.
-std::vector<std::string> child_environment(const ProcessSpec& spec) {
+std::vector<std::string> child_environment(const ToolCommand& spec) {
   std::vector<std::string> entries;
   for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
     if (!overridden(*entry, spec)) entries.emplace_back(*entry);
@@ -99,7 +99,7 @@ void drain(int fd, std::string* into) {
 
 // Starts the child on the child ends of the three pipes. Returns 0 or the
 // error that kept it from starting.
-int spawn(const ProcessSpec& spec, const Pipe& in, const Pipe& out, const Pipe& err, pid_t* pid) {
+int spawn(const ToolCommand& spec, const Pipe& in, const Pipe& out, const Pipe& err, pid_t* pid) {
   std::vector<std::string> argument_texts;
   argument_texts.push_back(spec.program);
   argument_texts.insert(argument_texts.end(), spec.arguments.begin(), spec.arguments.end());
@@ -152,8 +152,8 @@ int wait_for(pid_t pid, std::int32_t* exit_code) {
 
 }  // namespace
 
-ProcessResult run_process(const ProcessSpec& spec) {
-  ProcessResult result;
+RunResult run(const ToolCommand& spec) {
+  RunResult result;
   Pipe in, out, err;
   int error = open_pipe(in);
   if (error == 0) error = open_pipe(out);
@@ -195,7 +195,7 @@ ProcessResult run_process(const ProcessSpec& spec) {
   if (error == 0) error = wait_error;
   if (error != 0) {
     result.error = error;
-    result.output = ProcessOutput{};
+    result.output = ToolOutcome{};
     return result;
   }
   result.output.exit_code = exit_code;

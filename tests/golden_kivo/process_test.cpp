@@ -17,12 +17,12 @@ namespace {
 
 using test_support::fake_tool;
 
-ProcessResult run_shell(const std::string& script, std::vector<std::pair<std::string, std::string>> environment = {}) {
-  return run_process(ProcessSpec{"bash", {"-c", script}, std::move(environment)});
+RunResult run_shell(const std::string& script, std::vector<std::pair<std::string, std::string>> environment = {}) {
+  return run(ToolCommand{"bash", {"-c", script}, std::move(environment)});
 }
 
 TEST(RunProcess, BothStreamsOfHundredMebibytesArriveComplete) {
-  ProcessResult result = run_process(ProcessSpec{fake_tool("big_output.py"), {}, {}});
+  RunResult result = run(ToolCommand{fake_tool("big_output.py"), {}, {}});
   ASSERT_EQ(result.error, 0);
   EXPECT_EQ(result.output.exit_code, 0);
   constexpr std::size_t kSize = 100u * 1024 * 1024;
@@ -41,11 +41,11 @@ TEST(RunProcess, ExitCodesAndSignals) {
   };
   const std::vector<Row> rows = {{"exit 0", 0}, {"exit 3", 3}, {"exit 255", 255}, {"kill -TERM $$", -1}};
   for (const Row& row : rows) {
-    ProcessResult result = run_shell(row.script);
+    RunResult result = run_shell(row.script);
     ASSERT_EQ(result.error, 0) << row.script;
     EXPECT_EQ(result.output.exit_code, row.exit_code) << row.script;
   }
-  ProcessResult killed = run_process(ProcessSpec{fake_tool("killed.sh"), {}, {}});
+  RunResult killed = run(ToolCommand{fake_tool("killed.sh"), {}, {}});
   ASSERT_EQ(killed.error, 0);
   EXPECT_EQ(killed.output.exit_code, -1);
   EXPECT_EQ(killed.output.stderr_bytes, "about to die\n");
@@ -65,13 +65,13 @@ TEST(RunProcess, ProgramsThatCannotStartGiveTheirError) {
       {dir.path().native(), EACCES},
   };
   for (const Row& row : rows) {
-    ProcessResult result = run_process(ProcessSpec{row.program, {"list"}, {}});
+    RunResult result = run(ToolCommand{row.program, {"list"}, {}});
     EXPECT_EQ(result.error, row.error) << "program '" << row.program << "'";
   }
 }
 
 TEST(RunProcess, ArgumentsStayWholeAndInputIsEmpty) {
-  ProcessResult result = run_process(ProcessSpec{"bash",
+  RunResult result = run(ToolCommand{"bash",
                                                  {"-c", "printf '[%s]' \"$@\"; cat; echo \"<$?>\"", "name",
                                                   "two words", "", "'quoted'", "a\\b"},
                                                  {}});
@@ -83,7 +83,7 @@ TEST(RunProcess, ArgumentsStayWholeAndInputIsEmpty) {
 TEST(RunProcess, EnvironmentEntriesAreAddedOrReplacedNeverRemoved) {
   const char* path = std::getenv("PATH");
   ASSERT_NE(path, nullptr);
-  ProcessResult result = run_shell(
+  RunResult result = run_shell(
       "printf '%s|%s|%s|' \"$HOME\" \"$GOLDEN_PROBE\" \"$PATH\"; env | grep -c '^HOME='",
       {{"HOME", "/sandbox/home"}, {"GOLDEN_PROBE", "a=b c"}});
   ASSERT_EQ(result.error, 0);
@@ -109,7 +109,7 @@ TEST(RunProcess, NoDescriptorLeaksIntoChildrenStartedAtOnce) {
   for (int i = 0; i < kThreads; ++i) {
     threads.emplace_back([&listings, i] {
       for (int round = 0; round < 5; ++round) {
-        ProcessResult result = run_process(ProcessSpec{fake_tool("list_fds.sh"), {}, {}});
+        RunResult result = run(ToolCommand{fake_tool("list_fds.sh"), {}, {}});
         listings[i] += result.error == 0 ? result.output.stdout_bytes : "error\n";
       }
     });

@@ -58,6 +58,4 @@ SandboxHome sandbox_home(const CaseContext& context) {
   return home;
 }
 
-SandboxHome sandbox_home() { return sandbox_home(default_context()); }
-
 }  // namespace golden

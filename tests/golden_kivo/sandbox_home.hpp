@@ -36,6 +36,5 @@ void prepare_home(const std::filesystem::path& home, const std::filesystem::path
 // A fresh home in the context's temporary directory, prepared for the tool
 // named by the context's default location; a failed step ends the case.
 SandboxHome sandbox_home(const CaseContext& context);
-SandboxHome sandbox_home();
 
 }  // namespace golden

@@ -36,15 +36,15 @@ TEST(SandboxHome, ToolSeesSettingsBytesAndEmptyKivoryWhateverKivoBinarySays) {
   SandboxHome home = sandbox_home(scratch.context());
   RunResult result = run(tool_command(home, scratch.context()));
   ASSERT_EQ(result.error, 0);
-  EXPECT_EQ(result.outcome.stdout_bytes, settings_json(slash_text(default_tool_path())));
-  EXPECT_EQ(result.outcome.stdout_bytes.substr(result.outcome.stdout_bytes.size() - 2), "}}");
-  EXPECT_EQ(result.outcome.stdout_bytes.find('\\'), std::string::npos);
+  EXPECT_EQ(result.output.stdout_bytes, settings_json(slash_text(default_tool_path())));
+  EXPECT_EQ(result.output.stdout_bytes.substr(result.output.stdout_bytes.size() - 2), "}}");
+  EXPECT_EQ(result.output.stdout_bytes.find('\\'), std::string::npos);
 
   scratch.environment().set("KIVO_BINARY", fake_tool("report_run.sh"));
   result = run(tool_command(home, scratch.context()).arg("setup").arg("testid"));
   ASSERT_EQ(result.error, 0);
   const std::string reported = fake_tool("report_run.sh");
-  EXPECT_EQ(result.outcome.stdout_bytes, "arg=setup\narg=testid\nHOME=" + home.path().native() + "\nKIVO=" +
+  EXPECT_EQ(result.output.stdout_bytes, "arg=setup\narg=testid\nHOME=" + home.path().native() + "\nKIVO=" +
                                              reported + "\nLIVE=" + reported + " live\nkivory=[]\nstdin=[]\n");
 }
 

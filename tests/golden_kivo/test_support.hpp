@@ -3,6 +3,7 @@
 // Helpers shared by the tests of the golden cases.
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -76,6 +77,31 @@ inline std::vector<std::string> entries_of(const std::filesystem::path& dir) {
 
 // Every byte of the file at `path`.
 inline std::string read_bytes(const std::filesystem::path& path) { return read_file(path).bytes; }
+
+// A temporary stdio stream for a recorder's notes, and what was written to it.
+class NotesFile {
+ public:
+  NotesFile() : stream_(std::tmpfile()) {
+    if (stream_ == nullptr) throw std::runtime_error("cannot open a temporary file");
+  }
+  ~NotesFile() { std::fclose(stream_); }
+  NotesFile(const NotesFile&) = delete;
+  NotesFile& operator=(const NotesFile&) = delete;
+
+  std::FILE* stream() const { return stream_; }
+
+  std::string contents() const {
+    std::fflush(stream_);
+    std::rewind(stream_);
+    std::string text;
+    char buffer[4096];
+    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, stream_)) text.append(buffer, n);
+    return text;
+  }
+
+ private:
+  std::FILE* stream_;
+};
 
 // How a call ended: not at all (passed), or with a case failure.
 struct Ending {

@@ -4,7 +4,6 @@
 #include "runner/utf8.hpp"
 #include "tests/golden_kivo/failure_messages.hpp"
 #include "tests/golden_kivo/paths.hpp"
-#include "tests/golden_kivo/process.hpp"
 
 namespace golden {
 
@@ -24,8 +23,6 @@ std::filesystem::path tool_path(const runner::Environment& environment,
   return default_tool;
 }
 
-std::filesystem::path tool_path() { return tool_path(runner::Environment::process(), default_tool_path()); }
-
 ToolCommand tool_command(const SandboxHome& home, const CaseContext& context) {
   const std::filesystem::path tool = tool_path(*context.environment, context.default_tool);
   ToolCommand command;
@@ -33,8 +30,6 @@ ToolCommand tool_command(const SandboxHome& home, const CaseContext& context) {
   command.environment = tool_environment(home, slash_text(tool));
   return command;
 }
-
-ToolCommand tool_command(const SandboxHome& home) { return tool_command(home, default_context()); }
 
 ToolCommand pipeline_command(const SandboxHome& home, std::string_view pipeline, const CaseContext& context) {
   const std::string tool_text = slash_text(context.default_tool);
@@ -47,21 +42,10 @@ ToolCommand pipeline_command(const SandboxHome& home, std::string_view pipeline,
   return command;
 }
 
-ToolCommand pipeline_command(const SandboxHome& home, std::string_view pipeline) {
-  return pipeline_command(home, pipeline, default_context());
-}
-
-RunResult run(const ToolCommand& command) {
-  ProcessResult result = run_process(ProcessSpec{command.program, command.arguments, command.environment});
-  return RunResult{result.error,
-                   ToolOutcome{result.output.exit_code, std::move(result.output.stdout_bytes),
-                               std::move(result.output.stderr_bytes)}};
-}
-
 ToolOutcome run_or_fail(const ToolCommand& command, std::string_view context_text, runner::SourcePosition where) {
   RunResult result = run(command);
   if (result.error != 0) fail(start_failure_message(context_text, runner::describe_os_error(result.error)), where);
-  return std::move(result.outcome);
+  return std::move(result.output);
 }
 
 }  // namespace golden

@@ -77,14 +77,14 @@ TEST(ToolCommand, PipelineFeedsOneLineAndPassesTheLastExitCode) {
   SandboxHome home(scratch.scratch() / "home");
   RunResult result = run(pipeline_command(home, "echo 'hello world' | {} deliver recvr senderid", scratch.context()));
   ASSERT_EQ(result.error, 0);
-  EXPECT_EQ(result.outcome.exit_code, 0);
-  EXPECT_NE(result.outcome.stdout_bytes.find("arg=deliver\narg=recvr\narg=senderid\n"), std::string::npos);
-  EXPECT_NE(result.outcome.stdout_bytes.find("stdin=[hello world]\n"), std::string::npos);
+  EXPECT_EQ(result.output.exit_code, 0);
+  EXPECT_NE(result.output.stdout_bytes.find("arg=deliver\narg=recvr\narg=senderid\n"), std::string::npos);
+  EXPECT_NE(result.output.stdout_bytes.find("stdin=[hello world]\n"), std::string::npos);
 
   scratch.context().default_tool = fake_tool("exit_42.sh");
   result = run(pipeline_command(home, "echo 'msg' | {} deliver nosuchid fromid", scratch.context()));
   ASSERT_EQ(result.error, 0);
-  EXPECT_EQ(result.outcome.exit_code, 42);
+  EXPECT_EQ(result.output.exit_code, 42);
 }
 
 TEST(ToolCommand, StartErrorEndsTheCaseWithItsContextText) {
