@@ -31,6 +31,22 @@ std::size_t forbidden_length(std::string_view text, std::size_t i) {
   return 0;
 }
 
+// At least the size of the CDATA form of `text`, found by reading it once,
+// so that the form is built in one allocation.
+std::size_t cdata_size_bound(std::string_view text) {
+  std::size_t size = kOpen.size() + text.size() + kClose.size();
+  for (char c : text) {
+    if (c == '\n') {
+      size += kLineFeed.size() - 1;
+    } else if (c == '<' || c == ']') {
+      size += 12;  // at most one of the two replacements, which add 12 bytes
+    } else if (static_cast<unsigned char>(c) < 0x20) {
+      size += 2;  // a control byte replaced by U+FFFD
+    }
+  }
+  return size;
+}
+
 }  // namespace
 
 std::string escape_xml_attribute(std::string_view bytes) {
@@ -59,7 +75,7 @@ std::string escape_xml_attribute(std::string_view bytes) {
 void append_cdata(std::string& out, std::string_view bytes) {
   std::string storage;
   const std::string_view text = as_text(bytes, storage);
-  out.reserve(out.size() + text.size() + kOpen.size() + kClose.size());
+  out.reserve(out.size() + cdata_size_bound(text));
   out += kOpen;
   // Where the text's own sections start: an empty section is removed only
   // after this point, never the opening of the wrap itself.
