@@ -21,7 +21,9 @@ void Bencher::measure(const std::function<Duration(std::uint64_t)>& run_batch) {
   // does not decide it.
   std::size_t trim = n / 20;
   Duration spread = per_iteration[n - 1 - trim] - per_iteration[trim];
-  samples_ = BenchSamples{median, spread};
+  Duration total{0};
+  for (Duration sample : per_iteration) total += sample;
+  samples_ = BenchSamples{median, spread, total};
 }
 
 }  // namespace runner

@@ -51,6 +51,7 @@ TEST(BencherTest, MedianAndTrimmedSpreadOfTimedBatches) {
   ASSERT_TRUE(bencher.samples());
   EXPECT_EQ(bencher.samples()->median, Duration(1245));
   EXPECT_EQ(bencher.samples()->deviation, Duration(1470 - 1020));
+  EXPECT_EQ(bencher.samples()->total, Duration(50 * 1245));
 }
 
 TEST(BencherTest, DoublesTheBatchUntilItLastsLongEnoughAndReportsPerIteration) {

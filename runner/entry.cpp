@@ -30,12 +30,7 @@ void write_error_line(const std::string& text) {
 
 int run(const RunOptions& options, CaseTable table) {
   const std::size_t workers = worker_count(options);
-  auto made = make_report(options, ReportUse::Run, workers > 1);
-  if (const auto* unavailable = std::get_if<ReportUnavailable>(&made)) {
-    write_error_line(unavailable->message);
-    return kFailureStatus;
-  }
-  Report& report = std::get<Report>(made);
+  Report report = make_report(options, ReportUse::Run, workers > 1);
 
   int status = kFailureStatus;
   {
@@ -98,13 +93,9 @@ int run_static_cases(int argc, char** argv, CaseTable table) {
   }
   const RunOptions& options = std::get<Ready>(parsed).options;
   if (options.list) {
-    auto made = make_report(options, ReportUse::Listing, false);
-    if (const auto* unavailable = std::get_if<ReportUnavailable>(&made)) {
-      write_error_line(unavailable->message);
-      return kFailureStatus;
-    }
+    Report report = make_report(options, ReportUse::Listing, false);
     try {
-      list_cases(options, table, *std::get<Report>(made).formatter);
+      list_cases(options, table, *report.formatter);
     } catch (const IoError& error) {
       write_error_line(std::string("io error when listing tests: ") + error.what());
       return kFailureStatus;

@@ -1,12 +1,14 @@
 #include "runner/report/report_factory.hpp"
 
+#include "runner/report/json_formatter.hpp"
+#include "runner/report/junit_formatter.hpp"
 #include "runner/report/pretty_formatter.hpp"
 #include "runner/report/report_terminal.hpp"
 #include "runner/report/terse_formatter.hpp"
 
 namespace runner {
 
-std::variant<Report, ReportUnavailable> make_report(const RunOptions& options, ReportUse use, bool parallel) {
+Report make_report(const RunOptions& options, ReportUse use, bool parallel) {
   const bool listing = use == ReportUse::Listing;
   Report report;
   report.terminal = open_report_terminal();
@@ -16,8 +18,11 @@ std::variant<Report, ReportUnavailable> make_report(const RunOptions& options, R
       report.formatter = std::make_unique<TerseFormatter>(out, !listing && use_colour(options), !listing && parallel);
       return report;
     case ReportFormat::Junit:
+      if (!listing) {
+        report.formatter = std::make_unique<JunitReportFormatter>(out);
+        return report;
+      }
       // A JUnit listing is the pretty one.
-      if (!listing) return ReportUnavailable{"the junit format is not available in this build"};
       [[fallthrough]];
     case ReportFormat::Pretty:
       if (listing) {
@@ -27,9 +32,10 @@ std::variant<Report, ReportUnavailable> make_report(const RunOptions& options, R
       }
       return report;
     case ReportFormat::Json:
-      return ReportUnavailable{"the json format is not available in this build"};
+      report.formatter = std::make_unique<JsonReportFormatter>(out);
+      return report;
   }
-  return ReportUnavailable{"unknown report format"};
+  return report;
 }
 
 }  // namespace runner

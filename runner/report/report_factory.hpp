@@ -1,8 +1,6 @@
 #pragma once
 
 #include <memory>
-#include <string>
-#include <variant>
 
 #include "runner/report/colour_terminal.hpp"
 #include "runner/report/report_formatter.hpp"
@@ -20,13 +18,8 @@ struct Report {
   std::unique_ptr<ReportFormatter> formatter;
 };
 
-// Why no report could be built, as the message after "error: ".
-struct ReportUnavailable {
-  std::string message;
-};
-
 // Builds the report for `options.format`, opening the terminal once. For a
 // run, `parallel` says whether more than one case may run at once.
-std::variant<Report, ReportUnavailable> make_report(const RunOptions& options, ReportUse use, bool parallel);
+Report make_report(const RunOptions& options, ReportUse use, bool parallel);
 
 }  // namespace runner

@@ -1,11 +1,14 @@
 // A test-only executable with a small case table of its own, for black-box
-// tests of behaviour that the golden cases cannot provoke: a failing case
-// with known output, a case that exhausts its stack, a benchmark, and a case
-// that takes as long as SAMPLE_SLEEP_SECONDS says (no time when unset).
+// tests of behaviour that the golden cases cannot provoke: failing cases with
+// known output (coloured and with bytes XML cannot carry among them), a case
+// whose failure misses its expected message, ignored cases, a case named by
+// a module path, a case that exhausts its stack, a benchmark, and a case that
+// takes as long as SAMPLE_SLEEP_SECONDS says (no time when unset).
 #include <chrono>
 #include <cstdlib>
 #include <iostream>
 #include <limits>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -17,6 +20,23 @@
 namespace {
 
 void passes() { std::cout << "quiet success\n"; }
+
+void passes_silently() {}
+
+// Everything that XML or JSON has to take care of, on stdout and stderr.
+void fails_in_colour() {
+  std::cout << "\x1B[31mred words\x1B[0m\n";
+  std::cout << "cdata ]]> and <?pi?> & \"quotes\"\n";
+  std::cerr << "bell\a nul";
+  std::cerr.write("\0", 1);
+  std::cerr << " tab\t invalid \xFF nonchar \xEF\xBF\xBE letter \xC3\xA9\n\n";
+  throw runner::CaseFailure("coloured \x1B[1mfailure\x1B[0m", {"sample\\cases", 21, 5});
+}
+
+void fails_with_other_message() {
+  std::cout << "message case output\n";
+  throw runner::CaseFailure("other \"words\"", {"sample\\cases", 30, 5});
+}
 
 void fails() {
   std::cout << "before the check\n";
@@ -59,16 +79,37 @@ runner::CaseDescriptor row(std::string_view name, void (*body)(), std::uint64_t 
   return d;
 }
 
+runner::CaseDescriptor ignored_row(std::string_view name, std::optional<std::string_view> message, std::uint64_t line) {
+  runner::CaseDescriptor d = row(name, passes, line);
+  d.ignore = true;
+  d.ignore_message = message;
+  return d;
+}
+
+runner::CaseDescriptor expecting_row(std::string_view name, void (*body)(), std::uint64_t line) {
+  runner::CaseDescriptor d = row(name, body, line);
+  d.expected_failure = runner::ExpectedFailure::containing("expected words");
+  return d;
+}
+
+// Ascending by name, as case tables are.
+const runner::CaseDescriptor colour_fail_case = row("colour_fail_case", fails_in_colour, 20);
+const runner::CaseDescriptor parses_case = row("config::tests::parses", passes_silently, 25);
 const runner::CaseDescriptor fail_case = row("fail_case", fails, 5);
+const runner::CaseDescriptor ignored_case = ignored_row("ignored_case", "needs a network", 35);
+const runner::CaseDescriptor ignored_quiet_case = ignored_row("ignored_quiet_case", std::nullopt, 40);
+const runner::CaseDescriptor message_case = expecting_row("message_case", fails_with_other_message, 30);
 const runner::CaseDescriptor ok_case = row("ok_case", passes, 10);
 const runner::CaseDescriptor overflow_case = row("overflow_case", overflows, 15);
-const runner::CaseDescriptor sleep_case = row("sleep_case", sleeps, 20);
+const runner::CaseDescriptor sleep_case = row("sleep_case", sleeps, 45);
 const runner::CaseDescriptor sum_bench = [] {
-  runner::CaseDescriptor d = row("sum_bench", nullptr, 25);
+  runner::CaseDescriptor d = row("sum_bench", nullptr, 50);
   d.entry = runner::CaseEntry::benchmark(sums);
   return d;
 }();
-const runner::CaseDescriptor* const table[] = {&fail_case, &ok_case, &overflow_case, &sleep_case, &sum_bench};
+const runner::CaseDescriptor* const table[] = {&colour_fail_case, &parses_case,  &fail_case,     &ignored_case,
+                                               &ignored_quiet_case, &message_case, &ok_case,       &overflow_case,
+                                               &sleep_case,         &sum_bench};
 
 }  // namespace
 

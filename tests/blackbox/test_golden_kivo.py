@@ -63,18 +63,12 @@ class Entry(unittest.TestCase):
                 self.assertEqual(result.stdout, b"")
                 self.assertEqual(result.stderr, f"error: {message}\n".encode())
 
-    def test_machine_readable_reports_are_refused_until_built(self):
-        env = clean_env(UNSTABLE_BOOTSTRAP="1")
-        for args, word in [(["--format", "json"], "json"), (["--format=junit"], "junit"),
-                           (["--list", "--format", "json"], "json")]:
-            with self.subTest(args=args):
-                result = run(ARGS.golden, "-Z", "unstable-options", *args, env=env)
-                self.assertEqual(result.returncode, 101)
-                self.assertEqual(result.stdout, b"")
-                self.assertEqual(result.stderr, f"error: the {word} format is not available in this build\n".encode())
-        result = run(ARGS.golden, "-Z", "unstable-options", "--list", "--format", "junit", env=env)
+    def test_junit_listing_is_the_pretty_one(self):
+        result = run(ARGS.golden, "-Z", "unstable-options", "--list", "--format", "junit",
+                     env=clean_env(UNSTABLE_BOOTSTRAP="1"))
         self.assertEqual(result.returncode, 0)
-        self.assertTrue(result.stdout.endswith(b"\n9 tests, 0 benchmarks\n"))
+        expected = "".join(f"{n}: test\n" for n in NAMES) + "\n9 tests, 0 benchmarks\n"
+        self.assertEqual(result.stdout.decode(), expected)
 
     def test_malformed_thread_count_is_fatal_without_error_prefix(self):
         result = run(ARGS.golden, env=clean_env(TEST_THREADS="bogus"))
@@ -188,7 +182,7 @@ class OutputErrors(unittest.TestCase):
 
 class SampleCases(unittest.TestCase):
     def test_failure_report_with_captured_output_and_show_output(self):
-        result = run(ARGS.sample, "--test-threads", "1", "--show-output", "fail_case", "ok_case")
+        result = run(ARGS.sample, "--test-threads", "1", "--show-output", "--exact", "fail_case", "ok_case")
         self.assertEqual(result.returncode, 101)
         pattern = (
             r"\nrunning 2 tests\ntest fail_case \.\.\. FAILED\ntest ok_case \.\.\. ok\n"
@@ -197,12 +191,12 @@ class SampleCases(unittest.TestCase):
             r"thread 'fail_case' \(\d+\) failed at sample\\cases:7:9:\nthe value was 1\nnot 2\n"
             r"note: run with `BACKTRACE=1` environment variable to display a backtrace\n\n"
             r"\nfailures:\n    fail_case\n"
-            r"\ntest result: FAILED\. 1 passed; 1 failed; 0 ignored; 0 measured; 3 filtered out; finished in \d+\.\d\ds\n\n"
+            r"\ntest result: FAILED\. 1 passed; 1 failed; 0 ignored; 0 measured; 8 filtered out; finished in \d+\.\d\ds\n\n"
         )
         self.assertRegex(result.stdout.decode(), "^" + pattern + "$")
 
     def test_bench_mode_measures_benchmarks_and_ignores_cases(self):
-        tail = r"\ntest result: ok\. 0 passed; 0 failed; 1 ignored; 1 measured; 3 filtered out; finished in \d+\.\d\ds\n\n$"
+        tail = r"\ntest result: ok\. 0 passed; 0 failed; 1 ignored; 1 measured; 8 filtered out; finished in \d+\.\d\ds\n\n$"
         pretty = run(ARGS.sample, "--bench", "ok_case", "sum_bench")
         self.assertEqual(pretty.returncode, 0, pretty.stderr)
         self.assertRegex(pretty.stdout.decode(),
@@ -216,13 +210,13 @@ class SampleCases(unittest.TestCase):
         # The sleeping case would take a minute; the run must not wait for it.
         env = clean_env(UNSTABLE_BOOTSTRAP="1", SAMPLE_SLEEP_SECONDS="60")
         result = subprocess.run([ARGS.sample, "-Z", "unstable-options", "--fail-fast", "--test-threads", "2",
-                                 "sleep_case", "fail_case"],
+                                 "--exact", "sleep_case", "fail_case"],
                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env, timeout=30)
         self.assertEqual(result.returncode, 101, result.stderr)
         out = result.stdout.decode()
         self.assertTrue(out.startswith("\nrunning 2 tests\ntest fail_case ... FAILED\n"), out)
         self.assertNotIn("sleep_case", out)
-        self.assertRegex(out, r"\ntest result: FAILED\. 0 passed; 1 failed; 0 ignored; 0 measured; 3 filtered out; "
+        self.assertRegex(out, r"\ntest result: FAILED\. 0 passed; 1 failed; 0 ignored; 0 measured; 8 filtered out; "
                               r"finished in \d+\.\d\ds\n\n$")
 
     def test_stack_exhaustion_ends_the_process(self):
@@ -237,5 +231,6 @@ if __name__ == "__main__":
     parser.add_argument("--golden", required=True)
     parser.add_argument("--sample", required=True)
     parser.add_argument("--root", required=True)
+    parser.add_argument("--schema", required=True)
     ARGS, rest = parser.parse_known_args()
     unittest.main(argv=[sys.argv[0], *rest], verbosity=2)

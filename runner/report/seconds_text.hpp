@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+
+#include "runner/outcome.hpp"
+
+namespace runner {
+
+// A finite double as the shortest decimal digit string that reads back as the
+// same double, in positional notation (never an exponent), with a decimal
+// point only when there is a fractional part: 2, 1.5, 0.000000001.
+std::string shortest_decimal(double value);
+
+// A duration in seconds for the machine-readable reports: whole seconds as a
+// double plus the nanoseconds divided by 1e9, written by shortest_decimal.
+std::string seconds_text(Duration duration);
+
+}  // namespace runner

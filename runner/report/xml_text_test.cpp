@@ -1,0 +1,133 @@
+#include "runner/report/xml_text.hpp"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "runner/utf8.hpp"
+
+namespace runner {
+namespace {
+
+const std::string R = "\xEF\xBF\xBD";  // U+FFFD
+
+struct XmlRow {
+  const char* label;
+  std::string input;
+  std::string attribute;
+  std::string cdata;
+};
+
+class XmlTextRows : public ::testing::TestWithParam<XmlRow> {};
+
+TEST_P(XmlTextRows, AttributeAndCdata) {
+  EXPECT_EQ(escape_xml_attribute(GetParam().input), GetParam().attribute);
+  EXPECT_EQ(to_cdata(GetParam().input), GetParam().cdata);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, XmlTextRows,
+    ::testing::Values(
+        // The examples the format gives.
+        XmlRow{"plain", "ok", "ok", "<![CDATA[ok]]>"},
+        XmlRow{"close_inside", "a]]>b", "a]]>b", "<![CDATA[a]]]]><![CDATA[>b]]>"},
+        XmlRow{"declaration_start_inside", "x<?y", "x&lt;?y", "<![CDATA[x<]]><![CDATA[?y]]>"},
+        XmlRow{"two_lines", "line1\nline2\n", "line1&#xA;line2&#xA;",
+               "<![CDATA[line1]]>&#xA;<![CDATA[line2]]>&#xA;<![CDATA[]]>"},
+        XmlRow{"two_line_feeds", "\n\n", "&#xA;&#xA;", "<![CDATA[]]>&#xA;&#xA;<![CDATA[]]>"},
+        XmlRow{"empty", "", "", "<![CDATA[]]>"},
+        // Entities and what stays.
+        XmlRow{"entities", "a&b<c\"d>e'f", "a&amp;b&lt;c&quot;d>e'f", "<![CDATA[a&b<c\"d>e'f]]>"},
+        XmlRow{"message_with_quote_and_line_feed", "panic message: \"x\"\n expected",
+               "panic message: &quot;x&quot;&#xA; expected",
+               "<![CDATA[panic message: \"x\"]]>&#xA;<![CDATA[ expected]]>"},
+        XmlRow{"tab_cr_delete_and_c1_stay", "a\tb\rc\x7F\xC2\x85", "a\tb\rc\x7F\xC2\x85",
+               "<![CDATA[a\tb\rc\x7F\xC2\x85]]>"},
+        XmlRow{"letters_stay", "h\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x90\xA6", "h\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x90\xA6",
+               "<![CDATA[h\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x90\xA6]]>"},
+        // At the edges.
+        XmlRow{"close_at_both_edges", "]]>x]]>", "]]>x]]>", "<![CDATA[]]]]><![CDATA[>x]]]]><![CDATA[>]]>"},
+        XmlRow{"declaration_start_at_both_edges", "<?x<?", "&lt;?x&lt;?",
+               "<![CDATA[<]]><![CDATA[?x<]]><![CDATA[?]]>"},
+        XmlRow{"extra_bracket_before_close", "]]]>", "]]]>", "<![CDATA[]]]]]><![CDATA[>]]>"},
+        XmlRow{"line_feed_at_start", "\nx", "&#xA;x", "<![CDATA[]]>&#xA;<![CDATA[x]]>"},
+        XmlRow{"three_line_feeds", "\n\n\n", "&#xA;&#xA;&#xA;", "<![CDATA[]]>&#xA;&#xA;&#xA;<![CDATA[]]>"},
+        XmlRow{"close_then_line_feed", "]]>\n", "]]>&#xA;", "<![CDATA[]]]]><![CDATA[>]]>&#xA;<![CDATA[]]>"},
+        // Removing every empty section also takes an opening that the text
+        // itself ends a line with: the rule is applied as given.
+        XmlRow{"text_opening_before_line_feed", "x<![CDATA[\ny", "x&lt;![CDATA[&#xA;y",
+               "<![CDATA[x&#xA;<![CDATA[y]]>"},
+        // Characters XML forbids become U+FFFD; invalid UTF-8 too.
+        XmlRow{"coloured_output", "\x1B[31mred\x1B[0m", R + "[31mred" + R + "[0m",
+               "<![CDATA[" + R + "[31mred" + R + "[0m]]>"},
+        XmlRow{"nul_and_bell", std::string("a\0b\a", 4), "a" + R + "b" + R, "<![CDATA[a" + R + "b" + R + "]]>"},
+        XmlRow{"non_characters", "\xEF\xBF\xBE|\xEF\xBF\xBF|\xEF\xBF\xBD", R + "|" + R + "|" + R,
+               "<![CDATA[" + R + "|" + R + "|" + R + "]]>"},
+        XmlRow{"invalid_utf8", "a\xFF" "b\xE2\x82", "a" + R + "b" + R, "<![CDATA[a" + R + "b" + R + "]]>"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST(XmlText, EveryForbiddenControlByteIsReplaced) {
+  for (unsigned byte = 0; byte < 0x20; ++byte) {
+    const std::string input(1, static_cast<char>(byte));
+    if (byte == '\t' || byte == '\r') {
+      EXPECT_EQ(escape_xml_attribute(input), input) << byte;
+      EXPECT_EQ(to_cdata(input), "<![CDATA[" + input + "]]>") << byte;
+    } else if (byte != '\n') {
+      EXPECT_EQ(escape_xml_attribute(input), R) << byte;
+      EXPECT_EQ(to_cdata(input), "<![CDATA[" + R + "]]>") << byte;
+    }
+  }
+}
+
+// The CDATA form computed the long way: forbidden characters replaced, then
+// each replacement over the whole text in turn, then the wrap.
+std::string replace_all(std::string text, std::string_view from, std::string_view to) {
+  std::string out;
+  std::size_t at = 0;
+  for (std::size_t found; (found = text.find(from, at)) != std::string::npos; at = found + from.size()) {
+    out.append(text, at, found - at);
+    out += to;
+  }
+  out.append(text, at);
+  return out;
+}
+
+std::string reference_cdata(std::string_view bytes) {
+  std::string text = decode_utf8_lossy(bytes);
+  for (char c = 0; c < 0x20; ++c) {
+    if (c != '\t' && c != '\n' && c != '\r') text = replace_all(text, std::string(1, c), R);
+  }
+  text = replace_all(text, "\xEF\xBF\xBE", R);
+  text = replace_all(text, "\xEF\xBF\xBF", R);
+  text = replace_all(text, "]]>", "]]]]><![CDATA[>");
+  text = replace_all(text, "<?", "<]]><![CDATA[?");
+  text = replace_all(text, "\n", "]]>&#xA;<![CDATA[");
+  text = replace_all(text, "<![CDATA[]]>", "");
+  return "<![CDATA[" + text + "]]>";
+}
+
+TEST(ToCdata, AgreesWithTheStepByStepRuleOnRandomTexts) {
+  const std::vector<std::string> pieces = {"]]>", "]", "]]", ">", "<?", "<", "?", "\n", "<![CDATA[", "[",
+                                           "x",   "\x1B", "\xEF\xBF\xBE", "\xFF", "\xC3\xA9", "\t", "\r"};
+  std::mt19937 random(2024);
+  std::uniform_int_distribution<std::size_t> piece(0, pieces.size() - 1);
+  std::uniform_int_distribution<int> length(0, 14);
+  for (int i = 0; i < 30000; ++i) {
+    std::string text;
+    for (int n = length(random); n > 0; --n) text += pieces[piece(random)];
+    ASSERT_EQ(to_cdata(text), reference_cdata(text)) << testing::PrintToString(text);
+  }
+}
+
+TEST(AppendCdata, AppendsBehindADocumentThatEndsWithAnOpening) {
+  // The opening of the wrap is never taken for an empty section, whatever
+  // the text it is appended to ends with.
+  std::string out = "<![CDATA[";
+  append_cdata(out, "\n");
+  EXPECT_EQ(out, "<![CDATA[<![CDATA[]]>&#xA;<![CDATA[]]>");
+}
+
+}  // namespace
+}  // namespace runner
