@@ -11,7 +11,7 @@
 #include "runner/termination_watch.hpp"
 #include "runner/log_file.hpp"
 #include "runner/os_error.hpp"
-#include "runner/report/plain_terminal.hpp"
+#include "runner/report/output_stream.hpp"
 #include "runner/report/report_factory.hpp"
 #include "runner/run_loop.hpp"
 #include "runner/selection.hpp"
@@ -80,7 +80,8 @@ int run_static_cases(int argc, char** argv, CaseTable table) {
 
   if (const auto* help = std::get_if<ShowHelp>(&parsed)) {
     try {
-      PlainTerminal().write(help->text);
+      standard_output().write(help->text);
+      standard_output().flush();
     } catch (const IoError& error) {
       write_error_line(std::string("io error when writing the help: ") + error.what());
       return kFailureStatus;

@@ -63,4 +63,23 @@ std::string describe_os_error(const std::error_code& code) {
 
 IoError::IoError(const std::error_code& code) : std::runtime_error(describe_os_error(code)), code_(code) {}
 
+namespace {
+
+class InvalidDataCategory final : public std::error_category {
+ public:
+  const char* name() const noexcept override { return "InvalidData"; }
+  std::string message(int) const override { return "invalid data"; }
+};
+
+}  // namespace
+
+const std::error_category& invalid_data_category() noexcept {
+  static const InvalidDataCategory category;
+  return category;
+}
+
+IoError IoError::invalid_data(std::string_view message) {
+  return IoError(std::error_code(1, invalid_data_category()), "InvalidData: " + std::string(message));
+}
+
 }  // namespace runner

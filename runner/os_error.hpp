@@ -1,5 +1,6 @@
 #pragma once
 
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -22,8 +23,16 @@ class IoError : public std::runtime_error {
   explicit IoError(const std::error_code& code);
   const std::error_code& code() const noexcept { return code_; }
 
+  // A failure of the kind InvalidData: the bytes to write could not be
+  // produced. It renders as "InvalidData: " and `message`.
+  static IoError invalid_data(std::string_view message);
+
  private:
+  IoError(const std::error_code& code, const std::string& rendering) : std::runtime_error(rendering), code_(code) {}
   std::error_code code_;
 };
+
+// The category of IoError::invalid_data's code (value 1, named "InvalidData").
+const std::error_category& invalid_data_category() noexcept;
 
 }  // namespace runner

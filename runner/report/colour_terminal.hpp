@@ -4,7 +4,8 @@
 
 namespace runner {
 
-// Colours in the standard terminal numbering (0 to 15).
+// Colours in the standard terminal numbering: 0 to 7, and 8 to 15 for their
+// bright forms (other numbers pass through as they are).
 enum class Colour : unsigned { Black = 0, Red = 1, Green = 2, Yellow = 3, Blue = 4, Magenta = 5, Cyan = 6, White = 7 };
 
 // The object through which every report reaches standard output: a byte

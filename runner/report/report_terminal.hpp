@@ -2,17 +2,26 @@
 
 #include <memory>
 
+#include "runner/environment.hpp"
 #include "runner/report/colour_terminal.hpp"
+#include "runner/report/console.hpp"
+#include "runner/report/output_stream.hpp"
 #include "runner/run_options.hpp"
 
 namespace runner {
 
 // Whether a pretty or terse run colours its words: never, always, or in auto
-// mode exactly when output is captured and standard output is a terminal.
+// mode exactly when output is captured and standard output is a terminal
+// (`stdout_terminal`, which the first form asks the platform for).
 bool use_colour(const RunOptions& options);
+bool use_colour(const RunOptions& options, bool stdout_terminal);
 
 // Opens the terminal object through which a run's or a listing's report
-// reaches standard output. Never fails; the choice of kind is made here only.
+// reaches standard output: a CapabilityTerminal when a capability entry
+// loads, else a ConsoleTerminal. Never fails. The second form takes the
+// environment, stream and console it works with.
 std::unique_ptr<ColourTerminal> open_report_terminal();
+std::unique_ptr<ColourTerminal> open_report_terminal(const Environment& environment, OutputStream& out,
+                                                     Console& console);
 
 }  // namespace runner

@@ -1,4 +1,4 @@
-#include "runner/report/plain_terminal.hpp"
+#include "runner/report/output_stream.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,33 +11,37 @@
 namespace runner {
 namespace {
 
-TEST(PlainTerminal, WritesEveryByteAndFlushesAtOnce) {
-  std::FILE* file = std::tmpfile();
-  ASSERT_NE(file, nullptr);
-  PlainTerminal terminal(file);
-  const std::string bytes("running\0 \xFF tests\n", 17);
-  terminal.write(bytes);
-  terminal.write("");
-  EXPECT_FALSE(terminal.set_foreground(Colour::Red));
-  EXPECT_FALSE(terminal.reset());
-
-  // Read through a second descriptor: only flushed bytes are visible there.
+// What another reader of `file` sees: only bytes that were flushed.
+std::string flushed_bytes(std::FILE* file) {
   std::string path = "/proc/self/fd/" + std::to_string(fileno(file));
   std::FILE* reader = std::fopen(path.c_str(), "rb");
-  ASSERT_NE(reader, nullptr);
+  if (reader == nullptr) return "<cannot open>";
   std::string seen(64, '\0');
   seen.resize(std::fread(seen.data(), 1, seen.size(), reader));
   std::fclose(reader);
-  std::fclose(file);
-  EXPECT_EQ(seen, bytes);
+  return seen;
 }
 
-TEST(PlainTerminal, FailedWriteIsAnIoErrorWithTheSystemCode) {
+TEST(StdioStream, WritesEveryByteAndShowsThemOnFlush) {
+  std::FILE* file = std::tmpfile();
+  ASSERT_NE(file, nullptr);
+  StdioStream stream(file);
+  const std::string bytes("running\0 \xFF tests\n", 17);
+  stream.write(bytes);
+  stream.write("");
+  EXPECT_EQ(flushed_bytes(file), "");
+  stream.flush();
+  EXPECT_EQ(flushed_bytes(file), bytes);
+  std::fclose(file);
+}
+
+TEST(StdioStream, FailedFlushIsAnIoErrorWithTheSystemCode) {
   std::FILE* full = std::fopen("/dev/full", "w");
   if (full == nullptr) GTEST_SKIP() << "/dev/full is not available";
-  PlainTerminal terminal(full);
+  StdioStream stream(full);
   try {
-    terminal.write("running 9 tests\n");
+    stream.write("running 9 tests\n");
+    stream.flush();
     ADD_FAILURE() << "no error";
   } catch (const IoError& error) {
     EXPECT_EQ(error.code().value(), ENOSPC);

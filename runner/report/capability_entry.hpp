@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace runner {
+
+// A parsed terminal description: its names and the standard capabilities it
+// has, by capability name. String values are parameterised strings.
+struct CapabilityEntry {
+  std::vector<std::string> names;
+  std::set<std::string, std::less<>> booleans;
+  std::map<std::string, std::int32_t, std::less<>> numbers;
+  std::map<std::string, std::string, std::less<>> strings;
+
+  friend bool operator==(const CapabilityEntry&, const CapabilityEntry&) = default;
+};
+
+// Why bytes are not a usable compiled description. Never shown to the user
+// (a failure only selects another terminal); the reason helps tests.
+struct MalformedEntry {
+  std::string reason;
+};
+
+using EntryReading = std::variant<CapabilityEntry, MalformedEntry>;
+
+// Magic numbers of the two compiled formats: 16-bit and 32-bit numbers.
+inline constexpr std::uint16_t kLegacyEntryMagic = 0432;
+inline constexpr std::uint16_t kExtendedNumberEntryMagic = 01036;
+
+// The most bytes the standard sections of any compiled description can
+// span: the header, names and string table of at most 32,767 bytes each, and
+// the largest boolean, number and string sections.
+inline constexpr std::size_t kMaxStandardEntryBytes = 12 + 32767 + 44 + 1 + 39 * 4 + 414 * 2 + 32767;
+
+// Reads the standard sections of a compiled description (legacy or
+// extended-number format). Anything malformed or cut short is a
+// MalformedEntry; bytes after the string table are not looked at.
+EntryReading parse_capability_entry(std::string_view bytes);
+
+// Reads at most kMaxStandardEntryBytes of the file at `path` and parses them.
+// An unreadable file is a MalformedEntry too.
+EntryReading read_capability_file(const std::filesystem::path& path);
+
+}  // namespace runner

@@ -1,0 +1,85 @@
+#include "runner/report/capability_search.hpp"
+
+#include <cstdio>
+#include <string>
+#include <system_error>
+
+#include "runner/report/terminal_platform.hpp"
+#include "runner/utf8.hpp"
+
+namespace runner {
+
+namespace {
+
+constexpr std::string_view kSharedDirectory = "/usr/share/terminfo";
+
+// The UTF-8 bytes of the first character of `text` (valid UTF-8, not empty).
+std::string_view first_character(std::string_view text) {
+  const auto lead = static_cast<unsigned char>(text[0]);
+  const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+  return text.substr(0, length);
+}
+
+// Its code point in lower-case hexadecimal without leading zeros.
+std::string code_point_hex(std::string_view character) {
+  const auto byte = [&](std::size_t i) {
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(character[i]));
+  };
+  std::uint32_t code = 0;
+  switch (character.size()) {
+    case 1: code = byte(0); break;
+    case 2: code = ((byte(0) & 0x1F) << 6) | (byte(1) & 0x3F); break;
+    case 3: code = ((byte(0) & 0x0F) << 12) | ((byte(1) & 0x3F) << 6) | (byte(2) & 0x3F); break;
+    default:
+      code = ((byte(0) & 0x07) << 18) | ((byte(1) & 0x3F) << 12) | ((byte(2) & 0x3F) << 6) | (byte(3) & 0x3F);
+      break;
+  }
+  char text[16];
+  std::snprintf(text, sizeof text, "%x", static_cast<unsigned>(code));
+  return text;
+}
+
+bool path_exists(const std::filesystem::path& path) {
+  std::error_code ignored;
+  return std::filesystem::exists(path, ignored);
+}
+
+}  // namespace
+
+std::vector<std::filesystem::path> capability_directories(const Environment& environment) {
+  std::vector<std::filesystem::path> directories;
+  if (auto terminfo = environment.get("TERMINFO")) directories.emplace_back(*terminfo);
+  auto dirs = environment.get("TERMINFO_DIRS");
+  if (dirs && is_valid_utf8(*dirs)) {
+    std::string_view rest = *dirs;
+    for (;;) {
+      const std::size_t colon = rest.find(':');
+      std::string_view element = rest.substr(0, colon);
+      directories.emplace_back(element.empty() ? kSharedDirectory : element);
+      if (colon == std::string_view::npos) break;
+      rest.remove_prefix(colon + 1);
+    }
+    return directories;
+  }
+  if (auto home = home_directory(environment)) directories.push_back(std::filesystem::path(*home) / ".terminfo");
+  for (std::string_view system : {std::string_view("/etc/terminfo"), std::string_view("/lib/terminfo"),
+                                   kSharedDirectory, std::string_view("/boot/system/data/terminfo")}) {
+    directories.emplace_back(system);
+  }
+  return directories;
+}
+
+std::optional<std::filesystem::path> find_capability_file(std::string_view term, const Environment& environment) {
+  if (term.empty()) return std::nullopt;
+  const std::string_view first = first_character(term);
+  const std::string hex = code_point_hex(first);
+  for (const std::filesystem::path& directory : capability_directories(environment)) {
+    if (!path_exists(directory)) continue;
+    for (const std::filesystem::path& candidate : {directory / first / term, directory / hex / term}) {
+      if (path_exists(candidate)) return candidate;
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace runner

@@ -1,0 +1,34 @@
+#include "runner/report/output_stream.hpp"
+
+#include <cerrno>
+#include <system_error>
+
+#include "runner/os_error.hpp"
+
+namespace runner {
+
+namespace {
+
+[[noreturn]] void throw_stream_error() {
+  int code = errno != 0 ? errno : EIO;
+  throw IoError(std::error_code(code, std::system_category()));
+}
+
+}  // namespace
+
+void StdioStream::write(std::string_view bytes) {
+  errno = 0;
+  if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), stream_) != bytes.size()) throw_stream_error();
+}
+
+void StdioStream::flush() {
+  errno = 0;
+  if (std::fflush(stream_) != 0) throw_stream_error();
+}
+
+OutputStream& standard_output() {
+  static StdioStream stream(stdout);
+  return stream;
+}
+
+}  // namespace runner
