@@ -118,5 +118,6 @@ if __name__ == "__main__":
     parser.add_argument("--golden", required=True)
     parser.add_argument("--sample", required=True)
     parser.add_argument("--root", required=True)
+    parser.add_argument("--schema", required=True)
     ARGS, rest = parser.parse_known_args()
     unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
