@@ -1,0 +1,87 @@
+#pragma once
+
+// Declaring cases in a source file, without writing case table rows by hand.
+//
+//   #include "runner/declare.hpp"
+//
+//   RUNNER_CASE(adds_small_numbers) {
+//     runner::check(1 + 1 == 2, "1 + 1 is not 2");
+//   }
+//
+//   RUNNER_CASE(waits_for_a_fix, .ignore = true, .ignore_message = "not yet") {}
+//
+// RUNNER_CASE(name, attributes...) defines the case's body and registers the
+// case before main runs. `name` is an identifier and is the case's name. The
+// optional attributes are designated initialisers of runner::CaseAttributes,
+// in the order of its fields. The case's row records where it is declared:
+// `source_path` is the file as the compiler names it, `start_line` and
+// `end_line` the line of RUNNER_CASE, and `start_col` and `end_col` the span
+// of the name when the declaration is written `RUNNER_CASE(name` (no space
+// before the name).
+//
+// runner::check and runner::fail end the case with a CaseFailure at the
+// caller's position, the line and column that std::source_location gives
+// for the call.
+//
+// Link runner::main for a main() that runs every declared case, or call
+// runner::run_declared_cases from your own. Declare the cases in the
+// executable's own sources: the linker leaves out the object files of a
+// static library that nothing else references, and their cases with them.
+
+#include <optional>
+#include <source_location>
+#include <string_view>
+
+#include "runner/case_descriptor.hpp"
+
+namespace runner {
+
+// What a declared case may say about itself beyond its name and body: the
+// fields of its row that are not about where it is declared.
+struct CaseAttributes {
+  bool ignore = false;
+  std::optional<std::string_view> ignore_message{};
+  ExpectedFailure expected_failure{};
+  CaseKind case_kind = CaseKind::Unit;
+};
+
+// One declared case: builds its row and adds it to the declared cases when
+// constructed (at static initialisation). Lives, with its row, until exit.
+class DeclaredCase {
+ public:
+  DeclaredCase(std::string_view name, void (*body)(), const CaseAttributes& attributes,
+               std::source_location where);
+  DeclaredCase(const DeclaredCase&) = delete;
+  DeclaredCase& operator=(const DeclaredCase&) = delete;
+
+  const CaseDescriptor& descriptor() const noexcept { return descriptor_; }
+
+ private:
+  CaseDescriptor descriptor_;
+};
+
+// The declared cases of the program, ascending by name (byte order). Built on
+// the first call, after static initialisation; throws std::invalid_argument
+// when two cases share a name.
+CaseTable declared_cases();
+
+// Runs the declared cases as run_static_cases runs a table, and returns the
+// process's exit status. Two cases with the same name give "error: " and the
+// reason on standard error and status 101.
+int run_declared_cases(int argc, char** argv);
+
+// Fails the running case with `message` at `where` unless `condition` holds.
+void check(bool condition, std::string_view message, std::source_location where = std::source_location::current());
+
+// Fails the running case with `message` at `where`.
+[[noreturn]] void fail(std::string_view message, std::source_location where = std::source_location::current());
+
+}  // namespace runner
+
+// Defines a case body named runner_case_<name> and registers it as the case
+// `name` with the given attributes; the braces of the body follow the macro.
+#define RUNNER_CASE(name, ...)                                                                 \
+  static void runner_case_##name();                                                            \
+  static const ::runner::DeclaredCase runner_declared_##name{                                  \
+      #name, &runner_case_##name, ::runner::CaseAttributes{__VA_ARGS__}, std::source_location::current()}; \
+  static void runner_case_##name()
