@@ -16,6 +16,7 @@
 #include "runner/run_loop.hpp"
 #include "runner/selection.hpp"
 #include "runner/settings.hpp"
+#include "runner/standard_streams.hpp"
 
 namespace runner {
 
@@ -77,6 +78,9 @@ void list_cases(const RunOptions& options, CaseTable table, ReportFormatter& for
 }
 
 int run_static_cases(int argc, char** argv, CaseTable table) {
+  // A closed standard stream must stay closed in effect: the log file or a
+  // pipe opened later must not become the report's destination.
+  occupy_standard_descriptors();
   // A closed standard output must surface as a write error, not end the
   // process silently.
   std::signal(SIGPIPE, SIG_IGN);
