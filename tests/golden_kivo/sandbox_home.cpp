@@ -21,18 +21,29 @@ void fail_on_error(int error, runner::SourcePosition where) {
 }  // namespace
 
 SandboxHome::~SandboxHome() {
-  if (!path_.empty()) remove_tree(path_);
+  if (!path_.empty()) remove_home(path_);
 }
 
 SandboxHome::SandboxHome(SandboxHome&& other) noexcept : path_(std::move(other.path_)) { other.path_.clear(); }
 
 SandboxHome& SandboxHome::operator=(SandboxHome&& other) noexcept {
   if (this != &other) {
-    if (!path_.empty()) remove_tree(path_);
+    if (!path_.empty()) remove_home(path_);
     path_ = std::move(other.path_);
     other.path_.clear();
   }
   return *this;
+}
+
+void remove_home(const std::filesystem::path& path) noexcept {
+  const int error = remove_tree(path);
+  if (error == 0) return;
+  try {
+    write_standard_error("warning: could not remove the sandbox home " + path.native() + ": " +
+                         runner::describe_os_error(error) + "\n");
+  } catch (...) {
+    // No memory for the message either.
+  }
 }
 
 std::string settings_json(std::string_view tool_text) {

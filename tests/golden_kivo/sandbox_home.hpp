@@ -9,7 +9,8 @@
 namespace golden {
 
 // Owns one private home directory for a case and removes it, with all it
-// holds, when destroyed (errors ignored). Move-only.
+// holds, when destroyed; a removal that fails is told on standard error and
+// otherwise ignored. Move-only.
 class SandboxHome {
  public:
   explicit SandboxHome(std::filesystem::path path) : path_(std::move(path)) {}
@@ -25,6 +26,10 @@ class SandboxHome {
  private:
   std::filesystem::path path_;
 };
+
+// Removes the home at `path` with everything in it; when that fails, writes
+// a warning naming the home and the error to standard error.
+void remove_home(const std::filesystem::path& path) noexcept;
 
 // The settings file that names the tool at `tool_text`, byte for byte.
 std::string settings_json(std::string_view tool_text);
