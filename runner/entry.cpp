@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "runner/cleanup_registry.hpp"
 #include "runner/fatal_error.hpp"
 #include "runner/termination_watch.hpp"
+#include "runner/interrupt_watch.hpp"
 #include "runner/log_file.hpp"
 #include "runner/os_error.hpp"
 #include "runner/report/plain_terminal.hpp"
@@ -38,6 +40,9 @@ int run(const RunOptions& options, CaseTable table) {
   }
   Report& report = std::get<Report>(made);
 
+  // An interrupt ends what the running cases started, removes what they
+  // made, and then the process, by the same signal.
+  std::optional<InterruptWatch> interrupts(std::in_place, [] { process_cleanup().run_all(); });
   int status = kFailureStatus;
   {
     std::optional<TerminationWatch> watch;
@@ -49,8 +54,12 @@ int run(const RunOptions& options, CaseTable table) {
     }
   }
   if (run_abandoned_cases()) {
-    // Threads of abandoned cases may still be running; end without tearing
-    // down what they use.
+    // Threads of abandoned cases may still be running: end the processes
+    // they started and remove what they made, then end without tearing down
+    // what the threads use. An interrupt already being handled ends the
+    // process by its signal while the watch is dropped.
+    process_cleanup().run_all();
+    interrupts.reset();
     std::fflush(stdout);
     std::fflush(stderr);
     std::_Exit(status);
