@@ -13,8 +13,8 @@ namespace runner {
 // `on_interrupt` runs; both streams are flushed; and the process ends by
 // the same signal with its default action. The signal handler itself only
 // notes the signal. The threads' signal masks stay as they are, and
-// programs the process starts get the dispositions they would get without
-// the watch. One watch at a time.
+// programs the process starts, and children it forks, get the dispositions
+// they would get without the watch. One watch at a time.
 class InterruptWatch {
  public:
   explicit InterruptWatch(std::function<void()> on_interrupt);

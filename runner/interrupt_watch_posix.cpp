@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <mutex>
 #include <thread>
 
 #include "runner/interrupt_watch.hpp"
@@ -30,6 +31,23 @@ std::atomic<int> note_write{-1};
 // The process that installed the handler. A child forked without exec
 // inherits the handler; its signals are none of this process's business.
 std::atomic<pid_t> watching_process{0};
+
+// The dispositions the watch replaced (one watch at a time), kept where a
+// child forked without exec can put them back.
+struct sigaction replaced[kSignalCount];
+std::atomic<bool> installed[kSignalCount];
+
+void restore_replaced() {
+  for (std::size_t i = 0; i < kSignalCount; ++i) {
+    if (installed[i].exchange(false)) ::sigaction(kWatchedSignals[i], &replaced[i], nullptr);
+  }
+}
+
+// Runs in a child forked without exec: it starts with the dispositions it
+// would have had without the watch.
+extern "C" void forget_watch_in_child() {
+  restore_replaced();
+}
 
 bool open_note_pipe() {
   static const bool opened = [] {
@@ -83,17 +101,9 @@ void take_stream(std::FILE* stream) {
 
 struct InterruptWatch::State {
   std::function<void()> on_interrupt;
-  struct sigaction previous[kSignalCount] = {};
-  bool installed[kSignalCount] = {};
   std::thread thread;
 
-  void restore_dispositions() {
-    for (std::size_t i = 0; i < kSignalCount; ++i) {
-      if (installed[i]) ::sigaction(kWatchedSignals[i], &previous[i], nullptr);
-    }
-  }
-
-  void default_dispositions() {
+  static void default_dispositions() {
     struct sigaction fallback {};
     fallback.sa_handler = SIG_DFL;
     sigemptyset(&fallback.sa_mask);
@@ -138,6 +148,8 @@ InterruptWatch::InterruptWatch(std::function<void()> on_interrupt) : state_(std:
   // Without the pipe the signals keep their dispositions.
   if (!open_note_pipe()) return;
   watching_process.store(::getpid());
+  static std::once_flag at_fork;
+  std::call_once(at_fork, [] { ::pthread_atfork(nullptr, nullptr, forget_watch_in_child); });
 
   // The watch's thread starts with the signals blocked, so that the handler
   // never runs on the thread that must read its notes.
@@ -163,12 +175,12 @@ InterruptWatch::InterruptWatch(std::function<void()> on_interrupt) : state_(std:
     ::sigaction(kWatchedSignals[i], nullptr, &current);
     // A signal ignored from the start (a background job, nohup) stays so.
     if ((current.sa_flags & SA_SIGINFO) == 0 && current.sa_handler == SIG_IGN) continue;
-    state_->installed[i] = ::sigaction(kWatchedSignals[i], &action, &state_->previous[i]) == 0;
+    installed[i] = ::sigaction(kWatchedSignals[i], &action, &replaced[i]) == 0;
   }
 }
 
 InterruptWatch::~InterruptWatch() {
-  state_->restore_dispositions();
+  restore_replaced();
   if (!state_->thread.joinable()) return;
   // A note written before the dispositions were restored is read before this
   // stop, and its handling ends the process inside the join.

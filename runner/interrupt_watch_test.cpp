@@ -61,6 +61,8 @@ void write_error(const char* text) {
   const pid_t child = ::fork();
   if (child == 0) {
     ::kill(::getpid(), SIGTERM);
+    // Sanitizers may hold a signal back until the next blocking call.
+    for (int i = 0; i < 500; ++i) ::usleep(10000);
     ::_exit(0);
   }
   int status = 0;
