@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "runner/cleanup_registry.hpp"
 #include "runner/fatal_error.hpp"
 #include "runner/termination_watch.hpp"
+#include "runner/interrupt_watch.hpp"
 #include "runner/log_file.hpp"
 #include "runner/os_error.hpp"
 #include "runner/report/output_stream.hpp"
@@ -16,6 +18,7 @@
 #include "runner/run_loop.hpp"
 #include "runner/selection.hpp"
 #include "runner/settings.hpp"
+#include "runner/standard_streams.hpp"
 
 namespace runner {
 
@@ -32,6 +35,9 @@ int run(const RunOptions& options, CaseTable table) {
   const std::size_t workers = worker_count(options);
   Report report = make_report(options, ReportUse::Run, workers > 1);
 
+  // An interrupt ends what the running cases started, removes what they
+  // made, and then the process, by the same signal.
+  std::optional<InterruptWatch> interrupts(std::in_place, [] { process_cleanup().run_all(); });
   int status = kFailureStatus;
   {
     std::optional<TerminationWatch> watch;
@@ -43,8 +49,12 @@ int run(const RunOptions& options, CaseTable table) {
     }
   }
   if (run_abandoned_cases()) {
-    // Threads of abandoned cases may still be running; end without tearing
-    // down what they use.
+    // Threads of abandoned cases may still be running: end the processes
+    // they started and remove what they made, then end without tearing down
+    // what the threads use. An interrupt already being handled ends the
+    // process by its signal while the watch is dropped.
+    process_cleanup().run_all();
+    interrupts.reset();
     std::fflush(stdout);
     std::fflush(stderr);
     std::_Exit(status);
@@ -72,6 +82,9 @@ void list_cases(const RunOptions& options, CaseTable table, ReportFormatter& for
 }
 
 int run_static_cases(int argc, char** argv, CaseTable table) {
+  // A closed standard stream must stay closed in effect: the log file or a
+  // pipe opened later must not become the report's destination.
+  occupy_standard_descriptors();
   // A closed standard output must surface as a write error, not end the
   // process silently.
   std::signal(SIGPIPE, SIG_IGN);

@@ -180,6 +180,38 @@ class OutputErrors(unittest.TestCase):
         self.assertIn(b"BrokenPipe", result.stderr)
 
 
+class ClosedStandardStreams(unittest.TestCase):
+    """A standard stream closed when the runner starts stays closed in
+    effect: the log file opened later does not take its place."""
+
+    def run_closed(self, fd, *args, env=None):
+        return subprocess.run([ARGS.golden, *args], stdout=None if fd == 1 else subprocess.PIPE,
+                              stderr=None if fd == 2 else subprocess.PIPE, env=env or clean_env(),
+                              preexec_fn=lambda: os.close(fd), timeout=300)
+
+    def test_closed_stdout_fails_the_run_and_listing_as_without_a_log_file(self):
+        for args, what in [([], "running"), (["--list"], "listing")]:
+            with self.subTest(args=args), tempfile.TemporaryDirectory() as tmp:
+                log = os.path.join(tmp, "log.txt")
+                expected = f"error: io error when {what} tests: os error 9 (Other): Bad file descriptor\n".encode()
+                for result in (self.run_closed(1, *args), self.run_closed(1, *args, "--logfile", log)):
+                    self.assertEqual(result.returncode, 101)
+                    self.assertEqual(result.stderr, expected)
+                with open(log) as f:
+                    self.assertEqual(f.read(), "")
+
+    def test_closed_stderr_keeps_failure_reports_out_of_the_log(self):
+        quiet = os.path.join(ARGS.root, "tests/golden_kivo/fake_tools/quiet.sh")
+        with tempfile.TemporaryDirectory() as tmp:
+            log = os.path.join(tmp, "log.txt")
+            result = self.run_closed(2, "--nocapture", "--logfile", log, "--exact", "golden_setup",
+                                     env=clean_env(KIVO_BINARY=quiet))
+            self.assertEqual(result.returncode, 101)
+            self.assertIn(b"test golden_setup ... FAILED\n", result.stdout)
+            with open(log) as f:
+                self.assertEqual(f.read(), "failed golden_setup\n")
+
+
 class SampleCases(unittest.TestCase):
     def test_failure_report_with_captured_output_and_show_output(self):
         result = run(ARGS.sample, "--test-threads", "1", "--show-output", "--exact", "fail_case", "ok_case")

@@ -41,7 +41,9 @@ struct RunResult {
 // Starts the child with all three standard streams on pipes, gives it end of
 // input at once, drains its two output streams concurrently until both end,
 // and waits for it without a time limit. No descriptor of this process leaks
-// into the child. Safe to call from many threads at once.
+// into the child. The child leads a process group of its own, registered
+// with the process's clean-up (runner::process_cleanup) until it has ended.
+// Safe to call from many threads at once.
 RunResult run(const ToolCommand& command);
 
 }  // namespace golden

@@ -5,10 +5,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <new>
 #include <string_view>
 #include <system_error>
 #include <thread>
 
+#include "runner/cleanup_registry.hpp"
 #include "tests/golden_kivo/process.hpp"
 
 extern char** environ;
@@ -126,7 +128,13 @@ int spawn(const ToolCommand& spec, const Pipe& in, const Pipe& out, const Pipe& 
   if (error == 0) error = ::posix_spawn_file_actions_adddup2(&actions, err.write_end, STDERR_FILENO);
   if (error == 0) error = ::posix_spawnattr_setsigmask(&attributes, &empty_mask);
   if (error == 0) error = ::posix_spawnattr_setsigdefault(&attributes, &default_signals);
-  if (error == 0) error = ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  // A process group of its own lets a clean-up end the tool together with
+  // whatever it started (a pipeline, a background child).
+  if (error == 0) error = ::posix_spawnattr_setpgroup(&attributes, 0);
+  if (error == 0) {
+    error = ::posix_spawnattr_setflags(&attributes,
+                                       POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
+  }
   if (error == 0) {
     // An empty program name names no file; refuse it here rather than let
     // a search on PATH turn it into something else.
@@ -139,9 +147,37 @@ int spawn(const ToolCommand& spec, const Pipe& in, const Pipe& out, const Pipe& 
   return error;
 }
 
-// Waits for `pid`; returns 0 and its exit code (-1 after a signal), or the
-// wait's errno.
-int wait_for(pid_t pid, std::int32_t* exit_code) {
+// Starts the child as `spawn` does and registers its process group with the
+// process's clean-up, both under one hold, so that a clean-up of the whole
+// process never misses a tool that runs.
+int spawn_registered(const ToolCommand& spec, const Pipe& in, const Pipe& out, const Pipe& err, pid_t* pid,
+                     runner::CleanupRegistration* registration) {
+  runner::CleanupRegistry& registry = runner::process_cleanup();
+  runner::CleanupRegistry::Hold hold(registry);
+  const int error = spawn(spec, in, out, err, pid);
+  if (error != 0) return error;
+  try {
+    *registration = runner::CleanupRegistration(registry, registry.add_process_group(hold, *pid));
+  } catch (const std::bad_alloc&) {
+    // Without memory for the entry the tool runs unregistered.
+  }
+  return 0;
+}
+
+// Waits for `pid` to end; removes its registration before reaping it, so
+// that a clean-up never signals a number that may have been reused. Returns
+// 0 and its exit code (-1 after a signal), or the wait's errno.
+int wait_for(pid_t pid, runner::CleanupRegistration& registration, std::int32_t* exit_code) {
+  siginfo_t ended{};
+  int error = 0;
+  while (::waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOWAIT) != 0) {
+    if (errno != EINTR) {
+      error = errno;
+      break;
+    }
+  }
+  registration.retire();
+  if (error != 0) return error;
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) return errno;
@@ -159,7 +195,8 @@ RunResult run(const ToolCommand& spec) {
   if (error == 0) error = open_pipe(out);
   if (error == 0) error = open_pipe(err);
   pid_t pid = -1;
-  if (error == 0) error = spawn(spec, in, out, err, &pid);
+  runner::CleanupRegistration registration;
+  if (error == 0) error = spawn_registered(spec, in, out, err, &pid, &registration);
   close_fd(in.read_end);
   close_fd(out.write_end);
   close_fd(err.write_end);
@@ -187,7 +224,7 @@ RunResult run(const ToolCommand& spec) {
     close_fd(err.read_end);
   }
   std::int32_t exit_code = -1;
-  int wait_error = wait_for(pid, &exit_code);
+  int wait_error = wait_for(pid, registration, &exit_code);
   if (stdout_reader.joinable()) stdout_reader.join();
   if (stderr_reader.joinable()) stderr_reader.join();
   close_fd(out.read_end);

@@ -20,19 +20,38 @@ void fail_on_error(int error, runner::SourcePosition where) {
 
 }  // namespace
 
-SandboxHome::~SandboxHome() {
-  if (!path_.empty()) remove_tree(path_);
-}
+SandboxHome::~SandboxHome() { release(); }
 
-SandboxHome::SandboxHome(SandboxHome&& other) noexcept : path_(std::move(other.path_)) { other.path_.clear(); }
+SandboxHome::SandboxHome(SandboxHome&& other) noexcept
+    : path_(std::move(other.path_)), registration_(std::move(other.registration_)) {
+  other.path_.clear();
+}
 
 SandboxHome& SandboxHome::operator=(SandboxHome&& other) noexcept {
   if (this != &other) {
-    if (!path_.empty()) remove_tree(path_);
+    release();
     path_ = std::move(other.path_);
+    registration_ = std::move(other.registration_);
     other.path_.clear();
   }
   return *this;
+}
+
+void SandboxHome::release() noexcept {
+  if (path_.empty()) return;
+  registration_.retire([this] { remove_home(path_); });
+  path_.clear();
+}
+
+void remove_home(const std::filesystem::path& path) noexcept {
+  const int error = remove_tree(path);
+  if (error == 0) return;
+  try {
+    write_standard_error("warning: could not remove the sandbox home " + path.native() + ": " +
+                         runner::describe_os_error(error) + "\n");
+  } catch (...) {
+    // No memory for the message either.
+  }
 }
 
 std::string settings_json(std::string_view tool_text) {
@@ -51,9 +70,20 @@ void prepare_home(const std::filesystem::path& home, const std::filesystem::path
 }
 
 SandboxHome sandbox_home(const CaseContext& context) {
-  TempDir created = create_temp_dir(system_temp_dir(*context.environment));
-  fail_on_error(created.error, kCreateHome);
-  SandboxHome home(std::move(created.path));
+  const std::filesystem::path parent = system_temp_dir(*context.environment);
+  runner::CleanupRegistry& registry = runner::process_cleanup();
+  std::filesystem::path path;
+  runner::CleanupRegistration registration;
+  {
+    // Made and registered under one hold, so that a clean-up of the whole
+    // process never misses a home that exists.
+    runner::CleanupRegistry::Hold hold(registry);
+    TempDir created = create_temp_dir(parent);
+    fail_on_error(created.error, kCreateHome);
+    path = std::move(created.path);
+    registration = runner::CleanupRegistration(registry, registry.add_action(hold, [path] { remove_home(path); }));
+  }
+  SandboxHome home(std::move(path), std::move(registration));
   prepare_home(home.path(), context.default_tool);
   return home;
 }

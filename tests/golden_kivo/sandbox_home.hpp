@@ -4,15 +4,20 @@
 #include <string>
 #include <string_view>
 
+#include "runner/cleanup_registry.hpp"
 #include "tests/golden_kivo/case_context.hpp"
 
 namespace golden {
 
 // Owns one private home directory for a case and removes it, with all it
-// holds, when destroyed (errors ignored). Move-only.
+// holds, when destroyed; a removal that fails is told on standard error and
+// otherwise ignored. A home made by sandbox_home is also in the process's
+// clean-up registry, so that it is removed when the process ends before the
+// case does. Move-only.
 class SandboxHome {
  public:
-  explicit SandboxHome(std::filesystem::path path) : path_(std::move(path)) {}
+  explicit SandboxHome(std::filesystem::path path, runner::CleanupRegistration registration = {})
+      : path_(std::move(path)), registration_(std::move(registration)) {}
   ~SandboxHome();
   SandboxHome(SandboxHome&& other) noexcept;
   SandboxHome& operator=(SandboxHome&& other) noexcept;
@@ -23,8 +28,15 @@ class SandboxHome {
   const std::filesystem::path& path() const { return path_; }
 
  private:
+  void release() noexcept;
+
   std::filesystem::path path_;
+  runner::CleanupRegistration registration_;
 };
+
+// Removes the home at `path` with everything in it; when that fails, writes
+// a warning naming the home and the error to standard error.
+void remove_home(const std::filesystem::path& path) noexcept;
 
 // The settings file that names the tool at `tool_text`, byte for byte.
 std::string settings_json(std::string_view tool_text);

@@ -23,9 +23,13 @@ struct TempDir {
 // from many threads at once.
 TempDir create_temp_dir(const std::filesystem::path& parent);
 
-// Removes `path` and everything below it, never following a symbolic link:
-// a link is removed, its target is left alone. Errors are ignored; what
-// cannot be removed stays.
-void remove_tree(const std::filesystem::path& path) noexcept;
+// Removes `path` and everything below it, at any depth and without
+// recursion, never following a symbolic link (a link is removed, its target
+// is left alone) and never leaving the tree (no other file system is
+// entered). Returns 0 when nothing of it is left (also when it did not
+// exist), else the errno of the first step that failed; what cannot be
+// removed stays. ESTALE means that a directory moved while it was being
+// emptied, so the removal stopped rather than work outside the tree.
+int remove_tree(const std::filesystem::path& path) noexcept;
 
 }  // namespace golden

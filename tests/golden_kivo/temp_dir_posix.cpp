@@ -5,9 +5,11 @@
 
 #include <cerrno>
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <random>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -39,34 +41,160 @@ std::string random_name() {
   return name;
 }
 
-// Removes every entry of the open directory `dir_fd`, then closes it.
-void remove_contents(int dir_fd) {
-  DIR* dir = ::fdopendir(dir_fd);
-  if (dir == nullptr) {
-    ::close(dir_fd);
-    return;
-  }
-  std::vector<std::string> names;
-  while (dirent* entry = ::readdir(dir)) {
-    std::string name = entry->d_name;
-    if (name != "." && name != "..") names.push_back(std::move(name));
-  }
-  const int fd = ::dirfd(dir);
-  for (const std::string& name : names) {
-    struct stat info {};
-    if (::fstatat(fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    if (S_ISDIR(info.st_mode)) {
-      int child = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-      if (child < 0 && errno == EACCES && ::fchmodat(fd, name.c_str(), S_IRWXU, 0) == 0) {
-        child = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-      }
-      if (child >= 0) remove_contents(child);
-      ::unlinkat(fd, name.c_str(), AT_REMOVEDIR);
-    } else {
-      ::unlinkat(fd, name.c_str(), 0);
+// How many directory descriptors a removal keeps open at most. Deeper trees
+// close the upper levels and reopen them through ".." on the way back up.
+constexpr std::size_t kOpenLevels = 64;
+
+constexpr int kDirectoryFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+// One directory on the way from the removed path down to the current one.
+struct Level {
+  std::string name;  // its name in the level above; empty for the top
+  dev_t device = 0;
+  ino_t inode = 0;
+  int fd = -1;  // -1 while closed to spare descriptors
+  std::vector<std::string> pending;  // entries not yet removed
+};
+
+// The levels of one removal; whatever is still open is closed at the end.
+struct Levels {
+  std::vector<Level> stack;
+  Levels() = default;
+  Levels(const Levels&) = delete;
+  Levels& operator=(const Levels&) = delete;
+  ~Levels() {
+    for (Level& level : stack) {
+      if (level.fd >= 0) ::close(level.fd);
     }
   }
-  ::closedir(dir);
+};
+
+// Opens the directory `name` of `parent` without following a link; one the
+// tool left without permissions is opened up first.
+int open_directory_at(int parent, const char* name) {
+  int fd = ::openat(parent, name, kDirectoryFlags);
+  if (fd < 0 && errno == EACCES && ::fchmodat(parent, name, S_IRWXU, AT_SYMLINK_NOFOLLOW) == 0) {
+    fd = ::openat(parent, name, kDirectoryFlags);
+  }
+  return fd;
+}
+
+// Reads the names in the directory open as `fd` (but "." and "..") into
+// `names`; 0 or the errno of the failure.
+int list_entries(int fd, std::vector<std::string>& names) {
+  const int own = ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (own < 0) return errno;
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(::fdopendir(own), ::closedir);
+  if (!dir) {
+    const int error = errno;
+    ::close(own);
+    return error;
+  }
+  for (;;) {
+    errno = 0;
+    const dirent* entry = ::readdir(dir.get());
+    if (entry == nullptr) return errno;
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != "..") names.emplace_back(name);
+  }
+}
+
+// Removes the entry `name` of the directory open as `fd`; when the
+// directory refuses (the tool took its write permission), opens it up and
+// tries once more. 0 or the errno of the failure.
+int unlink_entry(int fd, const char* name, int flags) {
+  if (::unlinkat(fd, name, flags) == 0 || errno == ENOENT) return 0;
+  int error = errno;
+  if ((error == EACCES || error == EPERM) && ::fchmod(fd, S_IRWXU) == 0) {
+    if (::unlinkat(fd, name, flags) == 0) return 0;
+    error = errno;
+  }
+  return error;
+}
+
+// Empties the directory at `path` (itself opened without following a link)
+// level by level, holding the way down in `levels` rather than on the stack.
+// Returns 0 or the errno of the first failure.
+int remove_below(const std::filesystem::path& path) {
+  Levels levels;
+  levels.stack.emplace_back();
+  Level& top = levels.stack.back();
+  top.fd = open_directory_at(AT_FDCWD, path.c_str());
+  if (top.fd < 0) return errno;
+  struct stat info {};
+  if (::fstat(top.fd, &info) != 0) return errno;
+  top.device = info.st_dev;
+  top.inode = info.st_ino;
+  const dev_t device = info.st_dev;
+  if (const int error = list_entries(top.fd, top.pending)) return error;
+
+  // The top and the levels from `first_open` down are open; those between
+  // are closed.
+  std::size_t first_open = 1;
+  int failure = 0;
+  auto note = [&failure](int error) {
+    if (failure == 0) failure = error;
+  };
+  for (;;) {
+    Level& level = levels.stack.back();
+    if (!level.pending.empty()) {
+      const std::string name = std::move(level.pending.back());
+      level.pending.pop_back();
+      if (::fstatat(level.fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno != ENOENT) note(errno);
+        continue;
+      }
+      // Anything but a directory, a link to one included, goes at once; so
+      // does a directory on another file system (a mount), which fails.
+      if (!S_ISDIR(info.st_mode) || info.st_dev != device) {
+        note(unlink_entry(level.fd, name.c_str(), S_ISDIR(info.st_mode) ? AT_REMOVEDIR : 0));
+        continue;
+      }
+      const int child = open_directory_at(level.fd, name.c_str());
+      if (child < 0) {
+        if (errno != ENOENT) note(errno);
+        continue;
+      }
+      const int checked = ::fstat(child, &info) != 0 ? errno : info.st_dev != device ? EXDEV : 0;
+      if (checked != 0) {
+        note(checked);
+        ::close(child);
+        continue;
+      }
+      Level next;
+      next.name = name;
+      next.device = info.st_dev;
+      next.inode = info.st_ino;
+      next.fd = child;
+      levels.stack.push_back(std::move(next));
+      // An unreadable directory stays; its removal below then fails too.
+      note(list_entries(child, levels.stack.back().pending));
+      if (levels.stack.size() - first_open + 1 > kOpenLevels) {
+        ::close(levels.stack[first_open].fd);
+        levels.stack[first_open].fd = -1;
+        ++first_open;
+      }
+      continue;
+    }
+
+    // This level is as empty as it gets; the top is the caller's to remove.
+    if (levels.stack.size() == 1) return failure;
+    Level& parent = levels.stack[levels.stack.size() - 2];
+    if (parent.fd < 0) {
+      parent.fd = ::openat(level.fd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      if (parent.fd < 0) return failure != 0 ? failure : errno;
+      // The way up must lead to the directory that was left on the way
+      // down; if it moved, stop rather than remove anything outside.
+      if (::fstat(parent.fd, &info) != 0 || info.st_dev != parent.device || info.st_ino != parent.inode) {
+        return failure != 0 ? failure : ESTALE;
+      }
+      first_open = levels.stack.size() - 2;
+    }
+    ::close(level.fd);
+    level.fd = -1;
+    note(unlink_entry(parent.fd, level.name.c_str(), AT_REMOVEDIR));
+    levels.stack.pop_back();
+  }
 }
 
 }  // namespace
@@ -104,22 +232,18 @@ TempDir create_temp_dir(const std::filesystem::path& parent) {
   return result;
 }
 
-void remove_tree(const std::filesystem::path& path) noexcept {
-  struct stat info {};
-  if (::lstat(path.c_str(), &info) != 0) return;
-  if (!S_ISDIR(info.st_mode)) {
-    ::unlink(path.c_str());
-    return;
+int remove_tree(const std::filesystem::path& path) noexcept {
+  try {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) return errno == ENOENT ? 0 : errno;
+    if (!S_ISDIR(info.st_mode)) return ::unlink(path.c_str()) == 0 || errno == ENOENT ? 0 : errno;
+    const int failure = remove_below(path);
+    if (::rmdir(path.c_str()) == 0 || errno == ENOENT) return failure;
+    return failure != 0 ? failure : errno;
+  } catch (...) {
+    // Memory ran out while listing: what is left stays.
+    return ENOMEM;
   }
-  int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd >= 0) {
-    try {
-      remove_contents(fd);
-    } catch (...) {
-      // Out of memory while listing: leave the rest in place.
-    }
-  }
-  ::rmdir(path.c_str());
 }
 
 }  // namespace golden

@@ -1,0 +1,121 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <utility>
+
+namespace runner {
+
+// What running cases must not leave behind when the process ends before they
+// do (an interrupt, or cases abandoned by fail-fast or an output error):
+// child process groups to end and actions to run, such as removing a
+// directory. Resources register while they exist; run_all ends the groups,
+// then runs the actions, once.
+//
+// Creating a resource and registering it, and releasing it and removing its
+// entry, happen under a Hold, which run_all waits for; once run_all has
+// begun, a new Hold never returns (the process is ending), so no resource is
+// created behind the clean-up's back or released half-way under it.
+class CleanupRegistry {
+ public:
+  using Id = std::uint64_t;
+
+  // Keeps run_all from starting while it lives; blocks for ever when run_all
+  // has already begun.
+  class Hold {
+   public:
+    explicit Hold(CleanupRegistry& registry);
+    ~Hold();
+    Hold(const Hold&) = delete;
+    Hold& operator=(const Hold&) = delete;
+
+   private:
+    CleanupRegistry& registry_;
+  };
+
+  // `grace`: how long run_all lets process groups end after SIGTERM before
+  // it sends SIGKILL.
+  explicit CleanupRegistry(std::chrono::milliseconds grace = std::chrono::seconds(1));
+  CleanupRegistry(const CleanupRegistry&) = delete;
+  CleanupRegistry& operator=(const CleanupRegistry&) = delete;
+
+  // Registers the process group led by `leader`, a child of this process
+  // that must not be reaped before its entry is removed (so that its number
+  // is never reused while it is registered).
+  Id add_process_group(const Hold& hold, int leader);
+
+  // Registers an action; it runs on whichever thread calls run_all.
+  Id add_action(const Hold& hold, std::function<void()> action);
+
+  // Removes an entry; it will not be cleaned up.
+  void remove(const Hold& hold, Id id);
+
+  // Ends every registered process group (SIGTERM, then SIGKILL to each
+  // group after at most the grace period), then runs every registered action
+  // in the order they were registered; an action that throws is skipped.
+  // Waits for the holds in progress first. Only the first call does this; a
+  // later one waits until it is done.
+  void run_all();
+
+ private:
+  enum class State { Open, Running, Done };
+
+  std::chrono::milliseconds grace_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  State state_ = State::Open;
+  std::size_t holds_ = 0;
+  Id next_id_ = 1;
+  std::map<Id, int> process_groups_;
+  std::map<Id, std::function<void()>> actions_;
+};
+
+// The registry of this process: the runner's entry runs it on an interrupt
+// and before the process ends with abandoned cases.
+CleanupRegistry& process_cleanup();
+
+// One registry entry, owned by the resource it cleans up. retire runs the
+// resource's own release and removes the entry under one hold, so that
+// run_all sees the resource either whole or gone. Move-only; an empty
+// registration (default-constructed or moved from) only runs the release.
+class CleanupRegistration {
+ public:
+  CleanupRegistration() = default;
+  CleanupRegistration(CleanupRegistry& registry, CleanupRegistry::Id id) : registry_(&registry), id_(id) {}
+  CleanupRegistration(CleanupRegistration&& other) noexcept
+      : registry_(std::exchange(other.registry_, nullptr)), id_(other.id_) {}
+  CleanupRegistration& operator=(CleanupRegistration&& other) noexcept {
+    if (this != &other) {
+      retire();
+      registry_ = std::exchange(other.registry_, nullptr);
+      id_ = other.id_;
+    }
+    return *this;
+  }
+  ~CleanupRegistration() { retire(); }
+
+  template <typename Release>
+  void retire(Release&& release) {
+    if (registry_ == nullptr) {
+      release();
+      return;
+    }
+    CleanupRegistry::Hold hold(*registry_);
+    release();
+    registry_->remove(hold, id_);
+    registry_ = nullptr;
+  }
+  void retire() {
+    retire([] {});
+  }
+
+ private:
+  CleanupRegistry* registry_ = nullptr;
+  CleanupRegistry::Id id_ = 0;
+};
+
+}  // namespace runner

@@ -1,0 +1,194 @@
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <mutex>
+#include <thread>
+
+#include "runner/interrupt_watch.hpp"
+
+namespace runner {
+
+namespace {
+
+constexpr int kWatchedSignals[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr std::size_t kSignalCount = std::size(kWatchedSignals);
+// Written to the pipe by the watch's owner to end the watch's thread; no
+// signal has the number 0.
+constexpr unsigned char kStop = 0;
+
+// The pipe through which the handler hands a signal's number to the watch's
+// thread. Made once and never closed, so that a handler that runs late never
+// writes into a descriptor that has been reused. Atomic (and lock-free) so
+// that the handler may read the descriptors.
+std::atomic<int> note_read{-1};
+std::atomic<int> note_write{-1};
+// The process that installed the handler. A child forked without exec
+// inherits the handler; its signals are none of this process's business.
+std::atomic<pid_t> watching_process{0};
+
+// The dispositions the watch replaced (one watch at a time), kept where a
+// child forked without exec can put them back.
+struct sigaction replaced[kSignalCount];
+std::atomic<bool> installed[kSignalCount];
+
+void restore_replaced() {
+  for (std::size_t i = 0; i < kSignalCount; ++i) {
+    if (installed[i].exchange(false)) ::sigaction(kWatchedSignals[i], &replaced[i], nullptr);
+  }
+}
+
+// Runs in a child forked without exec: it starts with the dispositions it
+// would have had without the watch.
+extern "C" void forget_watch_in_child() {
+  restore_replaced();
+}
+
+bool open_note_pipe() {
+  static const bool opened = [] {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) return false;
+    // A handler must never block on a full pipe.
+    ::fcntl(fds[1], F_SETFL, O_NONBLOCK);
+    note_read.store(fds[0]);
+    note_write.store(fds[1]);
+    return true;
+  }();
+  return opened;
+}
+
+// The signal handler: only async-signal-safe calls.
+extern "C" void note_signal(int signal) {
+  const int saved_errno = errno;
+  if (::getpid() == watching_process.load(std::memory_order_relaxed)) {
+    const unsigned char number = static_cast<unsigned char>(signal);
+    if (::write(note_write.load(std::memory_order_relaxed), &number, 1) < 0) {
+      // The pipe is full of earlier notes: this one is redundant.
+    }
+  } else {
+    struct sigaction fallback {};
+    fallback.sa_handler = SIG_DFL;
+    sigemptyset(&fallback.sa_mask);
+    ::sigaction(signal, &fallback, nullptr);
+    // Blocked while this handler runs; takes its default action on return.
+    ::raise(signal);
+  }
+  errno = saved_errno;
+}
+
+sigset_t watched_set() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int signal : kWatchedSignals) sigaddset(&set, signal);
+  return set;
+}
+
+// Waits about a second at most for `stream` to be free of other threads'
+// writes, then keeps it: their further writes wait for ever.
+void take_stream(std::FILE* stream) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    if (::ftrylockfile(stream) == 0) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+}  // namespace
+
+struct InterruptWatch::State {
+  std::function<void()> on_interrupt;
+  std::thread thread;
+
+  static void default_dispositions() {
+    struct sigaction fallback {};
+    fallback.sa_handler = SIG_DFL;
+    sigemptyset(&fallback.sa_mask);
+    for (std::size_t i = 0; i < kSignalCount; ++i) {
+      if (installed[i]) ::sigaction(kWatchedSignals[i], &fallback, nullptr);
+    }
+  }
+
+  [[noreturn]] void end_by(int signal) {
+    default_dispositions();
+    take_stream(stdout);
+    take_stream(stderr);
+    try {
+      if (on_interrupt) on_interrupt();
+    } catch (...) {
+      // The process ends by the signal all the same.
+    }
+    std::fflush(stdout);
+    std::fflush(stderr);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, signal);
+    ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+    ::raise(signal);
+    ::_exit(128 + signal);
+  }
+
+  void watch() {
+    const int fd = note_read.load();
+    for (;;) {
+      unsigned char number = kStop;
+      const ssize_t n = ::read(fd, &number, 1);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0 || number == kStop) return;
+      end_by(number);
+    }
+  }
+};
+
+InterruptWatch::InterruptWatch(std::function<void()> on_interrupt) : state_(std::make_unique<State>()) {
+  state_->on_interrupt = std::move(on_interrupt);
+  // Without the pipe the signals keep their dispositions.
+  if (!open_note_pipe()) return;
+  watching_process.store(::getpid());
+  static std::once_flag at_fork;
+  std::call_once(at_fork, [] { ::pthread_atfork(nullptr, nullptr, forget_watch_in_child); });
+
+  // The watch's thread starts with the signals blocked, so that the handler
+  // never runs on the thread that must read its notes.
+  const sigset_t watched = watched_set();
+  sigset_t previous_mask;
+  ::pthread_sigmask(SIG_BLOCK, &watched, &previous_mask);
+  try {
+    state_->thread = std::thread([state = state_.get()] { state->watch(); });
+  } catch (...) {
+    // No thread: leave the signals as they are.
+  }
+  ::pthread_sigmask(SIG_SETMASK, &previous_mask, nullptr);
+  if (!state_->thread.joinable()) return;
+
+  struct sigaction action {};
+  action.sa_handler = note_signal;
+  sigemptyset(&action.sa_mask);
+  // Interrupted calls resume, so that no other thread sees a failed write
+  // or read because a signal was noted.
+  action.sa_flags = SA_RESTART;
+  for (std::size_t i = 0; i < kSignalCount; ++i) {
+    struct sigaction current {};
+    ::sigaction(kWatchedSignals[i], nullptr, &current);
+    // A signal ignored from the start (a background job, nohup) stays so.
+    if ((current.sa_flags & SA_SIGINFO) == 0 && current.sa_handler == SIG_IGN) continue;
+    installed[i] = ::sigaction(kWatchedSignals[i], &action, &replaced[i]) == 0;
+  }
+}
+
+InterruptWatch::~InterruptWatch() {
+  restore_replaced();
+  if (!state_->thread.joinable()) return;
+  // A note written before the dispositions were restored is read before this
+  // stop, and its handling ends the process inside the join.
+  const unsigned char stop = kStop;
+  while (::write(note_write.load(), &stop, 1) < 0 && (errno == EAGAIN || errno == EINTR)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  state_->thread.join();
+}
+
+}  // namespace runner

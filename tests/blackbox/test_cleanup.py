@@ -1,0 +1,151 @@
+#!/usr/bin/env python3
+"""Black-box tests that a run leaves nothing behind however it ends: an
+interrupt by signal, fail-fast with cases still running, an output error in
+the middle of a run. The tool is a fake that keeps running and notes the
+process ids of itself and of a child in a directory; the homes go to a
+private temporary directory."""
+
+import argparse
+import os
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+ARGS = None
+# Cases that run the tool named by KIVO_BINARY directly, in table order;
+# the fake tool keeps running for all but golden_setup.
+DIRECT = ["golden_list_empty", "golden_setup", "golden_stop_all", "golden_unknown_cmd"]
+SLOW = ["golden_list_empty", "golden_stop_all", "golden_stop_nonexistent", "golden_unknown_cmd"]
+
+
+def default_signals():
+    # A runner started with a signal ignored keeps it ignored; the tests
+    # start it as a shell would start a foreground job.
+    for number in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+        signal.signal(number, signal.SIG_DFL)
+
+
+def running(pid):
+    """Whether `pid` runs; a zombie left to a parent that does not reap it
+    does not count."""
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
+    except (FileNotFoundError, ProcessLookupError, IndexError):
+        return False
+
+
+class Scratch:
+    """A private temporary directory for the homes and one for the notes."""
+
+    def __init__(self):
+        self.dir = tempfile.TemporaryDirectory()
+        self.homes = os.path.join(self.dir.name, "homes")
+        self.pids = os.path.join(self.dir.name, "pids")
+        os.mkdir(self.homes)
+        os.mkdir(self.pids)
+
+    def env(self, **extra):
+        env = {k: v for k, v in os.environ.items()
+               if not k.startswith("TEST_") and k not in ("UNSTABLE_BOOTSTRAP", "BACKTRACE")}
+        env.update(KIVO_BINARY=os.path.join(ARGS.root, "tests/golden_kivo/fake_tools/slow.sh"),
+                   TMPDIR=self.homes, FAKE_TOOL_PIDS=self.pids, **extra)
+        return env
+
+    def noted(self):
+        return [int(name) for name in os.listdir(self.pids)]
+
+    def wait_for_tools(self, count, runner):
+        deadline = time.monotonic() + 60
+        while len(self.noted()) < count:
+            if runner.poll() is not None or time.monotonic() > deadline:
+                runner.kill()
+                raise AssertionError(f"the tools did not start: {runner.communicate()}")
+            time.sleep(0.02)
+
+    def close(self):
+        for pid in self.noted():
+            if running(pid):
+                os.kill(pid, signal.SIGKILL)
+        self.dir.cleanup()
+
+
+class NothingLeftBehind(unittest.TestCase):
+    def new_scratch(self):
+        self.scratch = Scratch()
+        self.addCleanup(self.scratch.close)
+
+    def setUp(self):
+        self.new_scratch()
+
+    def assert_nothing_left(self):
+        self.assertEqual(os.listdir(self.scratch.homes), [], "homes left in the temporary directory")
+        deadline = time.monotonic() + 10
+        while any(running(pid) for pid in self.scratch.noted()) and time.monotonic() < deadline:
+            time.sleep(0.05)
+        self.assertEqual([pid for pid in self.scratch.noted() if running(pid)], [], "tool processes left")
+
+    def test_interrupt_by_signal(self):
+        for number in (signal.SIGINT, signal.SIGTERM):
+            for threads, cases in ((1, SLOW[:2]), (4, SLOW)):
+                with self.subTest(signal=number.name, threads=threads):
+                    self.new_scratch()
+                    runner = subprocess.Popen(
+                        [ARGS.golden, "--test-threads", str(threads), "--exact", *cases],
+                        stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=self.scratch.env(),
+                        preexec_fn=default_signals)
+                    # Each running tool notes itself and its child.
+                    self.scratch.wait_for_tools(2 * min(threads, len(cases)), runner)
+                    runner.send_signal(number)
+                    out, err = runner.communicate(timeout=60)
+                    self.assertEqual(runner.returncode, -number, err)
+                    self.assertTrue(out.startswith(f"\nrunning {len(cases)} tests\n".encode()), out)
+                    self.assertEqual(err, b"")
+                    self.assert_nothing_left()
+
+    def run_abandoning(self, *options, **env):
+        # golden_setup fails as soon as the three other tools run (two notes
+        # each); those cases are then still running.
+        return subprocess.run(
+            [ARGS.golden, *options, "--test-threads", "4", "--exact", *DIRECT],
+            stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+            env=self.scratch.env(FAKE_TOOL_WAIT_FOR="6", **env), timeout=100)
+
+    def test_fail_fast_with_cases_still_running(self):
+        result = self.run_abandoning("-Z", "unstable-options", "--fail-fast", UNSTABLE_BOOTSTRAP="1")
+        self.assertEqual(result.returncode, 101)
+        pattern = (
+            r"\nrunning 4 tests\ntest golden_setup \.\.\. FAILED\n\nfailures:\n\n"
+            r"---- golden_setup stdout ----\n\n"
+            r"thread 'golden_setup' \(\d+\) failed at tests\\golden_kivo:202:5:\n"
+            r"setup stderr should contain 'READY:testid', got: \n"
+            r"note: run with `BACKTRACE=1` environment variable to display a backtrace\n\n\n"
+            r"failures:\n    golden_setup\n\n"
+            r"test result: FAILED\. 0 passed; 1 failed; 0 ignored; 0 measured; 5 filtered out; finished in \d+\.\d\ds\n\n"
+        )
+        self.assertRegex(result.stdout.decode(), "^" + pattern + "$")
+        self.assertEqual(result.stderr, b"")
+        self.assertEqual(len(self.scratch.noted()), 6)
+        self.assert_nothing_left()
+
+    def test_output_error_with_cases_still_running(self):
+        result = self.run_abandoning("--logfile", "/dev/full")
+        self.assertEqual(result.returncode, 101)
+        self.assertEqual(result.stdout, b"warning: `--logfile` is deprecated\nrunning 4 tests\n")
+        self.assertEqual(result.stderr,
+                         b"error: io error when running tests: os error 28 (StorageFull): No space left on device\n")
+        self.assertEqual(len(self.scratch.noted()), 6)
+        self.assert_nothing_left()
+
+
+if __name__ == "__main__":
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--golden", required=True)
+    parser.add_argument("--sample", required=True)
+    parser.add_argument("--root", required=True)
+    parser.add_argument("--schema", required=True)
+    ARGS, rest = parser.parse_known_args()
+    unittest.main(argv=[sys.argv[0], *rest], verbosity=2)

@@ -1,0 +1,134 @@
+#include "tests/golden_kivo/temp_dir.hpp"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <functional>
+#include <stdexcept>
+#include <string>
+
+#include "runner/case_thread.hpp"
+#include "tests/golden_kivo/sandbox_home.hpp"
+#include "tests/golden_kivo/test_support.hpp"
+
+namespace golden {
+namespace {
+
+using test_support::ScratchDir;
+
+constexpr std::size_t kDefaultCaseStack = 2 * 1024 * 1024;
+
+// Builds a chain of `depth` directories named "d" under `top`, one level at
+// a time through descriptors; at level `link_level` it also puts a file and
+// a symbolic link to `outside`.
+void make_chain(const std::filesystem::path& top, int depth, int link_level, const std::filesystem::path& outside) {
+  int fd = ::open(top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  for (int level = 1; fd >= 0 && level <= depth; ++level) {
+    if (::mkdirat(fd, "d", 0700) != 0) break;
+    const int next = ::openat(fd, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ::close(fd);
+    fd = next;
+    if (level == link_level) {
+      const int file = ::openat(fd, "file", O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+      if (file >= 0) ::close(file);
+      if (::symlinkat(outside.c_str(), fd, "out") != 0) break;
+    }
+    if (level == depth) {
+      ::close(fd);
+      return;
+    }
+  }
+  if (fd >= 0) ::close(fd);
+  throw std::runtime_error("cannot build the chain: " + std::to_string(errno));
+}
+
+// Runs `work` on a case thread with the stack a case gets by default.
+void on_case_thread(std::function<void()> work) {
+  runner::SpawnResult spawned = runner::spawn_case_thread("deep_removal", kDefaultCaseStack, std::move(work));
+  ASSERT_TRUE(spawned.thread) << "error " << spawned.error;
+  spawned.thread->join();
+}
+
+TEST(RemoveTree, DeepChainGoesOnACaseStackWithoutFollowingALinkOut) {
+  ScratchDir dir;
+  const std::filesystem::path outside = dir.subdir("outside");
+  ASSERT_EQ(write_file(outside / "keep.txt", "precious"), 0);
+  const std::filesystem::path home = dir.subdir("home");
+  make_chain(home, 20000, 10000, outside);
+
+  int result = -1;
+  on_case_thread([&] { result = remove_tree(home); });
+  EXPECT_EQ(result, 0);
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(home)));
+  EXPECT_EQ(test_support::read_bytes(outside / "keep.txt"), "precious");
+}
+
+// Lowers the limit of open descriptors so that exactly `more` can still be
+// opened; the old limit comes back on destruction.
+class DescriptorLimit {
+ public:
+  explicit DescriptorLimit(int more) {
+    ::getrlimit(RLIMIT_NOFILE, &saved_);
+    const int lowest_free = ::dup(STDIN_FILENO);
+    ::close(lowest_free);
+    rlimit lowered = saved_;
+    lowered.rlim_cur = static_cast<rlim_t>(lowest_free + more);
+    ::setrlimit(RLIMIT_NOFILE, &lowered);
+  }
+  ~DescriptorLimit() { ::setrlimit(RLIMIT_NOFILE, &saved_); }
+  DescriptorLimit(const DescriptorLimit&) = delete;
+  DescriptorLimit& operator=(const DescriptorLimit&) = delete;
+
+ private:
+  rlimit saved_{};
+};
+
+// Sends what is written to descriptor 2 into a file while it lives.
+class StandardErrorToFile {
+ public:
+  explicit StandardErrorToFile(const std::filesystem::path& file) : saved_(::dup(STDERR_FILENO)) {
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ::dup2(fd, STDERR_FILENO);
+    ::close(fd);
+  }
+  ~StandardErrorToFile() {
+    ::dup2(saved_, STDERR_FILENO);
+    ::close(saved_);
+  }
+  StandardErrorToFile(const StandardErrorToFile&) = delete;
+  StandardErrorToFile& operator=(const StandardErrorToFile&) = delete;
+
+ private:
+  int saved_;
+};
+
+TEST(RemoveTree, FailureIsReportedAndLeavesTheRest) {
+  ScratchDir dir;
+  const std::filesystem::path home = dir.subdir("home");
+  std::filesystem::create_directories(home / "a/b");
+  {
+    // The home itself opens; listing it needs one descriptor more.
+    DescriptorLimit limit(1);
+    EXPECT_EQ(remove_tree(home), EMFILE);
+  }
+  EXPECT_TRUE(std::filesystem::exists(home / "a/b"));
+
+  const std::filesystem::path messages = dir.path() / "stderr.txt";
+  {
+    StandardErrorToFile redirect(messages);
+    SandboxHome owner(home);
+    DescriptorLimit limit(1);
+    owner = SandboxHome(dir.subdir("next"));
+  }
+  EXPECT_EQ(test_support::read_bytes(messages), "warning: could not remove the sandbox home " + home.native() +
+                                                    ": os error 24 (Other): Too many open files\n");
+  EXPECT_EQ(remove_tree(home), 0);
+  EXPECT_FALSE(std::filesystem::exists(home));
+}
+
+}  // namespace
+}  // namespace golden
