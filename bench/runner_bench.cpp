@@ -1,18 +1,29 @@
-// Throughput of the run loop over synthetic tables: many trivial cases
-// (serial and with two case threads), and cases that print a lot while their
-// output is captured. Report text goes to a formatter that discards it, so
-// the figures are the runner's own cost.
+// Cost of running cases: the floor that a fresh thread per case sets
+// (create, name and join a thread with the runner's stack size, and write one
+// flushed line), against the run loop over 10,000 trivial cases, serial and
+// with two case threads, reporting through the pretty format into /dev/null;
+// and cases that print a lot while their output is captured. The ratios of
+// the trivial runs to the floor are the runner's own per-case overhead.
 #include <benchmark/benchmark.h>
+#include <pthread.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "runner/case_descriptor.hpp"
+#include "runner/report/plain_terminal.hpp"
+#include "runner/report/pretty_formatter.hpp"
 #include "runner/report/report_formatter.hpp"
 #include "runner/run_loop.hpp"
+#include "runner/stack_size.hpp"
+#include "runner/thread_name.hpp"
 
 namespace {
+
+constexpr std::size_t trivial_case_count = 10000;
 
 class NullFormatter final : public runner::ReportFormatter {
  public:
@@ -29,6 +40,21 @@ class NullFormatter final : public runner::ReportFormatter {
   }
   bool on_run_finish(const runner::RunSummary& summary) override { return summary.failed == 0; }
   std::size_t bytes = 0;
+};
+
+// /dev/null opened for writing, closed when the benchmark ends.
+class NullStream {
+ public:
+  NullStream() : stream_(std::fopen("/dev/null", "w")) {
+    if (stream_ == nullptr) std::abort();
+  }
+  ~NullStream() { std::fclose(stream_); }
+  NullStream(const NullStream&) = delete;
+  NullStream& operator=(const NullStream&) = delete;
+  std::FILE* get() const { return stream_; }
+
+ private:
+  std::FILE* stream_;
 };
 
 // A table of `count` rows named case_00000, case_00001, ... sharing one body.
@@ -52,6 +78,7 @@ class SyntheticTable {
     for (const runner::CaseDescriptor& d : rows_) pointers_.push_back(&d);
   }
   runner::CaseTable table() const { return pointers_; }
+  const std::vector<std::string>& names() const { return names_; }
 
  private:
   std::vector<std::string> names_;
@@ -66,17 +93,54 @@ void prints_one_mebibyte() {
   for (int i = 0; i < 16; ++i) std::cout << chunk;
 }
 
-void BM_TrivialCases(benchmark::State& state) {
-  const std::size_t cases = 10000;
-  SyntheticTable table(cases, trivial);
-  runner::RunOptions options;
+extern "C" void* name_this_thread(void* name) {
+  runner::set_current_thread_name(*static_cast<const std::string*>(name));
+  return nullptr;
+}
+
+// The floor: per case, a thread with the runner's stack size is created,
+// names itself and ends, is joined, and one flushed line is written.
+void BM_ThreadFloor(benchmark::State& state) {
+  SyntheticTable table(trivial_case_count, trivial);
+  NullStream out;
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setstacksize(&attributes, runner::case_stack_size());
   for (auto _ : state) {
-    NullFormatter formatter;
-    bool ok = runner::run_cases(options, table.table(), formatter, static_cast<std::size_t>(state.range(0)));
+    for (const std::string& name : table.names()) {
+      pthread_t thread;
+      if (pthread_create(&thread, &attributes, name_this_thread, const_cast<std::string*>(&name)) != 0) {
+        state.SkipWithError("pthread_create failed");
+        break;
+      }
+      pthread_join(thread, nullptr);
+      std::fprintf(out.get(), "test %s ... ok\n", name.c_str());
+      std::fflush(out.get());
+    }
+  }
+  pthread_attr_destroy(&attributes);
+  state.counters["per_case"] = benchmark::Counter(
+      static_cast<double>(trivial_case_count * state.iterations()),
+      benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::kIs1000);
+}
+BENCHMARK(BM_ThreadFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The run loop over 10,000 trivial cases with the pretty report written to
+// /dev/null; the argument is the number of case threads.
+void BM_TrivialCases(benchmark::State& state) {
+  SyntheticTable table(trivial_case_count, trivial);
+  runner::RunOptions options;
+  NullStream out;
+  const auto workers = static_cast<std::size_t>(state.range(0));
+  for (auto _ : state) {
+    runner::PlainTerminal terminal(out.get());
+    runner::PrettyFormatter formatter(terminal, false, workers > 1, std::nullopt);
+    bool ok = runner::run_cases(options, table.table(), formatter, workers);
     benchmark::DoNotOptimize(ok);
   }
-  state.counters["cases_per_second"] =
-      benchmark::Counter(static_cast<double>(cases * state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["per_case"] = benchmark::Counter(
+      static_cast<double>(trivial_case_count * state.iterations()),
+      benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::kIs1000);
 }
 BENCHMARK(BM_TrivialCases)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -8,9 +8,11 @@
 
 namespace runner {
 
-// The running thread of one case. join waits for it to end; a handle dropped
-// without join leaves the thread running on its own (a case abandoned by the
-// run loop). raised_failure tells whether the thread's work ended by raising.
+// The running thread of one case. join waits until the thread's work has
+// ended (whether it returned or raised); the system's teardown of the thread
+// is awaited later, before its memory is reused. A handle dropped without
+// join leaves the thread running on its own (a case abandoned by the run
+// loop). raised_failure tells whether the thread's work ended by raising.
 class CaseThread {
  public:
   struct Shared;
@@ -33,10 +35,10 @@ struct SpawnResult {
   int error = 0;
 };
 
-// Starts `work` on a new thread with `stack_size` bytes of stack (raised to the
-// system's minimum when smaller). On the new thread, before `work` runs, the
-// thread is named `name` (the runner keeps it whole; the system gets what
-// fits) and a StackGuard reports stack overflow. Anything that escapes `work`
+// Starts `work` on a new thread whose stack keeps `stack_size` bytes for the
+// work (see take_case_stack; stacks of ended threads are reused). On the new
+// thread, before `work` runs, the thread is named `name` (the runner keeps it
+// whole; the system gets what fits) and a StackGuard reports stack overflow. Anything that escapes `work`
 // is reported on the thread's standard error and recorded for raised_failure.
 SpawnResult spawn_case_thread(std::string name, std::size_t stack_size, std::function<void()> work);
 

@@ -1,12 +1,16 @@
-#include <limits.h>
 #include <pthread.h>
-#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
 #include <exception>
 #include <iostream>
+#include <mutex>
+#include <vector>
 
 #include "runner/case_thread.hpp"
+#include "runner/case_thread_stack.hpp"
 #include "runner/failure_report.hpp"
 #include "runner/raised.hpp"
 #include "runner/stack_guard.hpp"
@@ -18,19 +22,74 @@ namespace runner {
 // (an abandoned case) leaves the thread with valid state.
 struct CaseThread::Shared {
   pthread_t thread{};
+  CaseStackLayout stack;
   std::string name;
   std::function<void()> work;
   std::atomic<bool> raised{false};
+  // 1 once the work has ended and the thread runs none of it any more.
+  std::atomic<int> ended{0};
 };
 
 namespace {
 
-std::size_t usable_stack_size(std::size_t wanted) {
-  std::size_t size = std::max<std::size_t>(wanted, PTHREAD_STACK_MIN);
-  long page = sysconf(_SC_PAGESIZE);
-  std::size_t step = page > 0 ? static_cast<std::size_t>(page) : 4096;
-  if (size > SIZE_MAX - step) return size / step * step;
-  return (size + step - 1) / step * step;
+// How long join watches for the work's end before it sleeps until then.
+constexpr std::chrono::microseconds join_watch_time{50};
+
+// Tells the processor that this is a wait loop.
+inline void pause_briefly() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#elif defined(__aarch64__)
+  asm volatile("yield");
+#endif
+}
+
+// A thread whose work has ended and whose handle was joined, before the
+// system has been asked whether it is gone. It is joined for good, and its
+// memory reused, once it has gone: no one waits for a thread's teardown while
+// the run goes on, only at exit.
+struct EndedThread {
+  pthread_t thread;
+  CaseStackLayout stack;
+};
+
+struct EndedThreads {
+  std::mutex mutex;
+  std::vector<EndedThread> threads;
+};
+
+EndedThreads& ended_threads() {
+  // Never destroyed: it is still used while the process exits.
+  static EndedThreads* instance = new EndedThreads();
+  return *instance;
+}
+
+// Joins the ended threads that are gone (all of them, waiting, when `wait`)
+// and hands their memory back for reuse.
+void join_ended_threads(bool wait) {
+  EndedThreads& ended = ended_threads();
+  std::lock_guard lock(ended.mutex);
+  auto still_there = std::remove_if(ended.threads.begin(), ended.threads.end(), [wait](const EndedThread& thread) {
+    if (wait) {
+      pthread_join(thread.thread, nullptr);
+    } else if (pthread_tryjoin_np(thread.thread, nullptr) != 0) {
+      return false;
+    }
+    give_back_case_stack(thread.stack);
+    return true;
+  });
+  ended.threads.erase(still_there, ended.threads.end());
+}
+
+void join_all_ended_threads() { join_ended_threads(true); }
+
+void set_aside_ended_thread(EndedThread thread) {
+  static std::once_flag registered;
+  // No thread is left unjoined when the process ends.
+  std::call_once(registered, [] { std::atexit(join_all_ended_threads); });
+  EndedThreads& ended = ended_threads();
+  std::lock_guard lock(ended.mutex);
+  ended.threads.push_back(thread);
 }
 
 extern "C" void* run_case_thread(void* argument) {
@@ -39,17 +98,22 @@ extern "C" void* run_case_thread(void* argument) {
   delete handed_over;
 
   set_current_thread_name(shared->name);
-  StackGuard guard(shared->name);
-  try {
-    shared->work();
-  } catch (...) {
-    RaisedReport report = describe_current_failure(std::nullopt);
-    std::cerr << failure_report(shared->name, current_thread_id(), report.position, report.message, report.frames);
-    std::cerr.flush();
-    shared->raised.store(true, std::memory_order_release);
+  {
+    StackGuard guard(shared->name, shared->stack);
+    try {
+      shared->work();
+    } catch (...) {
+      RaisedReport report = describe_current_failure(std::nullopt);
+      std::cerr << failure_report(shared->name, current_thread_id(), report.position, report.message,
+                                  report.frames);
+      std::cerr.flush();
+      shared->raised.store(true, std::memory_order_release);
+    }
+    // The work (and what it holds) ends on this thread, not with the handle.
+    shared->work = nullptr;
   }
-  // The work (and what it holds) ends on this thread, not with the handle.
-  shared->work = nullptr;
+  shared->ended.store(1, std::memory_order_release);
+  shared->ended.notify_one();
   return nullptr;
 }
 
@@ -58,33 +122,50 @@ extern "C" void* run_case_thread(void* argument) {
 CaseThread::CaseThread(std::shared_ptr<Shared> shared) : shared_(std::move(shared)) {}
 
 CaseThread::~CaseThread() {
+  // The thread may still run on its stack, which is therefore never reused.
   if (!joined_) pthread_detach(shared_->thread);
 }
 
 void CaseThread::join() {
   if (joined_) return;
-  pthread_join(shared_->thread, nullptr);
+  // A short case ends within microseconds: watching for that for a moment
+  // spares this thread a sleep and the case's thread the wake-up call.
+  const auto watch_until = std::chrono::steady_clock::now() + join_watch_time;
+  while (shared_->ended.load(std::memory_order_acquire) == 0 && std::chrono::steady_clock::now() < watch_until) {
+    pause_briefly();
+  }
+  shared_->ended.wait(0, std::memory_order_acquire);
   joined_ = true;
+  set_aside_ended_thread({shared_->thread, shared_->stack});
 }
 
 bool CaseThread::raised_failure() const { return shared_->raised.load(std::memory_order_acquire); }
 
 SpawnResult spawn_case_thread(std::string name, std::size_t stack_size, std::function<void()> work) {
+  join_ended_threads(false);
+  std::optional<CaseStackLayout> stack = take_case_stack(stack_size);
+  // As the thread library does when it cannot map a stack: lack of resources.
+  if (!stack) return {nullptr, EAGAIN};
   auto shared = std::make_shared<CaseThread::Shared>();
+  shared->stack = *stack;
   shared->name = std::move(name);
   shared->work = std::move(work);
 
   pthread_attr_t attributes;
   int error = pthread_attr_init(&attributes);
-  if (error != 0) return {nullptr, error};
-  error = pthread_attr_setstacksize(&attributes, usable_stack_size(stack_size));
   if (error == 0) {
-    auto* handed_over = new std::shared_ptr<CaseThread::Shared>(shared);
-    error = pthread_create(&shared->thread, &attributes, run_case_thread, handed_over);
-    if (error != 0) delete handed_over;
+    error = pthread_attr_setstack(&attributes, stack->stack_low, stack->stack_size);
+    if (error == 0) {
+      auto* handed_over = new std::shared_ptr<CaseThread::Shared>(shared);
+      error = pthread_create(&shared->thread, &attributes, run_case_thread, handed_over);
+      if (error != 0) delete handed_over;
+    }
+    pthread_attr_destroy(&attributes);
   }
-  pthread_attr_destroy(&attributes);
-  if (error != 0) return {nullptr, error};
+  if (error != 0) {
+    give_back_case_stack(*stack);
+    return {nullptr, error};
+  }
   return {std::make_unique<CaseThread>(std::move(shared)), 0};
 }
 

@@ -92,6 +92,10 @@ bool run_serially(const std::vector<SelectedCase>& cases, const RunOptions& opti
   for (const SelectedCase& selected : cases) {
     formatter.on_case_start(selected.descriptor);
     std::unique_ptr<CaseThread> handle = start_case(selected, options, queue);
+    // The case's thread delivers its result before its work ends, so once
+    // the thread is joined the result is waiting: the runner waits once per
+    // case, not for the result and then again for the thread.
+    if (handle) handle->join();
     CompletedTest completed = join_case(std::move(handle), queue.pop());
     if (run.handle(std::move(completed), fail_fast)) return false;
   }
@@ -171,6 +175,12 @@ bool run_cases(const RunOptions& options, CaseTable table, ReportFormatter& form
   RunSummary& summary = run.summary();
   summary.filtered_out = prepared.filtered_out;
   summary.total = prepared.cases.size() + prepared.benchmarks.size();
+  // Room for every result in each list at once: no list is copied as it
+  // grows, and what stays unfilled is never touched.
+  for (std::vector<CaseOutput>* list : {&summary.successes, &summary.failures, &summary.ignores,
+                                        &summary.time_failures}) {
+    list->reserve(summary.total);
+  }
   formatter.on_run_start(summary.total, prepared.shuffle_seed);
 
   // Case threads may outlive an abandoned run and still deliver; the queue

@@ -200,6 +200,30 @@ TEST_F(RunLoopTest, LongRunningCaseIsWarnedExactlyOnce) {
   EXPECT_LT(warned, result);
 }
 
+// Each case runs on a fresh thread: what one case leaves in thread-local
+// state is never seen by the next, whichever thread started or ran it.
+thread_local int cases_on_this_thread = 0;
+void counts_cases_on_its_thread() {
+  if (++cases_on_this_thread != 1) {
+    throw CaseFailure("thread-local state carried over: " + std::to_string(cases_on_this_thread), {"sample", 2, 1});
+  }
+}
+
+class FreshThreadTest : public RunLoopTest, public ::testing::WithParamInterface<std::size_t> {};
+
+TEST_P(FreshThreadTest, ThreadLocalStateDoesNotCarryOverBetweenCases) {
+  std::vector<std::string> names;
+  for (int i = 0; i < 40; ++i) names.push_back("case_" + std::to_string(100 + i));
+  std::vector<CaseDescriptor> rows;
+  for (const std::string& name : names) rows.push_back(row(name, counts_cases_on_its_thread));
+  EXPECT_TRUE(run(rows, GetParam()));
+  EXPECT_EQ(formatter.last_summary.passed, 40u);
+  EXPECT_EQ(formatter.last_summary.failed, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Workers, FreshThreadTest, ::testing::Values(1, 2, 4),
+                         [](const auto& info) { return std::to_string(info.param) + "_threads"; });
+
 TEST_F(RunLoopTest, SerialRunNeverWarns) {
   timeout_seen.open();  // let the case end at once; a serial run must not warn anyway
   EXPECT_TRUE(run({row("a_slow", waits_for_warning)}, 1, std::chrono::nanoseconds(1)));

@@ -45,6 +45,8 @@ std::uint64_t siphash13_of(const std::string& bytes) {
 
 std::vector<SelectedCase> select_cases(const RunOptions& options, CaseTable table) {
   std::vector<SelectedCase> selected;
+  // At most every row: one allocation, of which only what is filled is touched.
+  selected.reserve(table.size());
   for (const CaseDescriptor* row : table) {
     if (!keeps_row(options, *row)) continue;
     SelectedCase chosen;
@@ -65,15 +67,18 @@ std::optional<std::uint64_t> system_epoch_nanos() {
 
 PreparedRun prepare_run(const RunOptions& options, CaseTable table, const EpochClock& clock) {
   PreparedRun run;
-  for (SelectedCase& chosen : select_cases(options, table)) {
+  std::vector<SelectedCase> selected = select_cases(options, table);
+  if (!options.bench_mode) {
     // Outside benchmark mode a benchmark keeps its entry but is run once and
-    // reported as a plain case: it joins the case list without padding.
-    if (options.bench_mode && chosen.descriptor.entry.kind == CaseEntry::Kind::Benchmark) {
-      chosen.padding = NamePadding::PadOnRight;
-      run.benchmarks.push_back(chosen);
-    } else {
-      chosen.padding = NamePadding::None;
-      run.cases.push_back(chosen);
+    // reported as a plain case: every entry joins the case list without
+    // padding, so the selection becomes the list as it is.
+    for (SelectedCase& chosen : selected) chosen.padding = NamePadding::None;
+    run.cases = std::move(selected);
+  } else {
+    for (SelectedCase& chosen : selected) {
+      const bool benchmark = chosen.descriptor.entry.kind == CaseEntry::Kind::Benchmark;
+      chosen.padding = benchmark ? NamePadding::PadOnRight : NamePadding::None;
+      (benchmark ? run.benchmarks : run.cases).push_back(chosen);
     }
   }
   run.filtered_out = table.size() - run.cases.size() - run.benchmarks.size();

@@ -3,29 +3,31 @@
 #include <cstddef>
 #include <string_view>
 
+#include "runner/case_thread_stack.hpp"
+
 namespace runner {
 
 // Turns a stack overflow on the calling thread into a clear report: while a
-// StackGuard lives, a fault in this thread's stack guard page writes
+// StackGuard lives, a fault anywhere in the guard region of `layout` (the
+// memory the calling thread runs on) writes
 // "\nthread '<name>' has overflowed its stack\n" to standard error and aborts
-// the process. The handler runs on an alternate signal stack owned by the
-// guard. Faults anywhere else keep the behaviour they had without it. `name`
-// must stay valid while the guard lives. One guard per thread at a time.
+// the process. The report is written on the layout's alternate signal stack.
+// Faults anywhere else keep the behaviour they had without it. `name` must
+// stay valid while the guard lives; one guard per thread at a time. When the
+// thread had an alternate signal stack of its own, it is put back at the
+// end; else the layout's stays in place for the rest of the thread's life.
 class StackGuard {
  public:
-  explicit StackGuard(std::string_view thread_name);
+  StackGuard(std::string_view thread_name, const CaseStackLayout& layout);
   ~StackGuard();
   StackGuard(const StackGuard&) = delete;
   StackGuard& operator=(const StackGuard&) = delete;
 
  private:
-  void* mapping_ = nullptr;
-  std::size_t mapping_size_ = 0;
-  bool replaced_signal_stack_ = false;
+  bool restore_previous_stack_ = false;
   // The signal stack that was in place before, restored on destruction.
   void* previous_stack_ = nullptr;
   std::size_t previous_stack_size_ = 0;
-  int previous_stack_flags_ = 0;
 };
 
 }  // namespace runner

@@ -1,22 +1,20 @@
 #include "runner/stack_size.hpp"
 
-#include <charconv>
+#include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
+
+#include "runner/number_parse.hpp"
 
 namespace runner {
 
 std::size_t stack_size_setting(const Environment& environment) {
   std::optional<std::string> text = environment.get("MIN_STACK");
-  if (!text || text->empty()) return default_case_stack_size;
-  for (char c : *text) {
-    if (c < '0' || c > '9') return default_case_stack_size;
-  }
-  std::size_t size = 0;
-  const char* end = text->data() + text->size();
-  auto [stop, error] = std::from_chars(text->data(), end, size);
-  if (error != std::errc() || stop != end) return default_case_stack_size;
-  return size;
+  if (!text) return default_case_stack_size;
+  auto parsed = parse_unsigned(*text, std::numeric_limits<std::size_t>::max());
+  if (const auto* size = std::get_if<std::uint64_t>(&parsed)) return static_cast<std::size_t>(*size);
+  return default_case_stack_size;
 }
 
 std::size_t case_stack_size() {

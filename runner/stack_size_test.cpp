@@ -13,7 +13,7 @@ struct StackRow {
 
 class StackSizeTest : public ::testing::TestWithParam<StackRow> {};
 
-TEST_P(StackSizeTest, ReadsDecimalBytesElseTwoMebibytes) {
+TEST_P(StackSizeTest, ReadsTheSharedNumberRuleElseTwoMebibytes) {
   MapEnvironment environment;
   if (GetParam().value) environment.set("MIN_STACK", *GetParam().value);
   EXPECT_EQ(stack_size_setting(environment), GetParam().size);
@@ -26,7 +26,9 @@ INSTANTIATE_TEST_SUITE_P(Rows, StackSizeTest,
                                            StackRow{"zero_is_a_number", "0", 0},
                                            StackRow{"empty", "", 2097152},
                                            StackRow{"letters", "4M", 2097152},
-                                           StackRow{"sign", "+65536", 2097152},
+                                           StackRow{"plus_sign", "+8388608", 8388608},
+                                           StackRow{"lone_plus", "+", 2097152},
+                                           StackRow{"two_signs", "++65536", 2097152},
                                            StackRow{"negative", "-1", 2097152},
                                            StackRow{"spaces", " 65536", 2097152},
                                            StackRow{"hex", "0x10000", 2097152},

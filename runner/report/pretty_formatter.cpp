@@ -32,7 +32,35 @@ std::string case_label(const CaseDescriptor& d) {
   return label;
 }
 
-void write_outcome_word(console::ReportWriter& out, const CaseDescriptor& d, const TestOutcome& outcome) {
+// One result line on its way out: plain pieces that follow one another are
+// joined and written at once, so with colour off the line is one write; a
+// coloured word goes out between them as the writer colours it.
+class ResultLine {
+ public:
+  ResultLine(console::ReportWriter& out, bool use_colour) : out_(out), use_colour_(use_colour) {}
+  void text(std::string_view piece) { pending_ += piece; }
+  void word(std::string_view word, Colour colour) {
+    if (!use_colour_) {
+      pending_ += word;
+      return;
+    }
+    flush();
+    out_.word(word, colour);
+  }
+  // Writes what is pending; the line is complete only after this.
+  void flush() {
+    if (pending_.empty()) return;
+    out_.text(pending_);
+    pending_.clear();
+  }
+
+ private:
+  console::ReportWriter& out_;
+  bool use_colour_;
+  std::string pending_;
+};
+
+void write_outcome_word(ResultLine& out, const CaseDescriptor& d, const TestOutcome& outcome) {
   switch (outcome.kind) {
     case TestOutcome::Kind::Passed: out.word("ok", Colour::Green); return;
     case TestOutcome::Kind::Failed:
@@ -85,7 +113,8 @@ void PrettyFormatter::on_case_timeout(const CaseDescriptor& descriptor) {
 void PrettyFormatter::on_case_result(const CaseDescriptor& descriptor, const TestOutcome& outcome,
                                      std::optional<Duration> exec_time, std::string_view /*captured_output*/,
                                      const RunSummary& /*summary*/) {
-  console::ReportWriter out(out_, use_colour_);
+  console::ReportWriter writer(out_, use_colour_);
+  ResultLine out(writer, use_colour_);
   if (parallel_) out.text(case_label(descriptor));
   write_outcome_word(out, descriptor, outcome);
   if (time_limits_ && exec_time) {
@@ -100,6 +129,7 @@ void PrettyFormatter::on_case_result(const CaseDescriptor& descriptor, const Tes
     }
   }
   out.text("\n");
+  out.flush();
 }
 
 bool PrettyFormatter::on_run_finish(const RunSummary& summary) {

@@ -87,6 +87,27 @@ TEST(PrettyFormatter, SerialRunShowsTheLabelBeforeTheCaseRuns) {
             "\nrunning 2 tests\ntest golden_setup ... ok\ntest golden_slow ... ignored, needs network\n");
 }
 
+// Without colour a result line reaches the terminal in one write (a
+// parallel line with its label); with colour the word goes out between its
+// colour switches, and the plain pieces around it are joined.
+TEST(PrettyFormatter, ResultLineTakesAsFewWritesAsColourAllows) {
+  struct Row {
+    bool colour;
+    bool parallel;
+    std::size_t operations;
+    std::string marked;
+  };
+  for (const Row& row : {Row{false, true, 1, "test golden_setup ... ok\n"}, Row{false, false, 1, "ok\n"},
+                         Row{true, true, 5, "test golden_setup ... <green>ok</>\n"},
+                         Row{true, false, 4, "<green>ok</>\n"}}) {
+    RecordingTerminal out;
+    PrettyFormatter formatter(out, row.colour, row.parallel, std::nullopt);
+    formatter.on_case_result(case_row("golden_setup"), TestOutcome::passed(), std::nullopt, "", RunSummary{});
+    EXPECT_EQ(out.marked(), row.marked);
+    EXPECT_EQ(out.operations(), row.operations) << row.marked;
+  }
+}
+
 TEST(PrettyFormatter, ParallelRunWritesNothingBeforeAResultExceptTheWarning) {
   RecordingTerminal out;
   PrettyFormatter formatter(out, false, true, std::nullopt);

@@ -1,0 +1,35 @@
+// The program a user would run, with a table of 10,000 trivial cases built at
+// start-up (case_00000 to case_09999): the whole-process cost of a run and
+// its peak memory, measured from outside, for example with
+//   /usr/bin/time -v trivial_cases --test-threads 1 > /dev/null
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "runner/case_descriptor.hpp"
+#include "runner/entry.hpp"
+
+namespace {
+
+constexpr std::size_t case_count = 10000;
+
+void trivial() {}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // The names live in one block, like the texts of a table fixed at build time.
+  std::vector<char> names(case_count * 11);
+  std::vector<runner::CaseDescriptor> rows(case_count);
+  std::vector<const runner::CaseDescriptor*> table(case_count);
+  for (std::size_t i = 0; i < case_count; ++i) {
+    char* name = names.data() + i * 11;
+    std::snprintf(name, 11, "case_%05zu", i);
+    rows[i].name = std::string_view(name, 10);
+    rows[i].source_path = "bench/trivial_cases.cpp";
+    rows[i].case_kind = runner::CaseKind::Unit;
+    rows[i].entry = runner::CaseEntry::plain_case(trivial);
+    table[i] = &rows[i];
+  }
+  return runner::run_static_cases(argc, argv, table);
+}
