@@ -99,6 +99,8 @@ void take_stream(std::FILE* stream) {
 
 }  // namespace
 
+// The clean-up to run and the thread that waits for the handler's notes;
+// the thread handles the first signal noted and ends the process.
 struct InterruptWatch::State {
   std::function<void()> on_interrupt;
   std::thread thread;
