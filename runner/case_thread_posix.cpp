@@ -1,4 +1,5 @@
 #include <pthread.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -35,14 +36,9 @@ namespace {
 // How long join watches for the work's end before it sleeps until then.
 constexpr std::chrono::microseconds join_watch_time{50};
 
-// Tells the processor that this is a wait loop.
-inline void pause_briefly() {
-#if defined(__x86_64__) || defined(__i386__)
-  __builtin_ia32_pause();
-#elif defined(__aarch64__)
-  asm volatile("yield");
-#endif
-}
+// Lets another thread of this processor run, such as a case thread the
+// system placed beside the one that watches for it.
+inline void pause_briefly() { sched_yield(); }
 
 // A thread whose work has ended and whose handle was joined, before the
 // system has been asked whether it is gone. It is joined for good, and its
