@@ -9,7 +9,8 @@ namespace runner {
 
 namespace {
 
-// A cursor over the file's bytes that never reads past their end.
+// A cursor over the file's bytes: hands out the next pieces in order and
+// never one that reaches past their end.
 class ByteReader {
  public:
   explicit ByteReader(std::string_view bytes) : bytes_(bytes) {}
@@ -39,6 +40,8 @@ std::int32_t little_endian(std::string_view bytes, std::size_t at, std::size_t w
   return static_cast<std::int32_t>(value);
 }
 
+// The header's sizes, checked: known magic, no negative size, no section
+// longer than the standard capabilities; numbers are `number_width` bytes.
 struct Header {
   std::size_t number_width;
   std::size_t names_size;

@@ -36,7 +36,7 @@ std::string digits_of(std::uint32_t value, unsigned base, bool upper) {
 
 // One number written as printf writes an int with `conversion` (d, o, x or X).
 std::string format_number(std::int32_t value, char conversion, const FormatSpec& spec) {
-  std::string prefix;
+  std::string_view prefix;
   std::string digits;
   if (conversion == 'd') {
     const bool negative = value < 0;
@@ -63,11 +63,17 @@ std::string format_number(std::int32_t value, char conversion, const FormatSpec&
   if (conversion == 'o' && spec.alternate && (digits.empty() || digits[0] != '0')) digits.insert(0, 1, '0');
 
   const std::size_t length = prefix.size() + digits.size();
-  if (length >= spec.width) return prefix + digits;
-  const std::size_t fill = spec.width - length;
-  if (spec.left) return prefix + digits + std::string(fill, ' ');
-  if (spec.zero && !spec.precision) return prefix + std::string(fill, '0') + digits;
-  return std::string(fill, ' ') + prefix + digits;
+  const std::size_t fill = spec.width > length ? spec.width - length : 0;
+  std::string field;
+  field.reserve(length + fill);
+  if (spec.left) {
+    field.append(prefix).append(digits).append(fill, ' ');
+  } else if (spec.zero && !spec.precision) {
+    field.append(prefix).append(fill, '0').append(digits);
+  } else {
+    field.append(fill, ' ').append(prefix).append(digits);
+  }
+  return field;
 }
 
 // Where a conditional's skipped part ends: after the matching %e (when
@@ -93,6 +99,8 @@ std::size_t skip_branch(std::string_view text, std::size_t at, bool stop_at_else
   return at;
 }
 
+// One expansion: walks the string once with its own stack, parameters and
+// variables; run() returns the bytes or the first error.
 class Evaluator {
  public:
   Evaluator(std::string_view text, std::span<const std::int32_t> parameters) : text_(text) {
