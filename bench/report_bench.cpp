@@ -15,7 +15,9 @@
 #include "runner/case_descriptor.hpp"
 #include "runner/report/json_formatter.hpp"
 #include "runner/report/junit_formatter.hpp"
-#include "runner/report/plain_terminal.hpp"
+#include "runner/report/console.hpp"
+#include "runner/report/console_terminal.hpp"
+#include "runner/report/output_stream.hpp"
 #include "runner/report/pretty_formatter.hpp"
 #include "runner/report/terse_formatter.hpp"
 #include "runner/run_loop.hpp"
@@ -50,10 +52,11 @@ const char* const kFormatNames[] = {"pretty", "terse", "json", "junit"};
 
 // A terminal over /dev/null that writes and flushes like standard output.
 struct NullOutput {
-  NullOutput() : file(std::fopen("/dev/null", "w")), terminal(file) {}
+  NullOutput() : file(std::fopen("/dev/null", "w")), stream(file), terminal(stream, runner::system_console()) {}
   ~NullOutput() { std::fclose(file); }
   std::FILE* file;
-  runner::PlainTerminal terminal;
+  runner::StdioStream stream;
+  runner::ConsoleTerminal terminal;
 };
 
 std::unique_ptr<runner::ReportFormatter> make_formatter(Format format, runner::ColourTerminal& out) {

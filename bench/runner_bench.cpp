@@ -14,7 +14,9 @@
 #include <vector>
 
 #include "runner/case_descriptor.hpp"
-#include "runner/report/plain_terminal.hpp"
+#include "runner/report/console.hpp"
+#include "runner/report/console_terminal.hpp"
+#include "runner/report/output_stream.hpp"
 #include "runner/report/pretty_formatter.hpp"
 #include "runner/report/report_formatter.hpp"
 #include "runner/run_loop.hpp"
@@ -133,7 +135,8 @@ void BM_TrivialCases(benchmark::State& state) {
   NullStream out;
   const auto workers = static_cast<std::size_t>(state.range(0));
   for (auto _ : state) {
-    runner::PlainTerminal terminal(out.get());
+    runner::StdioStream stream(out.get());
+    runner::ConsoleTerminal terminal(stream, runner::system_console());
     runner::PrettyFormatter formatter(terminal, false, workers > 1, std::nullopt);
     bool ok = runner::run_cases(options, table.table(), formatter, workers);
     benchmark::DoNotOptimize(ok);
