@@ -17,21 +17,19 @@ namespace {
 // The length of "RUNNER_CASE(": the name starts this far right of the macro.
 constexpr std::uint64_t kNameOffset = sizeof("RUNNER_CASE(") - 1;
 
-SourcePosition position_of(const std::source_location& where) {
-  return SourcePosition{where.file_name(), where.line(), where.column()};
-}
+SourcePosition position_of(const CallSite& where) { return SourcePosition{where.file, where.line, where.column}; }
 
 }  // namespace
 
 DeclaredCase::DeclaredCase(std::string_view name, void (*body)(), const CaseAttributes& attributes,
-                           std::source_location where) {
+                           CallSite where) {
   descriptor_.name = name;
   descriptor_.ignore = attributes.ignore;
   descriptor_.ignore_message = attributes.ignore_message;
-  descriptor_.source_path = where.file_name();
-  descriptor_.start_line = where.line();
-  descriptor_.start_col = where.column() + kNameOffset;
-  descriptor_.end_line = where.line();
+  descriptor_.source_path = where.file;
+  descriptor_.start_line = where.line;
+  descriptor_.start_col = where.column + kNameOffset;
+  descriptor_.end_line = where.line;
   descriptor_.end_col = descriptor_.start_col + name.size();
   descriptor_.expected_failure = attributes.expected_failure;
   descriptor_.case_kind = attributes.case_kind;
@@ -57,11 +55,11 @@ int run_declared_cases(int argc, char** argv) {
   return run_static_cases(argc, argv, table);
 }
 
-void check(bool condition, std::string_view message, std::source_location where) {
+void check(bool condition, std::string_view message, CallSite where) {
   if (!condition) fail(message, where);
 }
 
-void fail(std::string_view message, std::source_location where) {
+void fail(std::string_view message, CallSite where) {
   throw CaseFailure(std::string(message), position_of(where));
 }
 

@@ -20,21 +20,44 @@
 // before the name).
 //
 // runner::check and runner::fail end the case with a CaseFailure at the
-// caller's position, the line and column that std::source_location gives
-// for the call.
+// caller's position, the line and column the compiler gives for the call.
 //
 // Link runner::main for a main() that runs every declared case, or call
 // runner::run_declared_cases from your own. Declare the cases in the
 // executable's own sources: the linker leaves out the object files of a
 // static library that nothing else references, and their cases with them.
 
+#include <cstdint>
 #include <optional>
-#include <source_location>
 #include <string_view>
+#include <version>
+#if defined(__cpp_lib_source_location)
+#include <source_location>
+#endif
 
 #include "runner/case_descriptor.hpp"
 
 namespace runner {
+
+// Where a call stands in its source file: the file as the compiler names it,
+// the line and the column. here(), as a defaulted argument, gives the caller's.
+struct CallSite {
+  const char* file = "";
+  std::uint32_t line = 0;
+  std::uint32_t column = 0;
+
+#if defined(__cpp_lib_source_location)
+  static constexpr CallSite here(std::source_location where = std::source_location::current()) {
+    return {where.file_name(), static_cast<std::uint32_t>(where.line()), static_cast<std::uint32_t>(where.column())};
+  }
+#else
+  // Compilers whose library lacks std::source_location still have these.
+  static constexpr CallSite here(const char* file = __builtin_FILE(), std::uint32_t line = __builtin_LINE(),
+                                 std::uint32_t column = __builtin_COLUMN()) {
+    return {file, line, column};
+  }
+#endif
+};
 
 // What a declared case may say about itself beyond its name and body: the
 // fields of its row that are not about where it is declared.
@@ -50,7 +73,7 @@ struct CaseAttributes {
 class DeclaredCase {
  public:
   DeclaredCase(std::string_view name, void (*body)(), const CaseAttributes& attributes,
-               std::source_location where);
+               CallSite where);
   DeclaredCase(const DeclaredCase&) = delete;
   DeclaredCase& operator=(const DeclaredCase&) = delete;
 
@@ -71,10 +94,10 @@ CaseTable declared_cases();
 int run_declared_cases(int argc, char** argv);
 
 // Fails the running case with `message` at `where` unless `condition` holds.
-void check(bool condition, std::string_view message, std::source_location where = std::source_location::current());
+void check(bool condition, std::string_view message, CallSite where = CallSite::here());
 
 // Fails the running case with `message` at `where`.
-[[noreturn]] void fail(std::string_view message, std::source_location where = std::source_location::current());
+[[noreturn]] void fail(std::string_view message, CallSite where = CallSite::here());
 
 }  // namespace runner
 
@@ -83,5 +106,5 @@ void check(bool condition, std::string_view message, std::source_location where 
 #define RUNNER_CASE(name, ...)                                                                 \
   static void runner_case_##name();                                                            \
   static const ::runner::DeclaredCase runner_declared_##name{                                  \
-      #name, &runner_case_##name, ::runner::CaseAttributes{__VA_ARGS__}, std::source_location::current()}; \
+      #name, &runner_case_##name, ::runner::CaseAttributes{__VA_ARGS__}, ::runner::CallSite::here()}; \
   static void runner_case_##name()

@@ -14,6 +14,9 @@ import tempfile
 import time
 import unittest
 
+# The fake tools live in the source tree, whatever root the build gives the cases.
+FAKE_TOOLS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "golden_kivo", "fake_tools")
+
 ARGS = None
 # Cases that run the tool named by KIVO_BINARY directly, in table order;
 # the fake tool keeps running for all but golden_setup.
@@ -51,7 +54,7 @@ class Scratch:
     def env(self, **extra):
         env = {k: v for k, v in os.environ.items()
                if not k.startswith("TEST_") and k not in ("UNSTABLE_BOOTSTRAP", "BACKTRACE")}
-        env.update(KIVO_BINARY=os.path.join(ARGS.root, "tests/golden_kivo/fake_tools/slow.sh"),
+        env.update(KIVO_BINARY=os.path.join(FAKE_TOOLS, "slow.sh"),
                    TMPDIR=self.homes, FAKE_TOOL_PIDS=self.pids, **extra)
         return env
 

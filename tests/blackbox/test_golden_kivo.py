@@ -13,6 +13,9 @@ import sys
 import tempfile
 import unittest
 
+# The fake tools live in the source tree, whatever root the build gives the cases.
+FAKE_TOOLS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "golden_kivo", "fake_tools")
+
 ARGS = None
 NAMES = [
     "golden_cleanup_session_empty",
@@ -201,7 +204,7 @@ class ClosedStandardStreams(unittest.TestCase):
                     self.assertEqual(f.read(), "")
 
     def test_closed_stderr_keeps_failure_reports_out_of_the_log(self):
-        quiet = os.path.join(ARGS.root, "tests/golden_kivo/fake_tools/quiet.sh")
+        quiet = os.path.join(FAKE_TOOLS, "quiet.sh")
         with tempfile.TemporaryDirectory() as tmp:
             log = os.path.join(tmp, "log.txt")
             result = self.run_closed(2, "--nocapture", "--logfile", log, "--exact", "golden_setup",
