@@ -137,7 +137,8 @@ TEST_P(StackOverflowDeathTest, CaseThatExhaustsItsStackIsNamedAndAborts) {
         if (row.min_stack != nullptr) setenv("MIN_STACK", row.min_stack, 1);
         run_one(make_case("golden_overflowing_case_with_a_long_name", row.body));
       },
-      ::testing::KilledBySignal(SIGABRT), "\nthread 'golden_overflowing_case_with_a_long_name' has overflowed its stack\n");
+      ::testing::KilledBySignal(SIGABRT),
+      "\nthread 'golden_overflowing_case_with_a_long_name' has overflowed its stack\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(
