@@ -19,17 +19,28 @@ namespace {
 constexpr std::uint64_t longest_limit_ms =
     static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::nanoseconds::max()).count());
 
-std::uint64_t duration_part(std::string_view name, std::string_view part) {
+constexpr std::string_view kShuffleSeedVariable = "TEST_SHUFFLE_SEED";
+constexpr std::string_view kThreadsVariable = "TEST_THREADS";
+
+// A part of a time-limit variable, or the message when it is not a number.
+std::variant<std::uint64_t, SettingError> duration_part(std::string_view name, std::string_view part) {
   auto parsed = parse_unsigned(part, UINT64_MAX);
   if (std::holds_alternative<NumberError>(parsed)) {
-    fatal_error("Duration value in variable " + std::string(name) + " is expected to be a number, but got " +
-                std::string(part));
+    return SettingError{"Duration value in variable " + std::string(name) + " is expected to be a number, but got " +
+                        std::string(part)};
   }
   return std::get<std::uint64_t>(parsed);
 }
 
 std::chrono::milliseconds capped(std::uint64_t ms) {
   return std::chrono::milliseconds(static_cast<std::int64_t>(ms < longest_limit_ms ? ms : longest_limit_ms));
+}
+
+// The value of a reading, or the end of the process with its message.
+template <typename T>
+T value_or_stop(std::variant<T, SettingError> reading) {
+  if (auto* error = std::get_if<SettingError>(&reading)) fatal_error(error->message);
+  return std::get<T>(std::move(reading));
 }
 
 }  // namespace
@@ -45,41 +56,55 @@ bool switch_variable(const Environment& environment, std::string_view name) {
   return value && *value != "0";
 }
 
-ThresholdPair threshold_variable(const Environment& environment, std::string_view name, ThresholdPair fallback) {
-  std::optional<std::string> value = setting_variable(environment, name);
-  if (!value) return fallback;
-  std::size_t comma = value->find(',');
-  if (comma == std::string::npos) {
-    fatal_error("Duration variable " + std::string(name) + " expected to have 2 numbers separated by comma, but got " +
-                *value);
+std::variant<ThresholdPair, SettingError> read_threshold(std::string_view name, std::string_view value) {
+  std::size_t comma = value.find(',');
+  if (comma == std::string_view::npos) {
+    return SettingError{"Duration variable " + std::string(name) +
+                        " expected to have 2 numbers separated by comma, but got " + std::string(value)};
   }
-  std::string_view text = *value;
-  std::uint64_t warn = duration_part(name, text.substr(0, comma));
-  std::uint64_t critical = duration_part(name, text.substr(comma + 1));
-  if (warn > critical) fatal_error("Test execution warn time should be less or equal to the critical time");
-  return ThresholdPair{capped(warn), capped(critical)};
+  auto warn = duration_part(name, value.substr(0, comma));
+  if (auto* error = std::get_if<SettingError>(&warn)) return std::move(*error);
+  auto critical = duration_part(name, value.substr(comma + 1));
+  if (auto* error = std::get_if<SettingError>(&critical)) return std::move(*error);
+  if (std::get<std::uint64_t>(warn) > std::get<std::uint64_t>(critical)) {
+    return SettingError{"Test execution warn time should be less or equal to the critical time"};
+  }
+  return ThresholdPair{capped(std::get<std::uint64_t>(warn)), capped(std::get<std::uint64_t>(critical))};
 }
 
-std::optional<std::uint64_t> shuffle_seed_variable(const Environment& environment) {
-  constexpr std::string_view name = "TEST_SHUFFLE_SEED";
-  std::optional<std::string> value = setting_variable(environment, name);
-  if (!value) return std::nullopt;
-  auto parsed = parse_unsigned(*value, UINT64_MAX);
+std::variant<std::uint64_t, SettingError> read_shuffle_seed(std::string_view value) {
+  auto parsed = parse_unsigned(value, UINT64_MAX);
   if (std::holds_alternative<NumberError>(parsed)) {
-    fatal_error(std::string(name) + " is `" + *value + "`, should be a number.");
+    return SettingError{std::string(kShuffleSeedVariable) + " is `" + std::string(value) + "`, should be a number."};
   }
   return std::get<std::uint64_t>(parsed);
 }
 
-std::optional<std::size_t> thread_count_variable(const Environment& environment) {
-  constexpr std::string_view name = "TEST_THREADS";
-  std::optional<std::string> value = setting_variable(environment, name);
-  if (!value) return std::nullopt;
-  auto parsed = parse_unsigned(*value, SIZE_MAX);
+std::variant<std::size_t, SettingError> read_thread_count(std::string_view value) {
+  auto parsed = parse_unsigned(value, SIZE_MAX);
   if (std::holds_alternative<NumberError>(parsed) || std::get<std::uint64_t>(parsed) == 0) {
-    fatal_error(std::string(name) + " is `" + *value + "`, should be a positive integer.");
+    return SettingError{std::string(kThreadsVariable) + " is `" + std::string(value) +
+                        "`, should be a positive integer."};
   }
   return static_cast<std::size_t>(std::get<std::uint64_t>(parsed));
+}
+
+ThresholdPair threshold_variable(const Environment& environment, std::string_view name, ThresholdPair fallback) {
+  std::optional<std::string> value = setting_variable(environment, name);
+  if (!value) return fallback;
+  return value_or_stop(read_threshold(name, *value));
+}
+
+std::optional<std::uint64_t> shuffle_seed_variable(const Environment& environment) {
+  std::optional<std::string> value = setting_variable(environment, kShuffleSeedVariable);
+  if (!value) return std::nullopt;
+  return value_or_stop(read_shuffle_seed(*value));
+}
+
+std::optional<std::size_t> thread_count_variable(const Environment& environment) {
+  std::optional<std::string> value = setting_variable(environment, kThreadsVariable);
+  if (!value) return std::nullopt;
+  return value_or_stop(read_thread_count(*value));
 }
 
 }  // namespace runner

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 
 #include "runner/environment.hpp"
 #include "runner/run_options.hpp"
@@ -13,6 +14,17 @@ namespace runner {
 
 // The runner's environment variables. A variable counts as set only when it
 // is present and valid UTF-8; a malformed value is a fatal error (status 101).
+
+// A malformed value: the message of the fatal error that it causes.
+struct SettingError {
+  std::string message;
+};
+
+// The readings of a set variable's value, without ending the process: the
+// *_variable functions below stop with the message of a SettingError.
+std::variant<ThresholdPair, SettingError> read_threshold(std::string_view name, std::string_view value);
+std::variant<std::uint64_t, SettingError> read_shuffle_seed(std::string_view value);
+std::variant<std::size_t, SettingError> read_thread_count(std::string_view value);
 
 // The value of `name` when it is set.
 std::optional<std::string> setting_variable(const Environment& environment, std::string_view name);

@@ -60,6 +60,7 @@ struct RunOptions {
   bool shuffle = false;
   std::optional<std::uint64_t> shuffle_seed;
   std::optional<TimeLimits> time_limits;
+  friend bool operator==(const RunOptions&, const RunOptions&) = default;
 };
 
 }  // namespace runner

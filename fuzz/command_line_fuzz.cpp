@@ -1,0 +1,410 @@
+// parse_command_line on arbitrary argument lists and environments. The
+// result is the help, a rejection with one of the runner's messages, or
+// settings that hold together: unstable features only in unstable mode, a
+// thread count above 0, time limits from their variables, filters and skip
+// values from the arguments, the logfile warning exactly when a log file is
+// set. Only the variables the steps allow are read, each at most once, and
+// nothing is read for the help. Free arguments after "--" only add filters,
+// a trailing "--help" turns any accepted list into the help, and variables
+// the parse did not read do not matter.
+//
+// Input: one byte whose bits say which of the eight variables are present;
+// then fields separated by NUL bytes: the value of each present variable in
+// order, then the arguments, the program's name first. An argument that
+// starts with byte 0x01 stands for a word of the runner's vocabulary, chosen
+// by its second byte, followed by the rest of the argument. Arguments that
+// are not valid UTF-8 (a fatal error) are decoded with replacement first.
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "fuzz/fuzz_check.hpp"
+#include "runner/environment.hpp"
+#include "runner/environment_settings.hpp"
+#include "runner/help_text.hpp"
+#include "runner/runner_option_set.hpp"
+#include "runner/settings.hpp"
+#include "runner/utf8.hpp"
+
+using fuzz::require;
+using runner::Invalid;
+using runner::ParseResult;
+using runner::Ready;
+using runner::RunOptions;
+using runner::ShowHelp;
+
+namespace {
+
+using Values = std::map<std::string, std::string, std::less<>>;
+
+constexpr const char* kVariables[] = {"UNSTABLE_BOOTSTRAP", "TEST_NOCAPTURE", "TEST_SHUFFLE",
+                                      "TEST_SHUFFLE_SEED",  "TEST_TIME_UNIT", "TEST_TIME_INTEGRATION",
+                                      "TEST_TIME_DOCTEST",  "TEST_THREADS"};
+constexpr const char* kTimeVariables[] = {"TEST_TIME_UNIT", "TEST_TIME_INTEGRATION", "TEST_TIME_DOCTEST"};
+
+// The end of the process by a fatal error, which the environment below
+// raises in its place so that the run can be looked at.
+struct Stopped {
+  std::string variable;
+};
+
+bool set(const Values& values, std::string_view name) {
+  auto found = values.find(name);
+  return found != values.end() && runner::is_valid_utf8(found->second);
+}
+
+// Whether reading `name` with this value ends the process.
+bool stops(std::string_view name, const std::string& value) {
+  if (!runner::is_valid_utf8(value)) return false;
+  if (name == "TEST_SHUFFLE_SEED")
+    return std::holds_alternative<runner::SettingError>(runner::read_shuffle_seed(value));
+  if (name == "TEST_THREADS") return std::holds_alternative<runner::SettingError>(runner::read_thread_count(value));
+  if (name.starts_with("TEST_TIME_")) {
+    return std::holds_alternative<runner::SettingError>(runner::read_threshold(name, value));
+  }
+  return false;
+}
+
+// The variables as given, recording each read; a read that would end the
+// process throws Stopped.
+class RecordingEnvironment final : public runner::Environment {
+ public:
+  explicit RecordingEnvironment(const Values& values) : values_(values) {}
+  std::optional<std::string> get(std::string_view name) const override {
+    reads.emplace_back(name);
+    auto found = values_.find(name);
+    if (found == values_.end()) return std::nullopt;
+    if (stops(name, found->second)) throw Stopped{std::string(name)};
+    return found->second;
+  }
+  mutable std::vector<std::string> reads;
+
+ private:
+  const Values& values_;
+};
+
+// What a parse did: its result (none when it stopped), the variables it
+// read in order, and what it wrote to standard output.
+struct Outcome {
+  std::optional<ParseResult> result;
+  std::vector<std::string> reads;
+  std::string printed;
+};
+
+int captured_output = -1;  // the read end of the pipe that is standard output
+
+std::string take_printed() {
+  std::fflush(stdout);
+  std::string text;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(captured_output, buffer, sizeof buffer)) > 0;)
+    text.append(buffer, static_cast<std::size_t>(n));
+  return text;
+}
+
+Outcome run(const std::vector<std::string>& arguments, const Values& values) {
+  RecordingEnvironment environment(values);
+  Outcome outcome;
+  try {
+    outcome.result = runner::parse_command_line(arguments, environment);
+  } catch (const Stopped&) {
+  }
+  outcome.reads = environment.reads;
+  outcome.printed = take_printed();
+  return outcome;
+}
+
+bool same(const ParseResult& a, const ParseResult& b) {
+  if (a.index() != b.index()) return false;
+  if (const auto* help = std::get_if<ShowHelp>(&a)) return help->text == std::get<ShowHelp>(b).text;
+  if (const auto* invalid = std::get_if<Invalid>(&a)) return invalid->message == std::get<Invalid>(b).message;
+  return std::get<Ready>(a).options == std::get<Ready>(b).options;
+}
+
+bool same(const Outcome& a, const Outcome& b) {
+  return a.result.has_value() == b.result.has_value() && (!a.result || same(*a.result, *b.result)) &&
+         a.reads == b.reads && a.printed == b.printed;
+}
+
+bool read(const Outcome& outcome, std::string_view name) {
+  return std::find(outcome.reads.begin(), outcome.reads.end(), name) != outcome.reads.end();
+}
+
+// Whether `text` is part of an argument after the program's name.
+bool in_arguments(const std::vector<std::string>& arguments, std::string_view text) {
+  if (arguments.empty()) return false;
+  return std::any_of(arguments.begin() + 1, arguments.end(),
+                     [&](const std::string& argument) { return argument.find(text) != std::string::npos; });
+}
+
+const runner::OptionSet& option_set() {
+  static const runner::OptionSet set = runner::runner_option_set(true);
+  return set;
+}
+
+const std::vector<std::string>& vocabulary() {
+  static const std::vector<std::string> words = [] {
+    std::vector<std::string> list = {
+        "--", "-",  "",  "unstable-options",   "json", "junit", "pretty", "terse", "auto", "always", "never",
+        "0",  "+4", "=", "-qZunstable-options"};
+    for (const runner::OptionSpec& spec : option_set().options()) {
+      if (!spec.long_form.empty()) list.push_back("--" + spec.long_form);
+      if (!spec.short_form.empty()) list.push_back("-" + spec.short_form);
+    }
+    return list;
+  }();
+  return words;
+}
+
+// The primary names of the runner's options: the long name, else the short.
+bool primary_name(std::string_view name) {
+  for (const runner::OptionSpec& spec : option_set().options()) {
+    if (name == (spec.long_form.empty() ? spec.short_form : spec.long_form)) return true;
+  }
+  return false;
+}
+
+// The name a parser message inserts, when `message` is one.
+std::optional<std::string> parser_message_name(std::string_view message) {
+  for (auto [before, after] : {std::pair<std::string_view, std::string_view>{"Unrecognized option: '", "'"},
+                               {"Argument to option '", "' missing"},
+                               {"Option '", "' does not take an argument"},
+                               {"Option '", "' given more than once"}}) {
+    if (message.size() >= before.size() + after.size() && message.starts_with(before) && message.ends_with(after)) {
+      return std::string(message.substr(before.size(), message.size() - before.size() - after.size()));
+    }
+  }
+  return std::nullopt;
+}
+
+bool known_check_message(const std::string& message, const std::vector<std::string>& arguments) {
+  std::vector<std::string> fixed = {"the option `Z` is only accepted on the nightly compiler",
+                                    "Unrecognized option to `Z`",
+                                    "the options --include-ignored and --ignored are mutually exclusive",
+                                    "argument for --test-threads must not be 0"};
+  const std::string nightly = " is only accepted on the nightly compiler with -Z unstable-options";
+  for (const char* flag :
+       {"force-run-in-process", "exclude-should-panic", "fail-fast", "report-time", "ensure-time", "shuffle"}) {
+    fixed.push_back("The \"" + std::string(flag) + "\" flag" + nightly);
+  }
+  fixed.push_back("The \"shuffle-seed\" option" + nightly);
+  fixed.push_back("The \"json\" format" + nightly);
+  fixed.push_back("The \"junit\" format" + nightly);
+  for (const char* reason : {"cannot parse integer from empty string", "invalid digit found in string",
+                             "number too large to fit in target type"}) {
+    fixed.push_back("argument for --shuffle-seed must be a number (error: " + std::string(reason) + ")");
+    fixed.push_back("argument for --test-threads must be a number > 0 (error: " + std::string(reason) + ")");
+  }
+  if (std::find(fixed.begin(), fixed.end(), message) != fixed.end()) return true;
+  for (std::string_view before : {"argument for --color must be auto, always, or never (was ",
+                                  "argument for --format must be pretty, terse, json or junit (was "}) {
+    if (message.starts_with(before) && message.ends_with(")")) {
+      return in_arguments(arguments, message.substr(before.size(), message.size() - before.size() - 1));
+    }
+  }
+  return false;
+}
+
+void check_ready(const RunOptions& options, const std::vector<std::string>& arguments, const Values& values,
+                 const Outcome& outcome) {
+  const bool unstable = read(outcome, "UNSTABLE_BOOTSTRAP") && set(values, "UNSTABLE_BOOTSTRAP") &&
+                        in_arguments(arguments, "unstable-options");
+  const bool unstable_features = options.time_limits || options.shuffle || options.shuffle_seed || options.fail_fast ||
+                                 options.force_run_in_process || options.exclude_expected_failure ||
+                                 options.format == runner::ReportFormat::Json ||
+                                 options.format == runner::ReportFormat::Junit;
+  require(!unstable_features || unstable, "unstable setting without unstable mode");
+  require(!options.test_threads || *options.test_threads > 0, "zero test threads");
+  require(options.cases_enabled || options.bench_mode, "cases disabled without --bench");
+
+  require(options.time_limits.has_value() == read(outcome, "TEST_TIME_UNIT"), "time variables read without limits");
+  if (options.time_limits) {
+    const runner::TimeLimits defaults;
+    const runner::ThresholdPair runner::TimeLimits::*pairs[] = {
+        &runner::TimeLimits::unit_limits, &runner::TimeLimits::integration_limits, &runner::TimeLimits::doctest_limits};
+    for (std::size_t i = 0; i < 3; ++i) {
+      const runner::ThresholdPair& pair = *options.time_limits.*pairs[i];
+      if (set(values, kTimeVariables[i])) {
+        const auto reading = runner::read_threshold(kTimeVariables[i], values.at(kTimeVariables[i]));
+        require(pair == std::get<runner::ThresholdPair>(reading), "time limits differ from their variable");
+      } else {
+        require(pair == defaults.*pairs[i], "time limits without a variable are not the default");
+      }
+    }
+  }
+
+  if (read(outcome, "TEST_SHUFFLE")) {
+    require(options.shuffle == (set(values, "TEST_SHUFFLE") && values.at("TEST_SHUFFLE") != "0"), "TEST_SHUFFLE");
+  }
+  if (read(outcome, "TEST_SHUFFLE_SEED") && set(values, "TEST_SHUFFLE_SEED")) {
+    require(options.shuffle_seed == std::get<std::uint64_t>(runner::read_shuffle_seed(values.at("TEST_SHUFFLE_SEED"))),
+            "seed differs from TEST_SHUFFLE_SEED");
+  }
+  if (read(outcome, "TEST_NOCAPTURE")) {
+    require(options.no_capture == (set(values, "TEST_NOCAPTURE") && values.at("TEST_NOCAPTURE") != "0"),
+            "TEST_NOCAPTURE");
+  } else {
+    require(options.no_capture, "capture option given but capture on");
+  }
+
+  for (const std::string& filter : options.filters) {
+    require(!arguments.empty() && std::find(arguments.begin() + 1, arguments.end(), filter) != arguments.end(),
+            "filter not an argument");
+  }
+  for (const std::string& skip : options.skip)
+    require(in_arguments(arguments, skip), "skip value not in the arguments");
+  if (options.logfile) require(in_arguments(arguments, *options.logfile), "log file not in the arguments");
+  require(outcome.printed == (options.logfile ? "warning: `--logfile` is deprecated" : ""), "logfile warning");
+}
+
+void check(const std::vector<std::string>& arguments, const Values& values) {
+  const Outcome outcome = run(arguments, values);
+  require(same(run(arguments, values), outcome), "parsing is not repeatable");
+
+  // Variables: each read at most once, TEST_THREADS never, the unstable ones
+  // only after unstable mode was entered, the time limits in their order.
+  for (const char* name : kVariables) {
+    require(std::count(outcome.reads.begin(), outcome.reads.end(), name) <= 1, "variable read twice");
+  }
+  require(!read(outcome, "TEST_THREADS"), "TEST_THREADS read while parsing");
+  for (const char* name : {"TEST_SHUFFLE", "TEST_SHUFFLE_SEED", "TEST_TIME_UNIT"}) {
+    if (read(outcome, name)) {
+      require(!outcome.reads.empty() && outcome.reads.front() == "UNSTABLE_BOOTSTRAP" &&
+                  set(values, "UNSTABLE_BOOTSTRAP") && in_arguments(arguments, "unstable-options"),
+              "unstable variable read outside unstable mode");
+    }
+  }
+  std::vector<std::string> time_reads;
+  for (const std::string& name : outcome.reads) {
+    if (name.starts_with("TEST_TIME_")) time_reads.push_back(name);
+  }
+  require(std::equal(time_reads.begin(), time_reads.end(), std::begin(kTimeVariables)), "time variables out of order");
+
+  if (!outcome.result) {
+    require(outcome.printed.empty(), "output before a fatal error");
+    return;
+  }
+  const ParseResult& result = *outcome.result;
+  const std::string program = arguments.empty() ? "..." : arguments.front();
+  bool parser_failure = false;
+  if (const auto* help = std::get_if<ShowHelp>(&result)) {
+    require(help->text == runner::render_help(program), "help text");
+    require(outcome.reads.empty() && outcome.printed.empty(), "help reads the environment or prints");
+  } else if (const auto* invalid = std::get_if<Invalid>(&result)) {
+    require(outcome.printed.empty(), "output with a rejection");
+    if (const std::optional<std::string> name = parser_message_name(invalid->message)) {
+      parser_failure = true;
+      require(invalid->message.ends_with("given more than once") ? primary_name(*name) : in_arguments(arguments, *name),
+              "parser message names something else");
+      require(outcome.reads.empty(), "environment read after a parser failure");
+    } else {
+      require(known_check_message(invalid->message, arguments), "unknown rejection message");
+    }
+  } else {
+    check_ready(std::get<Ready>(result).options, arguments, values, outcome);
+  }
+
+  // Variables that were not read do not matter, even malformed ones.
+  Values unread_changed = values;
+  for (const char* name : kVariables) {
+    if (!read(outcome, name)) unread_changed[name] = "x,y";
+  }
+  require(same(run(arguments, unread_changed), outcome), "a variable that was not read changes the result");
+
+  if (arguments.empty() || std::find(arguments.begin() + 1, arguments.end(), "--") != arguments.end()) return;
+  const bool value_missing =
+      std::holds_alternative<Invalid>(result) && std::get<Invalid>(result).message.starts_with("Argument to option '");
+
+  // Free arguments after "--" only add filters.
+  const std::vector<std::string> extras = {"-q", "--help", "", "-", "--bogus=1"};
+  std::vector<std::string> longer = arguments;
+  longer.push_back("--");
+  longer.insert(longer.end(), extras.begin(), extras.end());
+  if (!value_missing) {
+    Outcome expected = outcome;
+    if (auto* ready = std::get_if<Ready>(&*expected.result)) {
+      ready->options.filters.insert(ready->options.filters.end(), extras.begin(), extras.end());
+    }
+    require(same(run(longer, values), expected), "free arguments after -- change more than the filters");
+  }
+
+  // A flag that no check looks at, added at the end, sets its field and
+  // changes nothing else, unless it was given already.
+  const std::pair<const char*, bool RunOptions::*> flags[] = {{"--no-capture", &RunOptions::no_capture},
+                                                              {"--exact", &RunOptions::exact},
+                                                              {"--list", &RunOptions::list},
+                                                              {"--show-output", &RunOptions::show_output}};
+  for (const auto& [flag, field] : flags) {
+    if (parser_failure) break;
+    std::vector<std::string> with_flag = arguments;
+    with_flag.push_back(flag);
+    Outcome expected = outcome;
+    if (auto* ready = std::get_if<Ready>(&*expected.result)) ready->options.*field = true;
+    if (field == &RunOptions::no_capture) std::erase(expected.reads, "TEST_NOCAPTURE");
+    const Outcome flagged = run(with_flag, values);
+    const bool repeated =
+        flagged.result && std::holds_alternative<Invalid>(*flagged.result) &&
+        std::get<Invalid>(*flagged.result).message == "Option '" + std::string(flag + 2) + "' given more than once";
+    require(repeated || same(flagged, expected), "a trailing flag changes more than its setting");
+  }
+
+  // "--help" at the end of an accepted list gives the help.
+  if (!parser_failure && !std::holds_alternative<ShowHelp>(result)) {
+    std::vector<std::string> with_help = arguments;
+    with_help.push_back("--help");
+    const Outcome help = run(with_help, values);
+    require(help.result && std::holds_alternative<ShowHelp>(*help.result), "a trailing --help is not the help");
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  // Standard output becomes a pipe that each check empties, so that the
+  // logfile warning can be seen.
+  int ends[2];
+  require(::pipe(ends) == 0 && ::dup2(ends[1], STDOUT_FILENO) == STDOUT_FILENO, "no pipe for standard output");
+  require(::fcntl(ends[0], F_SETFL, O_NONBLOCK) == 0, "pipe cannot be non-blocking");
+  captured_output = ends[0];
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  std::vector<std::string> fields;
+  if (size > 1) {
+    const std::string_view rest(reinterpret_cast<const char*>(data) + 1, size - 1);
+    for (std::size_t at = 0;;) {
+      const std::size_t nul = rest.find('\0', at);
+      fields.emplace_back(rest.substr(at, nul - at));
+      if (nul == std::string_view::npos) break;
+      at = nul + 1;
+    }
+  }
+  std::size_t next = 0;
+  Values values;
+  for (std::size_t bit = 0; bit < 8; ++bit) {
+    if ((data[0] & (1u << bit)) != 0) values[kVariables[bit]] = next < fields.size() ? fields[next++] : "";
+  }
+  std::vector<std::string> arguments;
+  for (; next < fields.size(); ++next) {
+    std::string argument = fields[next];
+    if (argument.size() >= 2 && argument[0] == '\x01') {
+      argument = vocabulary()[static_cast<unsigned char>(argument[1]) % vocabulary().size()] + argument.substr(2);
+    }
+    arguments.push_back(runner::decode_utf8_lossy(argument));
+  }
+  check(arguments, values);
+  return 0;
+}
