@@ -95,6 +95,11 @@ class NothingLeftBehind(unittest.TestCase):
         for number in (signal.SIGINT, signal.SIGTERM):
             for threads, cases in ((1, SLOW[:2]), (4, SLOW)):
                 with self.subTest(signal=number.name, threads=threads):
+                    if threads == 1 and os.environ.get("GOLDEN_SANITIZE") == "thread":
+                        # ThreadSanitizer holds back a signal's handler while the
+                        # receiving thread sleeps in a call it does not intercept,
+                        # as the serial runner does while it waits for its case.
+                        self.skipTest("the thread sanitizer defers the handler during a serial wait")
                     self.new_scratch()
                     runner = subprocess.Popen(
                         [ARGS.golden, "--test-threads", str(threads), "--exact", *cases],
