@@ -10,7 +10,6 @@
 #include "runner/capture.hpp"
 #include "runner/case_thread.hpp"
 #include "runner/decide_outcome.hpp"
-#include "runner/execute_detail.hpp"
 #include "runner/fatal_error.hpp"
 #include "runner/failure_report.hpp"
 #include "runner/os_error.hpp"

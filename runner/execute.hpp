@@ -1,7 +1,10 @@
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "runner/case_thread.hpp"
 #include "runner/outcome.hpp"
@@ -29,5 +32,14 @@ std::unique_ptr<CaseThread> start_case(const SelectedCase& selected, const RunOp
 // Waits for the case's thread (if any) to end, after its result was taken
 // from the sink, and returns the result with its final outcome.
 CompletedTest join_case(std::unique_ptr<CaseThread> handle, CompletedTest completed);
+
+// How start_case obtains a thread: spawn_case_thread normally; tests put a
+// stand-in here to see how refusals are handled.
+using ThreadSpawner =
+    std::function<SpawnResult(std::string name, std::size_t stack_size, std::function<void()> work)>;
+
+// start_case with the thread obtained from `spawner`.
+std::unique_ptr<CaseThread> start_case_with(const ThreadSpawner& spawner, const SelectedCase& selected,
+                                            const RunOptions& options, ResultQueue& sink);
 
 }  // namespace runner

@@ -13,7 +13,6 @@
 #include "runner/bencher.hpp"
 #include "runner/case_failure.hpp"
 #include "runner/case_thread.hpp"
-#include "runner/execute_detail.hpp"
 #include "runner/execute_test_support.hpp"
 #include "runner/failure_report.hpp"
 #include "runner/stack_size.hpp"
