@@ -39,11 +39,11 @@ def clean_env(**extra):
 
 
 def program(which):
-    return {"golden": ARGS.golden, "sample": ARGS.sample}[which]
+    return {"golden": ARGS.golden, "sample": ARGS.sample, "misuse": ARGS.misuse}[which]
 
 
 def run(which, *args, env=None):
-    """Runs the golden or the sample executable with unstable options on."""
+    """Runs the golden, sample or misuse executable with unstable options on."""
     return subprocess.run([program(which), *UNSTABLE, *args], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                           env=env if env is not None else clean_env(), timeout=300)
 
@@ -87,6 +87,7 @@ def main(prerequisites=lambda: None):
     parser = argparse.ArgumentParser()
     parser.add_argument("--golden", required=True)
     parser.add_argument("--sample", required=True)
+    parser.add_argument("--misuse", required=True)
     parser.add_argument("--root", required=True)
     parser.add_argument("--schema", required=True)
     ARGS, rest = parser.parse_known_args()
