@@ -13,15 +13,18 @@ namespace runner {
 
 // Thrown by a case body when a check fails: carries the exact failure
 // message and the position of the check, and, while backtraces are on, the
-// stack where it was raised. The runner catches it per case.
+// stack where it was raised. The runner catches it per case. message() is
+// the whole text, NUL bytes included; what() stops at the first NUL, as a C
+// string does, so the runner reads message().
 class CaseFailure : public std::runtime_error {
  public:
   CaseFailure(std::string message, SourcePosition position)
-      : std::runtime_error(std::move(message)),
+      : std::runtime_error(message),
+        message_(std::make_shared<const std::string>(std::move(message))),
         position_(position),
         frames_(backtraces_enabled() ? std::make_shared<const std::vector<void*>>(capture_backtrace()) : nullptr) {}
 
-  std::string_view message() const noexcept { return what(); }
+  std::string_view message() const noexcept { return *message_; }
   const SourcePosition& position() const noexcept { return position_; }
 
   // Return addresses where the failure was raised, innermost first; empty
@@ -32,6 +35,8 @@ class CaseFailure : public std::runtime_error {
   }
 
  private:
+  // Shared, so that copying the exception (as throwing may) cannot throw.
+  std::shared_ptr<const std::string> message_;
   SourcePosition position_;
   std::shared_ptr<const std::vector<void*>> frames_;
 };

@@ -49,6 +49,10 @@ void fails_with_case_failure() {
   throw CaseFailure("exit code was 3, expected 0\nsecond line", {"tests/golden_kivo/checks.cpp", 12, 34});
 }
 void fails_with_kaboom() { throw CaseFailure("big kaboom here", {"t.cpp", 1, 1}); }
+void fails_with_nul_in_message() {
+  note_thread();
+  throw CaseFailure("nul\0after kaboom"s, {"t.cpp", 2, 4});
+}
 void fails_with_std_exception() {
   note_thread();
   throw std::runtime_error("plain error");
@@ -143,6 +147,8 @@ INSTANTIATE_TEST_SUITE_P(
         OutcomeRow{"expected_any_non_text", fails_with_int, ExpectedFailure::any(), false, true, Kind::Passed, ""},
         OutcomeRow{"expected_text_found", fails_with_kaboom, ExpectedFailure::containing("kaboom"), false, true,
                    Kind::Passed, ""},
+        OutcomeRow{"expected_text_after_a_nul", fails_with_nul_in_message, ExpectedFailure::containing("kaboom"),
+                   false, true, Kind::Passed, ""},
         OutcomeRow{"expected_text_missing", fails_with_std_exception, ExpectedFailure::containing("kaboom"), false,
                    true, Kind::FailedWithMessage,
                    "panic did not contain expected string\n      panic message: \"plain error\"\n expected "
@@ -185,6 +191,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ReportRow{"case_failure_at_its_check", "golden_check_fails", fails_with_case_failure, "runner/cases.cpp", "",
                   " at tests/golden_kivo/checks.cpp:12:34", "exit code was 3, expected 0\nsecond line"},
+        ReportRow{"message_with_a_nul_whole", "golden_nul_message", fails_with_nul_in_message, "runner/cases.cpp", "",
+                  " at t.cpp:2:4", "nul\0after kaboom"s},
         ReportRow{"output_of_all_three_streams_first", "golden_prints_then_fails", prints_then_fails,
                   "runner/cases.cpp", "out \xFF line\nerr line\nlog line\n", " at tests/golden_kivo/checks.cpp:7:3",
                   "boom"},

@@ -20,7 +20,8 @@ RaisedReport describe_current_failure(const std::optional<SourcePosition>& fallb
   try {
     throw;
   } catch (const CaseFailure& failure) {
-    return {RaisedFailure{true, failure.what(), {}}, failure.position(), failure.what(), failure.frames()};
+    std::string message(failure.message());
+    return {RaisedFailure{true, message, {}}, failure.position(), std::move(message), failure.frames()};
   } catch (const std::exception& exception) {
     return {RaisedFailure{true, exception.what(), {}}, fallback_position, exception.what(), {}};
   } catch (...) {

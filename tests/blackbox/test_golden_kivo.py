@@ -4,6 +4,7 @@ exit statuses, help, errors, listing, runs against the real tool and a fake
 one, output errors, and stack exhaustion."""
 
 import argparse
+import json
 import os
 import re
 import signal
@@ -12,6 +13,7 @@ import subprocess
 import sys
 import tempfile
 import unittest
+import xml.etree.ElementTree as ET
 
 # The fake tools live in the source tree, whatever root the build gives the cases.
 FAKE_TOOLS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "golden_kivo", "fake_tools")
@@ -156,6 +158,26 @@ class GoldenRun(unittest.TestCase):
             r"test result: FAILED\. 0 passed; 1 failed; 0 ignored; 0 measured; 8 filtered out; finished in \d+\.\d\ds\n\n"
         )
         self.assertRegex(out, "^" + pattern + "$")
+
+    def test_nul_in_a_failure_message_reaches_every_report(self):
+        # The tool's stderr is "nul", a NUL byte, "after": the message keeps
+        # all of it in each format, in that format's form of the NUL.
+        message = "stop_nonexistent stderr should contain 'STOPPED:nosuchid', got: nul\0after\n"
+        env = clean_env(KIVO_BINARY=os.path.join(FAKE_TOOLS, "nul_in_stderr.sh"), UNSTABLE_BOOTSTRAP="1")
+        read_json = lambda out: [json.loads(line)["stdout"] for line in out.decode().splitlines()
+                                 if '"event": "failed"' in line and '"type": "test"' in line][0]
+        read_junit = lambda out: ET.fromstring(out).find(".//testcase/system-out").text
+        for args, read, expected in [
+            ([], lambda out: out.decode(), message),
+            (["-q"], lambda out: out.decode(), message),
+            (["--format", "json"], read_json, message),
+            (["--format", "junit"], read_junit, message.replace("\0", "\ufffd")),
+        ]:
+            with self.subTest(args=args):
+                result = run(ARGS.golden, "-Z", "unstable-options", *args, "--exact", "golden_stop_nonexistent",
+                             env=env)
+                self.assertEqual(result.returncode, 101, result.stderr)
+                self.assertIn(expected, read(result.stdout))
 
     def test_terse_run(self):
         result = run(ARGS.golden, "-q")
