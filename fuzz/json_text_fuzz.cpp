@@ -1,8 +1,8 @@
 // escape_json_text on arbitrary bytes: the text in double quotes is a JSON
-// string that a strict reader takes back to exactly the input (valid UTF-8
-// input gives a valid JSON text), every escape is the one form the report
-// uses for its byte, only ASCII bytes are escaped, and appending to a line
-// adds the same text.
+// string of valid UTF-8 that a strict reader takes back to the input with
+// each maximal ill-formed subsequence replaced by U+FFFD (valid input reads
+// back exactly), every escape is the one form the report uses for its byte,
+// only ASCII bytes are escaped, and appending to a line adds the same text.
 
 #include <cstddef>
 #include <cstdint>
@@ -125,12 +125,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   bool canonical = true;
   const std::optional<std::string> read = read_json_string("\"" + escaped + "\"", canonical);
+  const std::string mended = fuzz::replace_ill_formed(text);
   require(read.has_value(), "escaped text is not a JSON string");
-  require(*read == text, "JSON string reads back as another text");
+  require(*read == mended, "JSON string reads back as another text than the mended input");
   require(canonical, "a byte is not written in the report's form");
-  require(high_bytes(escaped) == high_bytes(text), "a byte of 0x80 or above is changed");
-  require(fuzz::code_points(escaped).has_value() == fuzz::code_points(text).has_value(),
-          "escaping changes whether the text is UTF-8");
+  require(high_bytes(escaped) == high_bytes(mended), "a byte of 0x80 or above is changed beyond the mending");
+  require(fuzz::code_points(escaped).has_value(), "escaped text is not UTF-8");
 
   std::string line = "{ \"name\": \"";
   runner::append_json_text(line, text);

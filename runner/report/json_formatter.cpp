@@ -5,7 +5,6 @@
 
 #include "runner/report/json_text.hpp"
 #include "runner/report/seconds_text.hpp"
-#include "runner/utf8.hpp"
 
 namespace runner {
 
@@ -132,13 +131,8 @@ void JsonReportFormatter::on_case_result(const CaseDescriptor& d, const TestOutc
   line.word("type", "test").text("name", d.name).word("event", result_word(outcome.kind));
   if (exec_time) line.bare("exec_time", seconds_text(*exec_time));
   const bool show = !captured_output.empty() && (outcome.kind != TestOutcome::Kind::Passed || summary.show_output);
-  if (show) {
-    if (is_valid_utf8(captured_output)) {
-      line.text("stdout", captured_output);
-    } else {
-      line.text("stdout", decode_utf8_lossy(captured_output));
-    }
-  }
+  // Every text is made valid UTF-8 as it is escaped, captured output too.
+  if (show) line.text("stdout", captured_output);
   switch (outcome.kind) {
     case TestOutcome::Kind::FailedWithMessage: line.text("message", outcome.message); break;
     case TestOutcome::Kind::Ignored:

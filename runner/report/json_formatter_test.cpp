@@ -81,6 +81,17 @@ INSTANTIATE_TEST_SUITE_P(
                 "{ \"type\": \"benchmark\", \"event\": \"discovered\", \"name\": \"slow_case\", \"ignore\": true, "
                 "\"ignore_message\": \"needs \\\"net\\\"\", \"source_path\": \"\", \"start_line\": 0, "
                 "\"start_col\": 0, \"end_line\": 0, \"end_col\": 0 }\n"},
+        LineRow{"discovered_texts_that_are_not_utf8",
+                [](ReportFormatter& f) {
+                  CaseDescriptor d = ignored_row("needs \xE2\x82 net");
+                  d.name = "slow\xC3(case";
+                  d.source_path = "src\xFF.cpp";
+                  f.on_case_discovered(d, "test");
+                },
+                "{ \"type\": \"test\", \"event\": \"discovered\", \"name\": \"slow\xEF\xBF\xBD(case\", "
+                "\"ignore\": true, \"ignore_message\": \"needs \xEF\xBF\xBD net\", "
+                "\"source_path\": \"src\xEF\xBF\xBD.cpp\", \"start_line\": 0, \"start_col\": 0, \"end_line\": 0, "
+                "\"end_col\": 0 }\n"},
         LineRow{"discovery_finish", [](ReportFormatter& f) { f.on_discovery_finish({9, 2, 1}); },
                 "{ \"type\": \"suite\", \"event\": \"completed\", \"tests\": 9, \"benchmarks\": 2, \"total\": 11, "
                 "\"ignored\": 1 }\n"},
