@@ -2,7 +2,6 @@
 
 #include <iostream>
 #include <mutex>
-#include <new>
 #include <streambuf>
 #include <utility>
 
