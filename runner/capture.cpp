@@ -5,6 +5,8 @@
 #include <streambuf>
 #include <utility>
 
+#include "runner/stdio_diversion.hpp"
+
 namespace runner {
 
 namespace {
@@ -54,6 +56,18 @@ class DispatchingBuffer final : public std::streambuf {
   std::streambuf* const original_;
 };
 
+// Keeps what a capturing thread writes through C stdio in its buffer.
+Diverted divert_to_current_capture(std::string_view bytes) noexcept {
+  CaptureBuffer* buffer = current_buffer;
+  if (buffer == nullptr) return Diverted::Declined;
+  try {
+    buffer->append(bytes);
+  } catch (...) {
+    return Diverted::Failed;
+  }
+  return Diverted::Taken;
+}
+
 }  // namespace
 
 void CaptureBuffer::append(std::string_view bytes) {
@@ -79,6 +93,7 @@ void install_output_capture() {
     for (std::ostream* stream : {&std::cout, &std::cerr, &std::clog}) {
       stream->rdbuf(new DispatchingBuffer(stream->rdbuf()));
     }
+    divert_standard_stdio(divert_to_current_capture);
   });
 }
 

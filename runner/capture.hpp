@@ -20,16 +20,20 @@ class CaptureBuffer {
   std::string bytes_;
 };
 
-// Puts a dispatching buffer under std::cout, std::cerr and std::clog, once per
+// Puts a dispatching buffer under std::cout, std::cerr and std::clog, and
+// dispatching streams in place of C stdio's stdout and stderr, once per
 // process: a thread that is capturing writes into its CaptureBuffer, any other
-// thread passes straight through to the stream's original buffer. Writes made
-// with stdio (the runner's reports) never pass through it.
+// thread passes straight through to the original stream. Writes made to
+// console_stdout() and console_stderr() (stdio_diversion.hpp: the runner's
+// reports and notes) never pass through it. Call it while no other thread
+// prints.
 void install_output_capture();
 
-// While it lives, what the calling thread writes to std::cout, std::cerr and
-// std::clog goes into `buffer` (installing the dispatcher when needed). The
-// buffer must outlive the scope. Ends the capture when destroyed, unless it
-// was stopped earlier with stop_current_capture.
+// While it lives, what the calling thread writes to std::cout, std::cerr,
+// std::clog and C stdio's stdout and stderr goes into `buffer` (installing
+// the dispatcher when needed). The buffer must outlive the scope. Ends the
+// capture when destroyed, unless it was stopped earlier with
+// stop_current_capture.
 class ScopedCapture {
  public:
   explicit ScopedCapture(CaptureBuffer& buffer);

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "runner/os_error.hpp"
+#include "runner/stdio_diversion.hpp"
 
 namespace runner {
 
@@ -27,7 +28,8 @@ void StdioStream::flush() {
 }
 
 OutputStream& standard_output() {
-  static StdioStream stream(stdout);
+  // The report is never a case's output, whichever thread writes it.
+  static StdioStream stream(console_stdout());
   return stream;
 }
 

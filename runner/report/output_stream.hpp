@@ -26,7 +26,8 @@ class StdioStream final : public OutputStream {
   std::FILE* stream_;
 };
 
-// The process's standard output as an OutputStream.
+// The process's standard output as an OutputStream, past any capture of
+// C stdio's stdout.
 OutputStream& standard_output();
 
 }  // namespace runner

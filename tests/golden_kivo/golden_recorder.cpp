@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "runner/stdio_diversion.hpp"
 #include "runner/utf8.hpp"
 #include "tests/golden_kivo/file_system.hpp"
 
@@ -18,7 +19,7 @@ int GoldenRecorder::record(const std::filesystem::path& path, std::string_view b
 
 const GoldenRecorder* recorder_for(const runner::Environment& environment) {
   if (environment.get("GOLDEN_RECORD") != "1") return nullptr;
-  static const GoldenRecorder on_standard_error(stderr);
+  static const GoldenRecorder on_standard_error(runner::console_stderr());
   return &on_standard_error;
 }
 

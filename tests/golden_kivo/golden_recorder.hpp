@@ -25,8 +25,9 @@ class GoldenRecorder {
 };
 
 // The process's recorder when GOLDEN_RECORD is "1" in `environment`, else
-// nullptr (the checks compare). It notes on stdio's standard error, which a
-// case's output capture never takes, so the notes stay out of the report.
+// nullptr (the checks compare). It notes on the console's standard error,
+// which a case's output capture never takes, so the notes stay out of the
+// report.
 const GoldenRecorder* recorder_for(const runner::Environment& environment);
 
 }  // namespace golden

@@ -26,7 +26,9 @@ TEST(GoldenRecorder, OnlyGoldenRecordOneAsksForRecording) {
 
 TEST(GoldenRecorder, NotesReachStandardErrorPastTheCaseCapture) {
   // A recording case runs with its output captured: its notes must still
-  // reach the process's standard error, and only there.
+  // reach the process's standard error, and only there. As in a run, the
+  // capture is in place before the case asks for its recorder.
+  runner::install_output_capture();
   test_support::ScratchDir dir;
   const std::filesystem::path golden = dir.path() / "stop_all.exitcode";
   const std::filesystem::path stderr_file = dir.path() / "stderr";
