@@ -230,7 +230,8 @@ void check_terminal(unsigned present, const std::vector<std::string>& fields) {
 
   std::optional<runner::CapabilityEntry> expected;
   if (term && valid(*term)) {
-    if (!term->empty()) {
+    // Only a single path element names an entry.
+    if (!term->empty() && *term != "." && *term != ".." && term->find('/') == std::string::npos) {
       const fuzz::Utf8Step first = fuzz::utf8_step(*term, 0);
       char hex[16];
       std::snprintf(hex, sizeof hex, "%x", static_cast<unsigned>(first.code_point));

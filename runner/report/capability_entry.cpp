@@ -1,9 +1,9 @@
 #include "runner/report/capability_entry.hpp"
 
-#include <fstream>
 #include <optional>
 
 #include "runner/report/capability_names.hpp"
+#include "runner/report/terminal_platform.hpp"
 
 namespace runner {
 
@@ -148,13 +148,15 @@ EntryReading parse_capability_entry(std::string_view bytes) {
 }
 
 EntryReading read_capability_file(const std::filesystem::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return MalformedEntry{"cannot open the file"};
-  std::string bytes(kMaxStandardEntryBytes, '\0');
-  file.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (file.bad()) return MalformedEntry{"cannot read the file"};
-  bytes.resize(static_cast<std::size_t>(file.gcount()));
-  return parse_capability_entry(bytes);
+  auto bytes = read_regular_file_prefix(path, kMaxStandardEntryBytes);
+  if (auto* failure = std::get_if<FileReadFailure>(&bytes)) {
+    switch (*failure) {
+      case FileReadFailure::CannotOpen: return MalformedEntry{"cannot open the file"};
+      case FileReadFailure::NotARegularFile: return MalformedEntry{"not a regular file"};
+      case FileReadFailure::CannotRead: return MalformedEntry{"cannot read the file"};
+    }
+  }
+  return parse_capability_entry(std::get<std::string>(bytes));
 }
 
 }  // namespace runner

@@ -46,7 +46,8 @@ inline constexpr std::size_t kMaxStandardEntryBytes = 12 + 32767 + 44 + 1 + 39 *
 EntryReading parse_capability_entry(std::string_view bytes);
 
 // Reads at most kMaxStandardEntryBytes of the file at `path` and parses them.
-// An unreadable file is a MalformedEntry too.
+// Only a regular file is read, and never in a way that blocks; anything else
+// (a folder, a FIFO, a device) or an unreadable file is a MalformedEntry too.
 EntryReading read_capability_file(const std::filesystem::path& path);
 
 }  // namespace runner

@@ -1,9 +1,17 @@
 #include "runner/report/capability_load.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <thread>
 
 #include "runner/report/capability_entry_test_support.hpp"
 #include "runner/report/capability_terminal.hpp"
@@ -15,6 +23,32 @@ namespace {
 using testing_support::EventLog;
 using testing_support::image_of;
 using testing_support::RecordingStream;
+
+// A FIFO at `path` whose writer hands `bytes` to the first reader and closes.
+// The writer waits on a thread; the destructor releases it if nobody read.
+class FeedingFifo {
+ public:
+  FeedingFifo(std::filesystem::path path, std::string bytes) : path_(std::move(path)) {
+    if (mkfifo(path_.c_str(), 0600) != 0) throw std::system_error(errno, std::system_category(), "mkfifo");
+    writer_ = std::thread([this, bytes = std::move(bytes)] {
+      const int fd = open(path_.c_str(), O_WRONLY | O_CLOEXEC);  // waits for a reader
+      if (fd < 0) return;
+      [[maybe_unused]] const ssize_t written = write(fd, bytes.data(), bytes.size());
+      close(fd);
+    });
+  }
+  FeedingFifo(const FeedingFifo&) = delete;
+  FeedingFifo& operator=(const FeedingFifo&) = delete;
+  ~FeedingFifo() {
+    const int reader = open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    writer_.join();
+    if (reader >= 0) close(reader);
+  }
+
+ private:
+  std::filesystem::path path_;
+  std::thread writer_;
+};
 
 class LoadCapabilityEntryTest : public ::testing::Test {
  protected:
@@ -65,6 +99,39 @@ TEST_F(LoadCapabilityEntryTest, TheBuiltInEntryOnlyUnderMinttyWhenTermNamesNoUsa
       EXPECT_EQ(loaded, builtin_capability_entry());
     } else {
       EXPECT_EQ(loaded, std::nullopt);
+    }
+  }
+}
+
+TEST_F(LoadCapabilityEntryTest, ACandidateThatIsNotARegularFileFailsToLoadAndEndsTheSearch) {
+  // TERMINFO comes before TERMINFO_DIRS, whose g/good is usable; the FIFO
+  // would hand over that same entry to anyone who read it.
+  const std::filesystem::path candidate = dir_ / "first/g/good";
+  std::filesystem::create_directories(candidate.parent_path());
+  const std::string good_bytes = image_of(entry_, kLegacyEntryMagic).bytes();
+  const std::string terminfo = (dir_ / "first").string();
+  enum class Kind { Fifo, Directory, Device };
+  struct Row {
+    const char* what;
+    Kind kind;
+  };
+  for (const auto& [what, kind] : {Row{"FIFO", Kind::Fifo}, Row{"directory", Kind::Directory},
+                                   Row{"device", Kind::Device}}) {
+    for (bool mintty : {true, false}) {
+      std::optional<FeedingFifo> fifo;
+      switch (kind) {
+        case Kind::Fifo: fifo.emplace(candidate, good_bytes); break;
+        case Kind::Directory: std::filesystem::create_directory(candidate); break;
+        case Kind::Device: std::filesystem::create_symlink("/dev/null", candidate); break;
+      }
+      auto values = mintty ? env({{"TERM", "good"}, {"TERMINFO", terminfo}, {"MSYSCON", "mintty.exe"}})
+                           : env({{"TERM", "good"}, {"TERMINFO", terminfo}});
+      // Falls back exactly as for a description that fails to load.
+      const std::optional<CapabilityEntry> expected =
+          mintty ? std::optional(builtin_capability_entry()) : std::nullopt;
+      EXPECT_EQ(load_capability_entry(values), expected) << what << (mintty ? " under mintty" : "");
+      fifo.reset();
+      std::filesystem::remove_all(candidate);
     }
   }
 }

@@ -39,6 +39,13 @@ std::string code_point_hex(std::string_view character) {
   return text;
 }
 
+// Whether `term` can name an entry: a single path element that stays inside
+// the directory searched. A name with a slash would replace the directory
+// (an absolute path) or leave it ("../x"); "." and ".." name directories.
+bool is_entry_name(std::string_view term) {
+  return !term.empty() && term != "." && term != ".." && term.find('/') == std::string_view::npos;
+}
+
 bool path_exists(const std::filesystem::path& path) {
   std::error_code ignored;
   return std::filesystem::exists(path, ignored);
@@ -70,7 +77,7 @@ std::vector<std::filesystem::path> capability_directories(const Environment& env
 }
 
 std::optional<std::filesystem::path> find_capability_file(std::string_view term, const Environment& environment) {
-  if (term.empty()) return std::nullopt;
+  if (!is_entry_name(term)) return std::nullopt;
   const std::string_view first = first_character(term);
   const std::string hex = code_point_hex(first);
   for (const std::filesystem::path& directory : capability_directories(environment)) {

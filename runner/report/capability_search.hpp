@@ -17,8 +17,10 @@ std::vector<std::filesystem::path> capability_directories(const Environment& env
 
 // The compiled description of terminal `term`: in the first existing
 // directory that has it, at <first character>/<term> or, failing that, at
-// <first character's code in lower-case hex>/<term>. Nothing for an empty
-// name or when no candidate exists.
+// <first character's code in lower-case hex>/<term>. The first candidate
+// that exists is the file, whatever kind of file it is. Nothing for a name
+// that cannot name an entry (empty, ".", "..", or holding a "/") or when no
+// candidate exists.
 std::optional<std::filesystem::path> find_capability_file(std::string_view term, const Environment& environment);
 
 }  // namespace runner

@@ -114,5 +114,27 @@ TEST_F(CapabilitySearchTest, NothingForAnEmptyNameOrNoCandidate) {
   EXPECT_EQ(find_capability_file("xterm-256color", env), std::nullopt);
 }
 
+TEST_F(CapabilitySearchTest, OnlyASinglePathElementNamesAnEntry) {
+  // Files that a name holding a slash, or a dot name, reaches from "d".
+  const std::filesystem::path elsewhere = file("elsewhere/abs");
+  file("up");
+  file("d/x/x/y");
+  auto dotted = file("d/./.x");
+  MapEnvironment env(Values{{"TERMINFO", dir("d")}, {"TERMINFO_DIRS", dir("d")}});
+  struct Row {
+    std::string term;
+    std::optional<std::filesystem::path> expected;
+  };
+  for (const Row& row : {Row{elsewhere.string(), std::nullopt},  // would replace the directory
+                         Row{"/", std::nullopt},
+                         Row{"../up", std::nullopt},  // would climb out of it
+                         Row{"x/y", std::nullopt},
+                         Row{".", std::nullopt},  // would name the directory itself
+                         Row{"..", std::nullopt},
+                         Row{".x", dotted}}) {
+    EXPECT_EQ(find_capability_file(row.term, env), row.expected) << row.term;
+  }
+}
+
 }  // namespace
 }  // namespace runner

@@ -18,7 +18,9 @@ bool use_colour(const RunOptions& options, bool stdout_terminal);
 
 // Opens the terminal object through which a run's or a listing's report
 // reaches standard output: a CapabilityTerminal when a capability entry
-// loads, else a ConsoleTerminal. Never fails. The second form takes the
+// loads, else a ConsoleTerminal. Never fails. Every run and listing opens
+// one, whatever its format and colour setting, so the description is looked
+// for even when no colour will be written; loading never blocks for that. The second form takes the
 // environment, stream and console it works with.
 std::unique_ptr<ColourTerminal> open_report_terminal();
 std::unique_ptr<ColourTerminal> open_report_terminal(const Environment& environment, OutputStream& out,

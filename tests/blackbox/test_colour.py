@@ -2,7 +2,9 @@
 """Black-box tests of report colours: escape sequences from the terminal
 database as tput prints them, the built-in description under mintty, no
 colour without a description or when colour is off, and the output error of a
-description whose colour string cannot be expanded."""
+description whose colour string cannot be expanded, and a description that
+is not a regular file or a TERM that is not a plain name, which never block
+and are taken as no description."""
 
 import argparse
 import os
@@ -32,11 +34,28 @@ def run(*args, env):
     return subprocess.run([ARGS.golden, *args], stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env, timeout=300)
 
 
+# Long enough for a full run under a sanitizer on a loaded machine; a run that
+# blocks on its terminal description is stopped and fails at this limit.
+HANG_TIMEOUT = 120
+
+
+def run_with_silent_stdin(*args, env):
+    """Runs with standard input on a pipe that stays open and never gets a
+    byte, so that anything reading it would wait."""
+    read_end, write_end = os.pipe()
+    try:
+        return subprocess.run([ARGS.golden, *args], stdin=read_end, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                              env=env, timeout=HANG_TIMEOUT)
+    finally:
+        os.close(read_end)
+        os.close(write_end)
+
+
 def tput(term, *capability):
     return subprocess.run(["tput", "-T", term, *capability], stdout=subprocess.PIPE, check=True).stdout
 
 
-class CapabilityColours(unittest.TestCase):
+class ColourTestCase(unittest.TestCase):
     def assert_coloured(self, stdout, words, start, end):
         """Each coloured word is `start` word `end`; with them taken out the
         text holds no escape byte. Returns the plain text."""
@@ -48,6 +67,8 @@ class CapabilityColours(unittest.TestCase):
         self.assertNotIn(b"\x1b", stdout)
         return stdout.decode(), count
 
+
+class CapabilityColours(ColourTestCase):
     def test_sequences_are_those_tput_prints(self):
         term = "xterm-256color"
         setaf = lambda colour: tput(term, "setaf", str(colour))
@@ -112,6 +133,53 @@ class CapabilityColours(unittest.TestCase):
         self.assertEqual(result.stdout, b"\nrunning 9 tests\ntest golden_cleanup_session_empty ... ")
         self.assertEqual(result.stderr, b"error: io error when running tests: InvalidData: stack is empty\n")
 
+
+class UnusableDescriptions(ColourTestCase):
+    """The first candidate that exists is the description; one that is not a
+    regular file fails to load, and a TERM holding a slash or a dot name names
+    none. Either way nothing blocks, and colour falls back as for a missing
+    description: the built-in one under mintty, else none."""
+
+    BUILT_IN = (lambda colour: b"\x1b[3%dm" % colour, b"\x1b[0m")
+
+    def test_nothing_blocks_and_colour_falls_back(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            # A FIFO and a folder ahead of the system's own xterm description,
+            # whose reset string differs from the built-in one.
+            fifo_dir, folder_dir = os.path.join(tmp, "fifo"), os.path.join(tmp, "folder")
+            os.makedirs(os.path.join(fifo_dir, "x"))
+            os.mkfifo(os.path.join(fifo_dir, "x", "xterm"))
+            os.makedirs(os.path.join(folder_dir, "x", "xterm"))
+            # A usable description that a path in TERM would reach.
+            source = os.path.join(tmp, "marked.ti")
+            with open(source, "w") as f:
+                f.write("marked|description reached through a path,\n"
+                        "\tcolors#8, setaf=\\E[9%p1%dm, setab=\\E[4%p1%dm, sgr0=\\E[m,\n")
+            subprocess.run(["tic", "-o", tmp, source], check=True, stderr=subprocess.DEVNULL)
+            marked = os.path.join(tmp, "m", "marked")
+            os.makedirs(os.path.join(tmp, "m", "below"))
+            fifo, folder = dict(TERM="xterm", TERMINFO=fifo_dir), dict(TERM="xterm", TERMINFO=folder_dir)
+            stdin = dict(TERM="/dev/stdin")
+            climbing = dict(TERM="../marked", TERMINFO=os.path.join(tmp, "m", "below"))
+            # (arguments, terminal settings, under mintty): runs that colour
+            # take each description both with and without mintty.
+            json, json_fifo = ["-Z", "unstable-options", "--format", "json"], dict(fifo, UNSTABLE_BOOTSTRAP="1")
+            rows = [(["--list"], fifo, False), (["--color", "never"], fifo, True), (["--list"], stdin, False),
+                    (json + ["--list"], json_fifo, False), (json + ["--test-threads", "1"], json_fifo, False)]
+            rows += [(["--color", "always"], settings, mintty)
+                     for settings in (fifo, folder, stdin, dict(TERM=marked), climbing) for mintty in (False, True)]
+            for args, settings, mintty in rows:
+                env = colour_env(**settings, **({"MSYSCON": "mintty.exe"} if mintty else {}))
+                with self.subTest(args=args, term=settings["TERM"], terminfo=settings.get("TERMINFO"), mintty=mintty):
+                    result = run_with_silent_stdin(*args, env=env)
+                    self.assertEqual(result.returncode, 0, result.stderr)
+                    if mintty and "always" in args:
+                        plain, count = self.assert_coloured(result.stdout, [(b"ok", 2)], *self.BUILT_IN)
+                        self.assertEqual(count, 10)
+                    else:
+                        self.assertNotIn(b"\x1b", result.stdout)
+                        plain = result.stdout.decode()
+                    self.assertIn("golden_setup", plain)
 
 if __name__ == "__main__":
     parser = argparse.ArgumentParser()
