@@ -7,6 +7,7 @@ private temporary directory."""
 
 import argparse
 import os
+import resource
 import signal
 import subprocess
 import sys
@@ -146,6 +147,23 @@ class NothingLeftBehind(unittest.TestCase):
         self.assertEqual(result.stderr,
                          b"error: io error when running tests: os error 28 (StorageFull): No space left on device\n")
         self.assertEqual(len(self.scratch.noted()), 6)
+        self.assert_nothing_left()
+
+    def test_homes_go_when_descriptors_run_short(self):
+        # Four cases at once with twenty descriptors: tools fail to start and
+        # homes cannot be removed at their case's end; the final clean-up
+        # removes them, and no warning is told about a home that went.
+        def few_descriptors():
+            default_signals()
+            resource.setrlimit(resource.RLIMIT_NOFILE, (20, resource.getrlimit(resource.RLIMIT_NOFILE)[1]))
+
+        env = self.scratch.env()
+        del env["KIVO_BINARY"]
+        result = subprocess.run([ARGS.golden, "--test-threads", "4"], stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, env=env, preexec_fn=few_descriptors, timeout=100)
+        self.assertIn(result.returncode, (0, 101), result.stderr)
+        self.assertIn(b"\ntest result: ", result.stdout)
+        self.assertNotIn(b"could not remove", result.stderr)
         self.assert_nothing_left()
 
 
