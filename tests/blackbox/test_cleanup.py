@@ -166,6 +166,27 @@ class NothingLeftBehind(unittest.TestCase):
         self.assertNotIn(b"could not remove", result.stderr)
         self.assert_nothing_left()
 
+    def test_homes_go_when_memory_runs_short(self):
+        # Tools that write 100 MiB to each stream, four at once, in 800 MB of
+        # address space: a reader that runs out of memory leaves its stream
+        # empty, the case goes on and fails its checks, and its home goes.
+        if os.environ.get("GOLDEN_SANITIZE"):
+            self.skipTest("the sanitizers reserve more address space than the limit allows")
+
+        def little_memory():
+            default_signals()
+            resource.setrlimit(resource.RLIMIT_AS, (800_000 * 1024, resource.getrlimit(resource.RLIMIT_AS)[1]))
+
+        env = self.scratch.env()
+        env["KIVO_BINARY"] = os.path.join(FAKE_TOOLS, "big_output.py")
+        result = subprocess.run([ARGS.golden, "--test-threads", "4"], stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, env=env, preexec_fn=little_memory, timeout=300)
+        self.assertEqual(result.returncode, 101, result.stderr)
+        self.assertRegex(result.stdout, rb"\ntest result: FAILED\. \d passed; \d failed;")
+        self.assertIn(b"\nthread 'golden_setup' ", result.stdout)
+        self.assertEqual(result.stderr, b"")
+        self.assert_nothing_left()
+
 
 if __name__ == "__main__":
     parser = argparse.ArgumentParser()
