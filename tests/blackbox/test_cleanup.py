@@ -153,6 +153,12 @@ class NothingLeftBehind(unittest.TestCase):
         # Four cases at once with twenty descriptors: tools fail to start and
         # homes cannot be removed at their case's end; the final clean-up
         # removes them, and no warning is told about a home that went.
+        if "undefined" in os.environ.get("GOLDEN_SANITIZE", ""):
+            # The undefined-behaviour sanitizer checks an object's type by
+            # probing its memory through a pipe of its own; with no
+            # descriptor free it takes a sound object for a broken one.
+            self.skipTest("the undefined-behaviour sanitizer needs free descriptors for its type checks")
+
         def few_descriptors():
             default_signals()
             resource.setrlimit(resource.RLIMIT_NOFILE, (20, resource.getrlimit(resource.RLIMIT_NOFILE)[1]))
