@@ -113,6 +113,22 @@ class CleanupRegistration {
     retire([] {});
   }
 
+  // Like retire, but `release` returns whether the resource is gone; when it
+  // is not, the entry stays so that run_all tries again. Returns whether an
+  // entry stayed. The registration is empty afterwards either way.
+  template <typename Release>
+  bool retire_or_keep(Release&& release) {
+    if (registry_ == nullptr) {
+      release();
+      return false;
+    }
+    CleanupRegistry::Hold hold(*registry_);
+    const bool gone = release();
+    if (gone) registry_->remove(hold, id_);
+    registry_ = nullptr;
+    return !gone;
+  }
+
  private:
   CleanupRegistry* registry_ = nullptr;
   CleanupRegistry::Id id_ = 0;

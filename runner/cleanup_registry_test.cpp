@@ -59,6 +59,41 @@ TEST(CleanupRegistry, RetiringRunsTheReleaseAndRemovesTheEntry) {
   EXPECT_EQ(cleaned_up, 1) << "the entry handed over by the move was removed";
 }
 
+TEST(CleanupRegistry, AResourceThatOutlivesItsReleaseStaysForTheFinalCleanUp) {
+  struct Row {
+    const char* name;
+    bool gone;
+    bool registered;
+    bool kept;
+    int cleaned_up;
+  };
+  const Row rows[] = {
+      {"released", true, true, false, 0},
+      {"still there", false, true, true, 1},
+      {"still there, never registered", false, false, false, 0},
+  };
+  for (const Row& row : rows) {
+    CleanupRegistry registry;
+    int cleaned_up = 0;
+    int released = 0;
+    CleanupRegistration registration;
+    if (row.registered) {
+      CleanupRegistry::Hold hold(registry);
+      registration = CleanupRegistration(registry, registry.add_action(hold, [&] { ++cleaned_up; }));
+    }
+    EXPECT_EQ(registration.retire_or_keep([&] {
+      ++released;
+      return row.gone;
+    }),
+              row.kept)
+        << row.name;
+    registration.retire();
+    registry.run_all();
+    EXPECT_EQ(released, 1) << row.name;
+    EXPECT_EQ(cleaned_up, row.cleaned_up) << row.name;
+  }
+}
+
 TEST(CleanupRegistry, WaitsForAHoldInProgress) {
   CleanupRegistry registry;
   std::atomic<bool> ran{false};

@@ -48,12 +48,14 @@ int run(const RunOptions& options, CaseTable table) {
       write_error_line(std::string("io error when running tests: ") + error.what());
     }
   }
+  // Every way out of a run cleans up: what abandoned cases started and
+  // made, and what a finished case could not remove itself (a home that
+  // outlived its case when descriptors ran short).
+  process_cleanup().run_all();
   if (run_abandoned_cases()) {
-    // Threads of abandoned cases may still be running: end the processes
-    // they started and remove what they made, then end without tearing down
-    // what the threads use. An interrupt already being handled ends the
+    // Threads of abandoned cases may still be running: end without tearing
+    // down what they use. An interrupt already being handled ends the
     // process by its signal while the watch is dropped.
-    process_cleanup().run_all();
     interrupts.reset();
     std::fflush(stdout);
     std::fflush(stderr);

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "runner/cleanup_registry.hpp"
 #include "runner/failure_report.hpp"
 #include "runner/thread_name.hpp"
 
@@ -21,6 +22,8 @@ void fatal_error(std::string_view message) {
     if (n <= 0) break;
     done += static_cast<std::size_t>(n);
   }
+  // An orderly way out: what running cases started and made goes first.
+  process_cleanup().run_all();
   std::_Exit(kFailureStatus);
 }
 

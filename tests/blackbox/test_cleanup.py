@@ -7,6 +7,7 @@ private temporary directory."""
 
 import argparse
 import os
+import resource
 import signal
 import subprocess
 import sys
@@ -146,6 +147,50 @@ class NothingLeftBehind(unittest.TestCase):
         self.assertEqual(result.stderr,
                          b"error: io error when running tests: os error 28 (StorageFull): No space left on device\n")
         self.assertEqual(len(self.scratch.noted()), 6)
+        self.assert_nothing_left()
+
+    def test_homes_go_when_descriptors_run_short(self):
+        # Four cases at once with twenty descriptors: tools fail to start and
+        # homes cannot be removed at their case's end; the final clean-up
+        # removes them, and no warning is told about a home that went.
+        if "undefined" in os.environ.get("GOLDEN_SANITIZE", ""):
+            # The undefined-behaviour sanitizer checks an object's type by
+            # probing its memory through a pipe of its own; with no
+            # descriptor free it takes a sound object for a broken one.
+            self.skipTest("the undefined-behaviour sanitizer needs free descriptors for its type checks")
+
+        def few_descriptors():
+            default_signals()
+            resource.setrlimit(resource.RLIMIT_NOFILE, (20, resource.getrlimit(resource.RLIMIT_NOFILE)[1]))
+
+        env = self.scratch.env()
+        del env["KIVO_BINARY"]
+        result = subprocess.run([ARGS.golden, "--test-threads", "4"], stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, env=env, preexec_fn=few_descriptors, timeout=100)
+        self.assertIn(result.returncode, (0, 101), result.stderr)
+        self.assertIn(b"\ntest result: ", result.stdout)
+        self.assertNotIn(b"could not remove", result.stderr)
+        self.assert_nothing_left()
+
+    def test_homes_go_when_memory_runs_short(self):
+        # Tools that write 100 MiB to each stream, four at once, in 800 MB of
+        # address space: a reader that runs out of memory leaves its stream
+        # empty, the case goes on and fails its checks, and its home goes.
+        if os.environ.get("GOLDEN_SANITIZE"):
+            self.skipTest("the sanitizers reserve more address space than the limit allows")
+
+        def little_memory():
+            default_signals()
+            resource.setrlimit(resource.RLIMIT_AS, (800_000 * 1024, resource.getrlimit(resource.RLIMIT_AS)[1]))
+
+        env = self.scratch.env()
+        env["KIVO_BINARY"] = os.path.join(FAKE_TOOLS, "big_output.py")
+        result = subprocess.run([ARGS.golden, "--test-threads", "4"], stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, env=env, preexec_fn=little_memory, timeout=300)
+        self.assertEqual(result.returncode, 101, result.stderr)
+        self.assertRegex(result.stdout, rb"\ntest result: FAILED\. \d passed; \d failed;")
+        self.assertIn(b"\nthread 'golden_setup' ", result.stdout)
+        self.assertEqual(result.stderr, b"")
         self.assert_nothing_left()
 
 

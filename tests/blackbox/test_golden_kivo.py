@@ -179,6 +179,22 @@ class GoldenRun(unittest.TestCase):
                 self.assertEqual(result.returncode, 101, result.stderr)
                 self.assertIn(expected, read(result.stdout))
 
+    def test_golden_record_other_than_one_or_zero_fails_every_case(self):
+        plain_help = run(ARGS.golden, "--help").stdout
+        plain_listing = run(ARGS.golden, "--list").stdout
+        for value in ("yes", "true", " 1", ""):
+            with self.subTest(value=value):
+                env = clean_env(GOLDEN_RECORD=value)
+                result = run(ARGS.golden, "--format", "terse", env=env)
+                self.assertEqual(result.returncode, 101)
+                self.assertRegex(result.stdout.decode(), r"\ntest result: FAILED\. 0 passed; 9 failed;")
+                message = f"GOLDEN_RECORD must be 1 (record) or 0 (compare), not '{value}'\n"
+                self.assertEqual(result.stdout.decode().count(message), 9, result.stdout.decode())
+                self.assertEqual(result.stderr, b"")
+                self.assertEqual(run(ARGS.golden, "--help", env=env).stdout, plain_help)
+                listing = run(ARGS.golden, "--list", env=env)
+                self.assertEqual((listing.returncode, listing.stdout), (0, plain_listing))
+
     def test_terse_run(self):
         result = run(ARGS.golden, "-q")
         self.assertEqual(result.returncode, 0)

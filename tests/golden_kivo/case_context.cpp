@@ -6,7 +6,8 @@ namespace golden {
 
 CaseContext default_context() {
   const runner::Environment& environment = runner::Environment::process();
-  return CaseContext{&environment, golden_dir(), default_tool_path(), "bash", recorder_for(environment)};
+  GoldenMode mode = golden_mode(environment);
+  return CaseContext{&environment, golden_dir(), default_tool_path(), "bash", mode.recorder, std::move(mode.error)};
 }
 
 }  // namespace golden

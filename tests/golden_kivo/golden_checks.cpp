@@ -65,6 +65,7 @@ std::string read_golden_stdout(std::string_view short_name, const std::filesyste
 
 void check_exit_code(std::string_view short_name, const ToolOutcome& outcome, runner::SourcePosition where,
                      const CaseContext& context) {
+  if (!context.golden_mode_error.empty()) fail(context.golden_mode_error, where);
   if (context.recorder != nullptr) {
     const std::filesystem::path path = golden_file(context.golden_dir, short_name, ".exitcode");
     const FileRead file = read_file(path);
@@ -82,6 +83,7 @@ void check_exit_code(std::string_view short_name, const ToolOutcome& outcome, ru
 
 void check_stdout(std::string_view short_name, const ToolOutcome& outcome, runner::SourcePosition where,
                   const CaseContext& context) {
+  if (!context.golden_mode_error.empty()) fail(context.golden_mode_error, where);
   if (context.recorder != nullptr) {
     const std::filesystem::path path = golden_file(context.golden_dir, short_name, ".stdout");
     const FileRead file = read_file(path);

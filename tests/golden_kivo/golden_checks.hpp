@@ -24,13 +24,15 @@ std::string read_golden_stdout(std::string_view short_name, const std::filesyste
 // Ends the case at `where` unless the tool's exit code equals the one in the
 // context's golden directory; the golden file is read now, after the run.
 // With a recorder, writes the tool's exit code (decimal and a line feed)
-// into a golden file that does not already hold it, and passes.
+// into a golden file that does not already hold it, and passes. With a
+// golden mode error in the context, ends the case with that message.
 void check_exit_code(std::string_view short_name, const ToolOutcome& outcome, runner::SourcePosition where,
                      const CaseContext& context);
 
 // Ends the case at `where` unless the tool's stdout equals the golden bytes.
 // With a recorder, writes the tool's stdout into a golden file that does not
-// already hold exactly those bytes, and passes.
+// already hold exactly those bytes, and passes. With a golden mode error in
+// the context, ends the case with that message.
 void check_stdout(std::string_view short_name, const ToolOutcome& outcome, runner::SourcePosition where,
                   const CaseContext& context);
 

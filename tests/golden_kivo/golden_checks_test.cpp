@@ -226,6 +226,24 @@ TEST(GoldenChecks, RecordModeFailsWhenTheGoldenFileCannotBeWritten) {
   EXPECT_EQ(notes.contents(), "");
 }
 
+TEST(GoldenChecks, AnInvalidGoldenModeFailsEachGoldenCheckWithoutReadingOrWriting) {
+  ScratchDir dir;
+  test_support::write_golden_files(dir.path());
+  CaseContext context = context_over(dir.path());
+  context.golden_mode_error = "GOLDEN_RECORD must be 1 (record) or 0 (compare), not 'yes'";
+  const std::vector<std::function<void()>> checks = {
+      [&] { check_exit_code("stop_all", ToolOutcome{0, "", ""}, at(293, 5), context); },
+      [&] { check_stdout("list_empty", ToolOutcome{0, "", ""}, at(293, 5), context); },
+  };
+  for (const auto& check : checks) {
+    test_support::Ending ending = ending_of(check);
+    ASSERT_TRUE(ending.failed) << "a check that agrees with its golden file still fails";
+    EXPECT_EQ(ending.message, context.golden_mode_error);
+    EXPECT_EQ(ending.line, 293u);
+    EXPECT_EQ(ending.column, 5u);
+  }
+}
+
 TEST(GoldenChecks, StderrIsSearchedAfterDecodingWithReplacement) {
   struct Row {
     std::string tool_stderr;

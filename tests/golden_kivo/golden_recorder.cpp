@@ -1,15 +1,16 @@
 #include "tests/golden_kivo/golden_recorder.hpp"
 
+#include <optional>
 #include <string>
 
 #include "runner/stdio_diversion.hpp"
 #include "runner/utf8.hpp"
-#include "tests/golden_kivo/file_system.hpp"
+#include "tests/golden_kivo/replace_file.hpp"
 
 namespace golden {
 
 int GoldenRecorder::record(const std::filesystem::path& path, std::string_view bytes) const {
-  if (int error = write_file(path, bytes)) return error;
+  if (int error = replace_file(path, bytes)) return error;
   // One call per line, so notes from cases running at once never interleave.
   std::string note = "recorded " + runner::decode_utf8_lossy(path.native()) + "\n";
   std::fputs(note.c_str(), notes_);
@@ -17,10 +18,14 @@ int GoldenRecorder::record(const std::filesystem::path& path, std::string_view b
   return 0;
 }
 
-const GoldenRecorder* recorder_for(const runner::Environment& environment) {
-  if (environment.get("GOLDEN_RECORD") != "1") return nullptr;
-  static const GoldenRecorder on_standard_error(runner::console_stderr());
-  return &on_standard_error;
+GoldenMode golden_mode(const runner::Environment& environment) {
+  const std::optional<std::string> value = environment.get("GOLDEN_RECORD");
+  if (!value || *value == "0") return {};
+  if (*value == "1") {
+    static const GoldenRecorder on_standard_error(runner::console_stderr());
+    return {&on_standard_error, {}};
+  }
+  return {nullptr, "GOLDEN_RECORD must be 1 (record) or 0 (compare), not '" + runner::decode_utf8_lossy(*value) + "'"};
 }
 
 }  // namespace golden

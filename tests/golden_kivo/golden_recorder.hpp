@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 #include "runner/environment.hpp"
@@ -15,19 +16,25 @@ class GoldenRecorder {
  public:
   explicit GoldenRecorder(std::FILE* notes) : notes_(notes) {}
 
-  // Makes the file at `path` hold exactly `bytes`, then writes "recorded ",
-  // the path and a line feed to the notes. Returns 0, or the errno of the
-  // failed write (and notes nothing).
+  // Makes the file at `path` hold exactly `bytes` (replaced in one step, see
+  // replace_file), then writes "recorded ", the path and a line feed to the
+  // notes. Returns 0, or the errno of the failed write (and notes nothing).
   int record(const std::filesystem::path& path, std::string_view bytes) const;
 
  private:
   std::FILE* notes_;
 };
 
-// The process's recorder when GOLDEN_RECORD is "1" in `environment`, else
-// nullptr (the checks compare). It notes on the console's standard error,
-// which a case's output capture never takes, so the notes stay out of the
-// report.
-const GoldenRecorder* recorder_for(const runner::Environment& environment);
+// What GOLDEN_RECORD asks of the golden checks. Unset or "0": compare (no
+// recorder, no error). "1": record with the process's recorder, which notes
+// on the console's standard error (never taken by a case's output capture),
+// so the notes stay out of the report. Anything else: `error` holds the
+// message with which each golden check fails.
+struct GoldenMode {
+  const GoldenRecorder* recorder = nullptr;
+  std::string error;
+};
+
+GoldenMode golden_mode(const runner::Environment& environment);
 
 }  // namespace golden

@@ -12,6 +12,7 @@
 
 #include "runner/cleanup_registry.hpp"
 #include "tests/golden_kivo/process.hpp"
+#include "tests/golden_kivo/stream_reader.hpp"
 
 extern char** environ;
 
@@ -83,21 +84,8 @@ std::vector<char*> pointers_to(std::vector<std::string>& texts) {
   return pointers;
 }
 
-// Reads `fd` to its end into `into`; a stream whose reading fails is empty.
-void drain(int fd, std::string* into) {
-  char buffer[65536];
-  for (;;) {
-    ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n > 0) {
-      into->append(buffer, static_cast<std::size_t>(n));
-    } else if (n == 0) {
-      return;
-    } else if (errno != EINTR) {
-      into->clear();
-      return;
-    }
-  }
-}
+// Reads `fd` to its end into `into` on a reader thread of its own.
+void drain(int fd, std::string* into) { read_stream(fd, *into); }
 
 // Starts the child on the child ends of the three pipes. Returns 0 or the
 // error that kept it from starting.
@@ -217,6 +205,8 @@ RunResult run(const ToolCommand& spec) {
     // Without both readers the child could block on a full pipe: close our
     // read ends so it sees a broken pipe, and reap it.
     error = refused.code().value() != 0 ? refused.code().value() : EAGAIN;
+  } catch (const std::bad_alloc&) {
+    error = ENOMEM;
   }
   close_fd(in.write_end);
   if (error != 0) {

@@ -37,21 +37,35 @@ SandboxHome& SandboxHome::operator=(SandboxHome&& other) noexcept {
   return *this;
 }
 
-void SandboxHome::release() noexcept {
-  if (path_.empty()) return;
-  registration_.retire([this] { remove_home(path_); });
-  path_.clear();
-}
+namespace {
 
-void remove_home(const std::filesystem::path& path) noexcept {
-  const int error = remove_tree(path);
-  if (error == 0) return;
+void warn_not_removed(const std::filesystem::path& path, int error) noexcept {
   try {
     write_standard_error("warning: could not remove the sandbox home " + path.native() + ": " +
                          runner::describe_os_error(error) + "\n");
   } catch (...) {
     // No memory for the message either.
   }
+}
+
+}  // namespace
+
+void SandboxHome::release() noexcept {
+  if (path_.empty()) return;
+  // A home that cannot be removed now (descriptors or memory ran short)
+  // stays registered: the process's final clean-up tries again and warns
+  // only if that fails too. A home never registered is warned about now.
+  int error = 0;
+  const bool kept = registration_.retire_or_keep([&] {
+    error = remove_tree(path_);
+    return error == 0;
+  });
+  if (error != 0 && !kept) warn_not_removed(path_, error);
+  path_.clear();
+}
+
+void remove_home(const std::filesystem::path& path) noexcept {
+  if (const int error = remove_tree(path)) warn_not_removed(path, error);
 }
 
 std::string settings_json(std::string_view tool_text) {

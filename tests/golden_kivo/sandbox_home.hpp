@@ -10,10 +10,11 @@
 namespace golden {
 
 // Owns one private home directory for a case and removes it, with all it
-// holds, when destroyed; a removal that fails is told on standard error and
-// otherwise ignored. A home made by sandbox_home is also in the process's
-// clean-up registry, so that it is removed when the process ends before the
-// case does. Move-only.
+// holds, when destroyed. A home made by sandbox_home is also in the
+// process's clean-up registry, so that it is removed when the process ends
+// before the case does; one whose removal fails stays there for the final
+// clean-up, which warns on standard error if it fails again. A failed
+// removal of a home never registered is told at once. Move-only.
 class SandboxHome {
  public:
   explicit SandboxHome(std::filesystem::path path, runner::CleanupRegistration registration = {})

@@ -41,9 +41,12 @@ std::string random_name() {
   return name;
 }
 
-// How many directory descriptors a removal keeps open at most. Deeper trees
-// close the upper levels and reopen them through ".." on the way back up.
-constexpr std::size_t kOpenLevels = 64;
+// How many directory descriptors a removal keeps open at most; one more is
+// open for a moment while a directory is listed. Deeper trees close the
+// upper levels and reopen them through ".." on the way back up. When the
+// process runs short of descriptors, every level but the current one is
+// closed, so that a removal goes on with two.
+constexpr std::size_t kOpenLevels = 4;
 
 constexpr int kDirectoryFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
@@ -112,6 +115,8 @@ int unlink_entry(int fd, const char* name, int flags) {
   return error;
 }
 
+bool out_of_descriptors(int error) { return error == EMFILE || error == ENFILE; }
+
 // Empties the directory at `path` (itself opened without following a link)
 // level by level, holding the way down in `levels` rather than on the stack.
 // Returns 0 or the errno of the first failure.
@@ -126,11 +131,30 @@ int remove_below(const std::filesystem::path& path) {
   top.device = info.st_dev;
   top.inode = info.st_ino;
   const dev_t device = info.st_dev;
-  if (const int error = list_entries(top.fd, top.pending)) return error;
 
-  // The top and the levels from `first_open` down are open; those between
-  // are closed.
-  std::size_t first_open = 1;
+  // The levels from `first_open` down are open; those above are closed.
+  std::size_t first_open = 0;
+  // Closes every level but the current one, to free descriptors.
+  auto shed = [&] {
+    for (; first_open + 1 < levels.stack.size(); ++first_open) {
+      Level& level = levels.stack[first_open];
+      if (level.fd >= 0) ::close(level.fd);
+      level.fd = -1;
+    }
+  };
+  // Lists the current level, once more with fewer descriptors if need be.
+  auto list_current = [&] {
+    Level& level = levels.stack.back();
+    int error = list_entries(level.fd, level.pending);
+    if (out_of_descriptors(error)) {
+      shed();
+      level.pending.clear();
+      error = list_entries(level.fd, level.pending);
+    }
+    return error;
+  };
+  if (const int error = list_current()) return error;
+
   int failure = 0;
   auto note = [&failure](int error) {
     if (failure == 0) failure = error;
@@ -150,7 +174,11 @@ int remove_below(const std::filesystem::path& path) {
         note(unlink_entry(level.fd, name.c_str(), S_ISDIR(info.st_mode) ? AT_REMOVEDIR : 0));
         continue;
       }
-      const int child = open_directory_at(level.fd, name.c_str());
+      int child = open_directory_at(level.fd, name.c_str());
+      if (child < 0 && out_of_descriptors(errno)) {
+        shed();
+        child = open_directory_at(level.fd, name.c_str());
+      }
       if (child < 0) {
         if (errno != ENOENT) note(errno);
         continue;
@@ -168,8 +196,8 @@ int remove_below(const std::filesystem::path& path) {
       next.fd = child;
       levels.stack.push_back(std::move(next));
       // An unreadable directory stays; its removal below then fails too.
-      note(list_entries(child, levels.stack.back().pending));
-      if (levels.stack.size() - first_open + 1 > kOpenLevels) {
+      note(list_current());
+      if (levels.stack.size() - first_open > kOpenLevels) {
         ::close(levels.stack[first_open].fd);
         levels.stack[first_open].fd = -1;
         ++first_open;

@@ -8,10 +8,12 @@
 
 #include <cerrno>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
 #include "runner/case_thread.hpp"
+#include "runner/cleanup_registry.hpp"
 #include "tests/golden_kivo/sandbox_home.hpp"
 #include "tests/golden_kivo/test_support.hpp"
 
@@ -128,6 +130,80 @@ TEST(RemoveTree, FailureIsReportedAndLeavesTheRest) {
                                                     ": os error 24 (Other): Too many open files\n");
   EXPECT_EQ(remove_tree(home), 0);
   EXPECT_FALSE(std::filesystem::exists(home));
+}
+
+TEST(RemoveTree, GoesOnWithTwoFreeDescriptors) {
+  struct Row {
+    const char* name;
+    int depth;
+    int link_level;
+  };
+  const Row rows[] = {
+      {"a few levels", 3, 2},
+      {"five thousand levels", 5000, 2500},
+  };
+  for (const Row& row : rows) {
+    ScratchDir dir;
+    const std::filesystem::path outside = dir.subdir("outside");
+    const std::filesystem::path home = dir.subdir("home");
+    make_chain(home, row.depth, row.link_level, outside);
+    std::filesystem::create_directories(home / "d/wide/er");
+    std::filesystem::create_directories(home / "d/wider");
+    int result = -1;
+    {
+      DescriptorLimit limit(2);
+      result = remove_tree(home);
+    }
+    EXPECT_EQ(result, 0) << row.name;
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(home))) << row.name;
+    EXPECT_TRUE(std::filesystem::exists(outside)) << row.name;
+  }
+}
+
+TEST(SandboxHome, AHomeLeftByItsCaseGoesInTheFinalCleanUpWhichAloneWarns) {
+  struct Row {
+    const char* name;
+    bool short_at_the_end;
+    bool left;
+  };
+  const Row rows[] = {
+      {"descriptors free again at the end", false, false},
+      {"descriptors still short at the end", true, true},
+  };
+  for (const Row& row : rows) {
+    ScratchDir dir;
+    const std::filesystem::path home = dir.subdir("home");
+    std::filesystem::create_directories(home / "a/b");
+    runner::CleanupRegistry registry;
+    runner::CleanupRegistration registration;
+    {
+      runner::CleanupRegistry::Hold hold(registry);
+      registration = runner::CleanupRegistration(registry, registry.add_action(hold, [home] { remove_home(home); }));
+    }
+    std::optional<SandboxHome> owner(std::in_place, home, std::move(registration));
+    const std::filesystem::path at_case_end = dir.path() / "case_end.txt";
+    {
+      StandardErrorToFile redirect(at_case_end);
+      DescriptorLimit limit(1);
+      owner.reset();
+    }
+    EXPECT_EQ(test_support::read_bytes(at_case_end), "") << row.name;
+    EXPECT_TRUE(std::filesystem::exists(home / "a/b")) << row.name;
+
+    const std::filesystem::path at_run_end = dir.path() / "run_end.txt";
+    {
+      StandardErrorToFile redirect(at_run_end);
+      std::optional<DescriptorLimit> limit;
+      if (row.short_at_the_end) limit.emplace(1);
+      registry.run_all();
+    }
+    EXPECT_EQ(std::filesystem::exists(home), row.left) << row.name;
+    EXPECT_EQ(test_support::read_bytes(at_run_end),
+              row.left ? "warning: could not remove the sandbox home " + home.native() +
+                             ": os error 24 (Other): Too many open files\n"
+                       : "")
+        << row.name;
+  }
 }
 
 }  // namespace
