@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "runner/cleanup_registry.hpp"
+#include "runner/exit_watch.hpp"
 #include "runner/fatal_error.hpp"
 #include "runner/termination_watch.hpp"
 #include "runner/interrupt_watch.hpp"
@@ -38,6 +39,9 @@ int run(const RunOptions& options, CaseTable table) {
   // An interrupt ends what the running cases started, removes what they
   // made, and then the process, by the same signal.
   std::optional<InterruptWatch> interrupts(std::in_place, [] { process_cleanup().run_all(); });
+  // A case that ends the process fails the run, until the runner returns
+  // (the abandoned cases below are still part of the run).
+  ExitWatch exits;
   int status = kFailureStatus;
   {
     std::optional<TerminationWatch> watch;

@@ -1,0 +1,62 @@
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+
+#include "runner/capture.hpp"
+#include "runner/cleanup_registry.hpp"
+#include "runner/exit_watch.hpp"
+#include "runner/fatal_error.hpp"
+#include "runner/running_cases.hpp"
+
+namespace runner {
+
+namespace {
+
+// The process whose run is in progress, or 0 while no watch lives. A child
+// forked without exec inherits the handlers but not this process id.
+std::atomic<pid_t> watched_process{0};
+
+void write_bytes(const std::string& bytes, std::FILE* stream) {
+  std::fwrite(bytes.data(), 1, bytes.size(), stream);
+  std::fflush(stream);
+}
+
+extern "C" void on_exit_during_run() {
+  if (watched_process.load() != ::getpid()) return;
+  // The first exit is the one reported; another thread that exits at the
+  // same time waits here while the first ends the process.
+  static std::atomic<bool> reporting{false};
+  if (reporting.exchange(true)) {
+    for (;;) ::pause();
+  }
+  if (CaptureBuffer* buffer = stop_current_capture()) write_bytes(buffer->contents(), stdout);
+  std::fflush(stdout);
+  write_bytes("error: a case ended the process while the run was in progress: " + running_cases().names() + "\n",
+              stderr);
+  process_cleanup().run_all();
+  std::fflush(stdout);
+  std::_Exit(kFailureStatus);
+}
+
+void register_exit_handlers() {
+  static std::once_flag registered;
+  std::call_once(registered, [] {
+    std::atexit(on_exit_during_run);
+    std::at_quick_exit(on_exit_during_run);
+  });
+}
+
+}  // namespace
+
+ExitWatch::ExitWatch() {
+  register_exit_handlers();
+  watched_process.store(::getpid());
+}
+
+ExitWatch::~ExitWatch() { watched_process.store(0); }
+
+}  // namespace runner
