@@ -1,3 +1,4 @@
+#include <stdio.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -33,6 +34,10 @@ extern "C" void on_exit_during_run() {
   if (reporting.exchange(true)) {
     for (;;) ::pause();
   }
+  // The streams stay this thread's until the process ends, so that no
+  // report of a case that ends later follows the error line.
+  ::flockfile(stdout);
+  ::flockfile(stderr);
   if (CaptureBuffer* buffer = stop_current_capture()) write_bytes(buffer->contents(), stdout);
   std::fflush(stdout);
   write_bytes("error: a case ended the process while the run was in progress: " + running_cases().names() + "\n",

@@ -63,16 +63,19 @@ class CaseEndsTheProcess(unittest.TestCase):
         self.assertNotIn(b"test result:", result.stdout)
 
     def test_a_child_that_a_case_forked_exits_as_it_likes(self):
-        result = run("misuse", "--test-threads", "1", "--exact", "forks_a_child_that_exits", "behaves")
+        # The leak checker would end the child, a copy of a process with
+        # threads at work, with a status of its own.
+        asan_options = os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0"
+        result = run("misuse", "--test-threads", "1", "--exact", "forks_a_child_that_exits", "behaves",
+                     env=clean_env(ASAN_OPTIONS=asan_options))
         self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
         self.assertIn(b"test result: ok. 2 passed;", result.stdout)
         self.assertEqual(result.stderr, b"")
 
 
-@unittest.skipIf("address" in os.environ.get("GOLDEN_SANITIZE", ""),
-                 "AddressSanitizer's own handler takes these signals and writes its own report")
 class CaseDiesByAFault(unittest.TestCase):
     def test_case_is_named_with_its_signal_after_its_output(self):
+        sanitizer = os.environ.get("GOLDEN_SANITIZE", "")
         for case, number, name in [
             ("segfaults_with_a_name_longer_than_fifteen_bytes", signal.SIGSEGV, b"SIGSEGV"),
             ("raises_sigbus", signal.SIGBUS, b"SIGBUS"),
@@ -80,6 +83,9 @@ class CaseDiesByAFault(unittest.TestCase):
             ("raises_sigill", signal.SIGILL, b"SIGILL"),
         ]:
             with self.subTest(case=case):
+                if number != signal.SIGILL and ("address" in sanitizer or "thread" in sanitizer):
+                    self.skipTest("the sanitizer's own handler takes SIGSEGV, SIGBUS and SIGFPE "
+                                  "and reports them itself")
                 result = run("misuse", "--test-threads", "1", "--exact", case, "behaves")
                 self.assertEqual(result.returncode, -number, result.stderr)
                 self.assertTrue(result.stdout.endswith(f"test {case} ... before the fault\n".encode()), result.stdout)
