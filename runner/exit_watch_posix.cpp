@@ -50,8 +50,14 @@ extern "C" void on_exit_during_run() {
 void register_exit_handlers() {
   static std::once_flag registered;
   std::call_once(registered, [] {
-    std::atexit(on_exit_during_run);
-    std::at_quick_exit(on_exit_during_run);
+    // Each twice: a C library that lets two threads run the exit handlers
+    // at once hands each its own entry, so a second exiting thread also
+    // meets the handler (and waits there) instead of ending the process
+    // with its own status while the first one cleans up.
+    for (int copy = 0; copy < 2; ++copy) {
+      std::atexit(on_exit_during_run);
+      std::at_quick_exit(on_exit_during_run);
+    }
   });
 }
 

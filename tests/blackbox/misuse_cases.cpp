@@ -84,6 +84,20 @@ RUNNER_CASE(runs_while_a_neighbour_exits) {
   std::this_thread::sleep_for(std::chrono::minutes(2));
 }
 
+// Two cases that end the process at the same moment, once both run (or
+// after a minute).
+std::atomic<int> exiting_together{0};
+
+void exit_together() {
+  ++exiting_together;
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while (exiting_together < 2 && std::chrono::steady_clock::now() < give_up) std::this_thread::yield();
+  std::exit(0);
+}
+
+RUNNER_CASE(exits_together_first) { exit_together(); }
+RUNNER_CASE(exits_together_second) { exit_together(); }
+
 // The child is a process of its own: its exit status is its own business.
 RUNNER_CASE(forks_a_child_that_exits) {
   const pid_t child = ::fork();

@@ -55,12 +55,15 @@ class CaseEndsTheProcess(unittest.TestCase):
                     if process_state(tool) not in (None, b"Z", b"X"):
                         os.killpg(tool, signal.SIGKILL)
 
-    def test_every_running_case_is_named_in_selection_order(self):
-        result = run("misuse", "--test-threads", "2", "--exact", "exits_while_a_neighbour_runs",
-                     "runs_while_a_neighbour_exits")
-        self.assertEqual(result.returncode, 101, result.stderr)
-        self.assertEqual(result.stderr, ERROR + b"exits_while_a_neighbour_runs, runs_while_a_neighbour_exits\n")
-        self.assertNotIn(b"test result:", result.stdout)
+    def test_every_running_case_is_named_once_in_selection_order(self):
+        # A case that exits while another runs, and two that exit at once.
+        for cases in [("exits_while_a_neighbour_runs", "runs_while_a_neighbour_exits"),
+                      ("exits_together_first", "exits_together_second")]:
+            with self.subTest(cases=cases):
+                result = run("misuse", "--test-threads", "2", "--exact", *cases)
+                self.assertEqual(result.returncode, 101, result.stderr)
+                self.assertEqual(result.stderr, ERROR + ", ".join(cases).encode() + b"\n")
+                self.assertNotIn(b"test result:", result.stdout)
 
     def test_a_child_that_a_case_forked_exits_as_it_likes(self):
         # The leak checker would end the child, a copy of a process with
