@@ -110,9 +110,16 @@ extern "C" void on_fault(int signal, siginfo_t* info, void* context) {
     write_text("' has overflowed its stack\n");
     std::abort();
   }
+  const struct sigaction& previous = previous_action(signal);
+  // A signal sent (not raised by a fault) while it was ignored stays
+  // ignored, as it would be without this handler.
+  if (info->si_code <= 0 && (previous.sa_flags & SA_SIGINFO) == 0 && previous.sa_handler == SIG_IGN) {
+    errno = saved_errno;
+    return;
+  }
   // Only a fault that ends the process is reported: a handler installed
   // before (a sanitizer's, say) decides for itself what the fault means.
-  if (range.name != nullptr && takes_default_action(previous_action(signal))) report_case_fault(signal, range);
+  if (range.name != nullptr && takes_default_action(previous)) report_case_fault(signal, range);
   errno = saved_errno;
   pass_on(signal, info, context);
 }
