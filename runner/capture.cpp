@@ -1,5 +1,7 @@
 #include "runner/capture.hpp"
 
+#include <atomic>
+#include <csignal>
 #include <iostream>
 #include <mutex>
 #include <streambuf>
@@ -14,6 +16,26 @@ namespace {
 // The buffer the calling thread captures into, or nullptr. A plain pointer so
 // that reading it needs no initialisation and is safe everywhere.
 thread_local CaptureBuffer* current_buffer = nullptr;
+
+// Set while the calling thread changes a capture buffer's bytes, so that a
+// fault handler on that thread never reads them half-changed. Only the
+// capturing thread changes its buffer, so a per-thread mark suffices.
+thread_local volatile std::sig_atomic_t changing_buffer = 0;
+
+// Marks the calling thread as changing a buffer for its lifetime.
+class ChangingBuffer {
+ public:
+  ChangingBuffer() noexcept {
+    changing_buffer = 1;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+  }
+  ~ChangingBuffer() {
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    changing_buffer = 0;
+  }
+  ChangingBuffer(const ChangingBuffer&) = delete;
+  ChangingBuffer& operator=(const ChangingBuffer&) = delete;
+};
 
 // Sits under one standard stream. It has no put area, so every write reaches
 // overflow or xsputn and nothing is kept in it; the object itself is never
@@ -72,11 +94,13 @@ Diverted divert_to_current_capture(std::string_view bytes) noexcept {
 
 void CaptureBuffer::append(std::string_view bytes) {
   std::lock_guard lock(mutex_);
+  ChangingBuffer changing;
   bytes_.append(bytes);
 }
 
 std::string CaptureBuffer::take() {
   std::lock_guard lock(mutex_);
+  ChangingBuffer changing;
   return std::exchange(bytes_, std::string());
 }
 
@@ -108,6 +132,12 @@ CaptureBuffer* stop_current_capture() noexcept {
   CaptureBuffer* buffer = current_buffer;
   current_buffer = nullptr;
   return buffer;
+}
+
+std::string_view stop_current_capture_in_fault() noexcept {
+  CaptureBuffer* buffer = stop_current_capture();
+  if (buffer == nullptr || changing_buffer != 0) return {};
+  return buffer->bytes_;
 }
 
 }  // namespace runner

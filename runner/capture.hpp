@@ -16,6 +16,8 @@ class CaptureBuffer {
   std::string take();
 
  private:
+  friend std::string_view stop_current_capture_in_fault() noexcept;
+
   mutable std::mutex mutex_;
   std::string bytes_;
 };
@@ -48,5 +50,11 @@ class ScopedCapture {
 // Stops capturing on the calling thread and returns the buffer it was
 // capturing into, or nullptr when it was not capturing.
 CaptureBuffer* stop_current_capture() noexcept;
+
+// stop_current_capture for a fault handler running on the capturing thread:
+// async-signal-safe (no lock, no allocation). Returns the bytes captured so
+// far, valid until the buffer changes; empty when the thread was not
+// capturing, or when the fault interrupted a change of its buffer.
+std::string_view stop_current_capture_in_fault() noexcept;
 
 }  // namespace runner

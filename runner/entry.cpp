@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "runner/cleanup_registry.hpp"
+#include "runner/exit_watch.hpp"
 #include "runner/fatal_error.hpp"
 #include "runner/termination_watch.hpp"
 #include "runner/interrupt_watch.hpp"
@@ -19,16 +20,17 @@
 #include "runner/selection.hpp"
 #include "runner/settings.hpp"
 #include "runner/standard_streams.hpp"
+#include "runner/stdio_diversion.hpp"
 
 namespace runner {
 
 namespace {
 
 void write_error_line(const std::string& text) {
-  std::fflush(stdout);
+  std::fflush(console_stdout());
   std::string line = "error: " + text + "\n";
-  std::fwrite(line.data(), 1, line.size(), stderr);
-  std::fflush(stderr);
+  std::fwrite(line.data(), 1, line.size(), console_stderr());
+  std::fflush(console_stderr());
 }
 
 int run(const RunOptions& options, CaseTable table) {
@@ -38,6 +40,9 @@ int run(const RunOptions& options, CaseTable table) {
   // An interrupt ends what the running cases started, removes what they
   // made, and then the process, by the same signal.
   std::optional<InterruptWatch> interrupts(std::in_place, [] { process_cleanup().run_all(); });
+  // A case that ends the process fails the run, until the runner returns
+  // (the abandoned cases below are still part of the run).
+  ExitWatch exits;
   int status = kFailureStatus;
   {
     std::optional<TerminationWatch> watch;
@@ -57,8 +62,8 @@ int run(const RunOptions& options, CaseTable table) {
     // down what they use. An interrupt already being handled ends the
     // process by its signal while the watch is dropped.
     interrupts.reset();
-    std::fflush(stdout);
-    std::fflush(stderr);
+    std::fflush(console_stdout());
+    std::fflush(console_stderr());
     std::_Exit(status);
   }
   return status;

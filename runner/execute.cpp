@@ -14,6 +14,7 @@
 #include "runner/failure_report.hpp"
 #include "runner/os_error.hpp"
 #include "runner/raised.hpp"
+#include "runner/running_cases.hpp"
 #include "runner/stack_size.hpp"
 #include "runner/thread_name.hpp"
 
@@ -109,6 +110,7 @@ void run_and_deliver(const SelectedCase& selected, const CaseSettings& settings,
     fatal_error("failed to run test " + std::string(selected.descriptor.name) + ": " +
                 describe_current_failure(std::nullopt).message);
   }
+  running_cases().remove(selected.id);
   sink.push(std::move(*completed));
 }
 
@@ -133,6 +135,9 @@ std::unique_ptr<CaseThread> start_case_with(const ThreadSpawner& spawner, const 
   // so that no case is writing to the standard streams while they change.
   if (settings.capture) install_output_capture();
 
+  // Recorded before the thread exists, so that a case that ends the process
+  // finds every case that was started among the running ones.
+  running_cases().add(selected.id, selected.descriptor.name);
   auto work = [selected, settings, &sink] { run_and_deliver(selected, settings, sink); };
   SpawnResult spawned = spawner(std::string(selected.descriptor.name), case_stack_size(), work);
   if (spawned.thread) return std::move(spawned.thread);

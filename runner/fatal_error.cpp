@@ -10,11 +10,12 @@
 #include "runner/cleanup_registry.hpp"
 #include "runner/failure_report.hpp"
 #include "runner/thread_name.hpp"
+#include "runner/stdio_diversion.hpp"
 
 namespace runner {
 
 void fatal_error(std::string_view message) {
-  std::fflush(stdout);
+  std::fflush(console_stdout());
   std::string report = failure_report(current_thread_name(), current_thread_id(), std::nullopt, message);
   std::size_t done = 0;
   while (done < report.size()) {

@@ -12,7 +12,10 @@ namespace runner {
 // memory the calling thread runs on) writes
 // "\nthread '<name>' has overflowed its stack\n" to standard error and aborts
 // the process. The report is written on the layout's alternate signal stack.
-// Faults anywhere else keep the behaviour they had without it. `name` must
+// Any other fault of the thread (SIGSEGV, SIGBUS, SIGFPE, SIGILL) that takes
+// its default action first has what the thread captured so far written to
+// standard output and "thread '<name>' received signal <SIGNAME>\n" to
+// standard error; faults keep the behaviour they had without it. `name` must
 // stay valid while the guard lives; one guard per thread at a time. When the
 // thread had an alternate signal stack of its own, it is put back at the
 // end; else the layout's stays in place for the rest of the thread's life.

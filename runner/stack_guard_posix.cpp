@@ -1,11 +1,15 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <mutex>
+#include <string_view>
 
+#include "runner/capture.hpp"
 #include "runner/stack_guard.hpp"
 
 namespace runner {
@@ -23,20 +27,55 @@ struct GuardedRange {
 
 thread_local GuardedRange guarded_range;
 
-// The dispositions of SIGSEGV and SIGBUS before the handler was installed.
-struct sigaction previous_segv_action;
-struct sigaction previous_bus_action;
+// The signals a case's own fault raises, and their dispositions before the
+// handler was installed.
+constexpr int fault_signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL};
+struct sigaction previous_actions[std::size(fault_signals)];
 
-void write_all(const char* bytes, std::size_t size) {
+const struct sigaction& previous_action(int signal) {
+  std::size_t index = 0;
+  while (index + 1 < std::size(fault_signals) && fault_signals[index] != signal) ++index;
+  return previous_actions[index];
+}
+
+const char* signal_name(int signal) {
+  switch (signal) {
+    case SIGSEGV: return "SIGSEGV";
+    case SIGBUS: return "SIGBUS";
+    case SIGFPE: return "SIGFPE";
+    case SIGILL: return "SIGILL";
+    default: return "an unknown signal";
+  }
+}
+
+void write_all(int descriptor, const char* bytes, std::size_t size) {
   while (size > 0) {
-    ssize_t written = ::write(STDERR_FILENO, bytes, size);
+    ssize_t written = ::write(descriptor, bytes, size);
+    if (written < 0 && errno == EINTR) continue;
     if (written <= 0) return;
     bytes += written;
     size -= static_cast<std::size_t>(written);
   }
 }
 
-void write_text(const char* text) { write_all(text, std::strlen(text)); }
+void write_text(const char* text) { write_all(STDERR_FILENO, text, std::strlen(text)); }
+
+bool takes_default_action(const struct sigaction& action) {
+  if ((action.sa_flags & SA_SIGINFO) != 0 && action.sa_sigaction != nullptr) return false;
+  return action.sa_handler == SIG_DFL || action.sa_handler == SIG_IGN || action.sa_handler == nullptr;
+}
+
+// The fault ends the process: shows what the case captured so far, as the
+// terminate watch does, and names the case and the signal.
+void report_case_fault(int signal, const GuardedRange& range) {
+  std::string_view captured = stop_current_capture_in_fault();
+  write_all(STDOUT_FILENO, captured.data(), captured.size());
+  write_text("thread '");
+  write_all(STDERR_FILENO, range.name, range.name_size);
+  write_text("' received signal ");
+  write_text(signal_name(signal));
+  write_text("\n");
+}
 
 // Hands a fault that is not a guarded overflow to whatever handled it before:
 // a previous handler is called directly; the default action (or an ignored
@@ -44,7 +83,7 @@ void write_text(const char* text) { write_all(text, std::strlen(text)); }
 // fault recurs under it once this handler returns. A signal sent by a process
 // rather than raised by a fault does not recur by itself, so it is sent again.
 void pass_on(int signal, siginfo_t* info, void* context) {
-  const struct sigaction& previous = signal == SIGBUS ? previous_bus_action : previous_segv_action;
+  const struct sigaction& previous = previous_action(signal);
   if ((previous.sa_flags & SA_SIGINFO) != 0 && previous.sa_sigaction != nullptr) {
     previous.sa_sigaction(signal, info, context);
     return;
@@ -60,15 +99,28 @@ void pass_on(int signal, siginfo_t* info, void* context) {
   if (info->si_code <= 0) raise(signal);
 }
 
-extern "C" void on_memory_fault(int signal, siginfo_t* info, void* context) {
+extern "C" void on_fault(int signal, siginfo_t* info, void* context) {
+  const int saved_errno = errno;
   const GuardedRange& range = guarded_range;
   auto address = reinterpret_cast<std::uintptr_t>(info->si_addr);
-  if (range.high != 0 && address >= range.low && address < range.high) {
+  const bool memory_fault = signal == SIGSEGV || signal == SIGBUS;
+  if (memory_fault && range.high != 0 && address >= range.low && address < range.high) {
     write_text("\nthread '");
-    write_all(range.name, range.name_size);
+    write_all(STDERR_FILENO, range.name, range.name_size);
     write_text("' has overflowed its stack\n");
     std::abort();
   }
+  const struct sigaction& previous = previous_action(signal);
+  // A signal sent (not raised by a fault) while it was ignored stays
+  // ignored, as it would be without this handler.
+  if (info->si_code <= 0 && (previous.sa_flags & SA_SIGINFO) == 0 && previous.sa_handler == SIG_IGN) {
+    errno = saved_errno;
+    return;
+  }
+  // Only a fault that ends the process is reported: a handler installed
+  // before (a sanitizer's, say) decides for itself what the fault means.
+  if (range.name != nullptr && takes_default_action(previous)) report_case_fault(signal, range);
+  errno = saved_errno;
   pass_on(signal, info, context);
 }
 
@@ -76,11 +128,12 @@ void install_fault_handler() {
   static std::once_flag installed;
   std::call_once(installed, [] {
     struct sigaction action {};
-    action.sa_sigaction = on_memory_fault;
+    action.sa_sigaction = on_fault;
     action.sa_flags = SA_SIGINFO | SA_ONSTACK;
     sigemptyset(&action.sa_mask);
-    sigaction(SIGSEGV, &action, &previous_segv_action);
-    sigaction(SIGBUS, &action, &previous_bus_action);
+    for (std::size_t i = 0; i < std::size(fault_signals); ++i) {
+      sigaction(fault_signals[i], &action, &previous_actions[i]);
+    }
   });
 }
 

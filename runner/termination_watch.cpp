@@ -7,6 +7,7 @@
 #include <string>
 
 #include "runner/capture.hpp"
+#include "runner/stdio_diversion.hpp"
 
 namespace runner {
 
@@ -21,8 +22,8 @@ std::atomic<std::terminate_handler> handler_before_watch{nullptr};
 [[noreturn]] void on_terminate() noexcept {
   if (CaptureBuffer* buffer = stop_current_capture()) {
     std::string captured = buffer->contents();
-    std::fwrite(captured.data(), 1, captured.size(), stdout);
-    std::fflush(stdout);
+    std::fwrite(captured.data(), 1, captured.size(), console_stdout());
+    std::fflush(console_stdout());
   }
   if (std::terminate_handler next = handler_before_watch.load()) next();
   std::abort();

@@ -2,10 +2,23 @@
 // do by accident (ending the process, printing around the capture, crashing),
 // for black-box tests of how the runner copes. Each case is declared in this
 // file; a script selects the one it needs with --exact.
-#include <cstdio>
-#include <cstring>
-#include <iostream>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <thread>
+
+#include "runner/cleanup_registry.hpp"
 #include "runner/declare.hpp"
 
 // A well-behaved neighbour, so a run has a case that should still be reported.
@@ -38,3 +51,113 @@ void print_with_stdio(const char* tag) {
 
 RUNNER_CASE(stdio_one) { print_with_stdio("one"); }
 RUNNER_CASE(stdio_two) { print_with_stdio("two"); }
+
+// ---- Cases that end the process or die by a fault of their own ----
+
+namespace ending {
+
+// Leaves behind what a case's tool and home would: a child process in a
+// group of its own and a directory under $MISUSE_SCRATCH named `label`, both
+// registered for the process's clean-up. Prints the child's process id and
+// writes it to $MISUSE_SCRATCH/<label>.tool.
+void leave_a_tool_and_a_home(const char* label) {
+  const char* scratch = std::getenv("MISUSE_SCRATCH");
+  runner::check(scratch != nullptr, "MISUSE_SCRATCH is not set");
+  const std::filesystem::path home = std::filesystem::path(scratch) / label;
+  runner::CleanupRegistry& registry = runner::process_cleanup();
+  runner::CleanupRegistry::Hold hold(registry);
+  std::filesystem::create_directory(home);
+  registry.add_action(hold, [home] { std::filesystem::remove_all(home); });
+  const pid_t tool = ::fork();
+  if (tool == 0) {
+    // Off the runner's pipes, so that a reader of the report is not kept
+    // waiting by a tool that outlives the runner.
+    const int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(null, STDOUT_FILENO);
+    ::dup2(null, STDERR_FILENO);
+    ::setpgid(0, 0);
+    ::execlp("sleep", "sleep", "300", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  runner::check(tool > 0, "fork failed");
+  ::setpgid(tool, tool);
+  registry.add_process_group(hold, tool);
+  std::ofstream(std::filesystem::path(scratch) / (std::string(label) + ".tool")) << tool;
+  std::cout << "tool " << tool << "\n";
+}
+
+// Set once runs_while_a_neighbour_exits is running.
+std::atomic<bool> neighbour_running{false};
+
+}  // namespace ending
+
+RUNNER_CASE(exits_with_status_0) {
+  ending::leave_a_tool_and_a_home("exits_with_status_0");
+  std::exit(0);
+}
+
+RUNNER_CASE(quick_exits_with_status_0) {
+  ending::leave_a_tool_and_a_home("quick_exits_with_status_0");
+  std::quick_exit(0);
+}
+
+// Ends the process once its neighbour runs (or after a minute).
+RUNNER_CASE(exits_while_a_neighbour_runs) {
+  for (int i = 0; i < 6000 && !ending::neighbour_running; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  std::exit(0);
+}
+
+RUNNER_CASE(runs_while_a_neighbour_exits) {
+  ending::neighbour_running = true;
+  std::this_thread::sleep_for(std::chrono::minutes(2));
+}
+
+// Two cases that end the process at the same moment, once both run (or
+// after a minute).
+std::atomic<int> exiting_together{0};
+
+void exit_together() {
+  ++exiting_together;
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while (exiting_together < 2 && std::chrono::steady_clock::now() < give_up) std::this_thread::yield();
+  std::exit(0);
+}
+
+RUNNER_CASE(exits_together_first) { exit_together(); }
+RUNNER_CASE(exits_together_second) { exit_together(); }
+
+// The child is a process of its own: its exit status is its own business.
+RUNNER_CASE(forks_a_child_that_exits) {
+  const pid_t child = ::fork();
+  if (child == 0) std::exit(3);
+  runner::check(child > 0, "fork failed");
+  int status = 0;
+  runner::check(::waitpid(child, &status, 0) == child, "waitpid failed");
+  runner::check(WIFEXITED(status) && WEXITSTATUS(status) == 3, "the child did not end with its own status 3");
+}
+
+// A name longer than the 15 bytes the system keeps for a thread.
+RUNNER_CASE(segfaults_with_a_name_longer_than_fifteen_bytes) {
+  std::cout << "before the fault\n";
+  int* volatile address = nullptr;
+  *address = 1;
+}
+
+RUNNER_CASE(raises_sigbus) {
+  std::cout << "before the fault\n";
+  ::raise(SIGBUS);
+}
+
+RUNNER_CASE(raises_sigfpe) {
+  std::cout << "before the fault\n";
+  ::raise(SIGFPE);
+}
+
+RUNNER_CASE(raises_sigill) {
+  std::cout << "before the fault\n";
+  ::raise(SIGILL);
+}
+
+// ---- end of the cases that end the process ----

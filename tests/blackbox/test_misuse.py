@@ -1,0 +1,99 @@
+#!/usr/bin/env python3
+"""Black-box tests of cases that misuse the library: a case that ends the
+process fails the run with its name and leaves nothing behind; a case that
+dies by a fault of its own is named with the signal before the process
+ends."""
+
+import os
+import signal
+import tempfile
+import time
+import unittest
+
+from blackbox_support import clean_env, main, run
+
+ERROR = b"error: a case ended the process while the run was in progress: "
+
+
+def process_state(pid):
+    """The state letter of a process, or None when it is gone."""
+    try:
+        with open(f"/proc/{pid}/stat", "rb") as stat:
+            return stat.read().rsplit(b")", 1)[1].split()[0]
+    except (FileNotFoundError, ProcessLookupError):
+        return None
+
+
+def wait_until_ended(pid, limit=60):
+    """Whether `pid` is gone or a zombie within `limit` seconds."""
+    deadline = time.monotonic() + limit
+    while time.monotonic() < deadline:
+        if process_state(pid) in (None, b"Z", b"X"):
+            return True
+        time.sleep(0.05)
+    return False
+
+
+class CaseEndsTheProcess(unittest.TestCase):
+    def test_exit_fails_the_run_after_showing_output_and_cleaning_up(self):
+        for case in ["exits_with_status_0", "quick_exits_with_status_0"]:
+            with self.subTest(case=case), tempfile.TemporaryDirectory() as scratch:
+                result = run("misuse", "--test-threads", "1", "--exact", "behaves", case,
+                             env=clean_env(MISUSE_SCRATCH=scratch))
+                head, _, captured = result.stdout.partition(f"test {case} ... ".encode())
+                with open(os.path.join(scratch, case + ".tool")) as pid_file:
+                    tool = int(pid_file.read())
+                try:
+                    self.assertEqual(result.returncode, 101, result.stderr)
+                    self.assertIn(b"test behaves ... ok\n", head)
+                    # The captured output closes the report: no summary follows.
+                    self.assertEqual(captured, f"tool {tool}\n".encode())
+                    self.assertEqual(result.stderr, ERROR + case.encode() + b"\n")
+                    self.assertFalse(os.path.exists(os.path.join(scratch, case)), "the home is left behind")
+                    self.assertTrue(wait_until_ended(tool), "the tool is still running")
+                finally:
+                    if process_state(tool) not in (None, b"Z", b"X"):
+                        os.killpg(tool, signal.SIGKILL)
+
+    def test_every_running_case_is_named_once_in_selection_order(self):
+        # A case that exits while another runs, and two that exit at once.
+        for cases in [("exits_while_a_neighbour_runs", "runs_while_a_neighbour_exits"),
+                      ("exits_together_first", "exits_together_second")]:
+            with self.subTest(cases=cases):
+                result = run("misuse", "--test-threads", "2", "--exact", *cases)
+                self.assertEqual(result.returncode, 101, result.stderr)
+                self.assertEqual(result.stderr, ERROR + ", ".join(cases).encode() + b"\n")
+                self.assertNotIn(b"test result:", result.stdout)
+
+    def test_a_child_that_a_case_forked_exits_as_it_likes(self):
+        # The leak checker would end the child, a copy of a process with
+        # threads at work, with a status of its own.
+        asan_options = os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0"
+        result = run("misuse", "--test-threads", "1", "--exact", "forks_a_child_that_exits", "behaves",
+                     env=clean_env(ASAN_OPTIONS=asan_options))
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        self.assertIn(b"test result: ok. 2 passed;", result.stdout)
+        self.assertEqual(result.stderr, b"")
+
+
+class CaseDiesByAFault(unittest.TestCase):
+    def test_case_is_named_with_its_signal_after_its_output(self):
+        sanitizer = os.environ.get("GOLDEN_SANITIZE", "")
+        for case, number, name in [
+            ("segfaults_with_a_name_longer_than_fifteen_bytes", signal.SIGSEGV, b"SIGSEGV"),
+            ("raises_sigbus", signal.SIGBUS, b"SIGBUS"),
+            ("raises_sigfpe", signal.SIGFPE, b"SIGFPE"),
+            ("raises_sigill", signal.SIGILL, b"SIGILL"),
+        ]:
+            with self.subTest(case=case):
+                if number != signal.SIGILL and ("address" in sanitizer or "thread" in sanitizer):
+                    self.skipTest("the sanitizer's own handler takes SIGSEGV, SIGBUS and SIGFPE "
+                                  "and reports them itself")
+                result = run("misuse", "--test-threads", "1", "--exact", case, "behaves")
+                self.assertEqual(result.returncode, -number, result.stderr)
+                self.assertTrue(result.stdout.endswith(f"test {case} ... before the fault\n".encode()), result.stdout)
+                self.assertEqual(result.stderr, b"thread '" + case.encode() + b"' received signal " + name + b"\n")
+
+
+if __name__ == "__main__":
+    main()
