@@ -10,8 +10,9 @@
 namespace golden {
 
 // Owns one private home directory for a case and removes it, with all it
-// holds, when destroyed; a removal that fails is told on standard error and
-// otherwise ignored. A home made by sandbox_home is also in the process's
+// holds, when destroyed (while the case keeps process groups of its tools,
+// when the case ends, after them: runner::CaseScope); a removal that fails
+// is told on standard error and otherwise ignored. A home made by sandbox_home is also in the process's
 // clean-up registry, so that it is removed when the process ends before the
 // case does. Move-only.
 class SandboxHome {
@@ -29,6 +30,7 @@ class SandboxHome {
 
  private:
   void release() noexcept;
+  void remove_now() noexcept;
 
   std::filesystem::path path_;
   runner::CleanupRegistration registration_;
