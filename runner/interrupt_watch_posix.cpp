@@ -1,8 +1,12 @@
 #include <fcntl.h>
+#include <limits.h>
+#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
+#include <stdio_ext.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -16,7 +20,10 @@ namespace runner {
 
 namespace {
 
-constexpr int kWatchedSignals[] = {SIGINT, SIGTERM, SIGHUP};
+// The signals with which users and job controllers end a job. SIGPIPE stays
+// as the runner sets it (a closed report stream is an output error), and
+// profiling and real-time signals belong to others.
+constexpr int kWatchedSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM};
 constexpr std::size_t kSignalCount = std::size(kWatchedSignals);
 // Written to the pipe by the watch's owner to end the watch's thread; no
 // signal has the number 0.
@@ -31,6 +38,10 @@ std::atomic<int> note_write{-1};
 // The process that installed the handler. A child forked without exec
 // inherits the handler; its signals are none of this process's business.
 std::atomic<pid_t> watching_process{0};
+// Set by the handler at the first signal; any later one ends the process.
+std::atomic<bool> interrupted{false};
+// Run by the handler before a later signal ends the process.
+std::atomic<void (*)()> on_repeat_hook{nullptr};
 
 // The dispositions the watch replaced (one watch at a time), kept where a
 // child forked without exec can put them back.
@@ -62,21 +73,44 @@ bool open_note_pipe() {
   return opened;
 }
 
+// Ends the process by `signal` with its default action, from its handler
+// or from the watch's thread. Async-signal-safe.
+[[noreturn]] void end_by_default_action(int signal) {
+  struct sigaction fallback {};
+  fallback.sa_handler = SIG_DFL;
+  sigemptyset(&fallback.sa_mask);
+  ::sigaction(signal, &fallback, nullptr);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, signal);
+  ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+  ::raise(signal);
+  ::_exit(128 + signal);
+}
+
 // The signal handler: only async-signal-safe calls.
 extern "C" void note_signal(int signal) {
   const int saved_errno = errno;
-  if (::getpid() == watching_process.load(std::memory_order_relaxed)) {
-    const unsigned char number = static_cast<unsigned char>(signal);
-    if (::write(note_write.load(std::memory_order_relaxed), &number, 1) < 0) {
-      // The pipe is full of earlier notes: this one is redundant.
-    }
-  } else {
+  if (::getpid() != watching_process.load()) {
+    // A child forked without exec: the default action, on return.
     struct sigaction fallback {};
     fallback.sa_handler = SIG_DFL;
     sigemptyset(&fallback.sa_mask);
     ::sigaction(signal, &fallback, nullptr);
     // Blocked while this handler runs; takes its default action on return.
     ::raise(signal);
+  } else if (!interrupted.exchange(true)) {
+    const unsigned char number = static_cast<unsigned char>(signal);
+    if (::write(note_write.load(), &number, 1) < 0) {
+      // Nothing else is ever pending in the pipe; a failed note would leave
+      // the process running, as without the watch it would not be.
+      end_by_default_action(signal);
+    }
+  } else {
+    // The user insists: no clean-up that may take its time, only what must
+    // not outlive the process.
+    if (void (*hook)() = on_repeat_hook.load()) hook();
+    end_by_default_action(signal);
   }
   errno = saved_errno;
 }
@@ -88,14 +122,36 @@ sigset_t watched_set() {
   return set;
 }
 
-// Waits about a second at most for `stream` to be free of other threads'
-// writes, then keeps it: their further writes wait for ever.
-void take_stream(std::FILE* stream) {
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    if (::ftrylockfile(stream) == 0) return;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+// Waits until `deadline` at most for `stream` to be free of other threads'
+// writes, then keeps it: their further writes wait for ever. False when
+// another thread still holds it (a write stalled on a reader that does not
+// read): the stream is then never waited for again.
+bool take_stream(std::FILE* stream, std::chrono::steady_clock::time_point deadline) {
+  for (;;) {
+    if (::ftrylockfile(stream) == 0) return true;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
 }
+
+// Writes out what the taken `stream` holds when that cannot block: its
+// descriptor must be ready for writing by `deadline`, and the text must fit
+// in one write that a ready pipe takes whole. Else the text is dropped: the
+// process is ending and must not wait for a reader.
+void flush_without_waiting(std::FILE* stream, std::chrono::steady_clock::time_point deadline) {
+  const std::size_t pending = ::__fpending(stream);
+  if (pending == 0 || pending > PIPE_BUF) return;
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+  pollfd ready{::fileno(stream), POLLOUT, 0};
+  if (::poll(&ready, 1, static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0))) == 1 &&
+      (ready.revents & POLLOUT) != 0) {
+    std::fflush(stream);
+  }
+}
+
+// How long the clean-up waits, at most, for a write in progress on the
+// standard streams to end, and then for them to take what is left.
+constexpr std::chrono::milliseconds kStreamWait{250};
 
 }  // namespace
 
@@ -105,32 +161,19 @@ struct InterruptWatch::State {
   std::function<void()> on_interrupt;
   std::thread thread;
 
-  static void default_dispositions() {
-    struct sigaction fallback {};
-    fallback.sa_handler = SIG_DFL;
-    sigemptyset(&fallback.sa_mask);
-    for (std::size_t i = 0; i < kSignalCount; ++i) {
-      if (installed[i]) ::sigaction(kWatchedSignals[i], &fallback, nullptr);
-    }
-  }
-
   [[noreturn]] void end_by(int signal) {
-    default_dispositions();
-    take_stream(stdout);
-    take_stream(stderr);
+    const auto taking_until = std::chrono::steady_clock::now() + kStreamWait;
+    const bool have_stdout = take_stream(stdout, taking_until);
+    const bool have_stderr = take_stream(stderr, taking_until);
     try {
       if (on_interrupt) on_interrupt();
     } catch (...) {
       // The process ends by the signal all the same.
     }
-    std::fflush(stdout);
-    std::fflush(stderr);
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, signal);
-    ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
-    ::raise(signal);
-    ::_exit(128 + signal);
+    const auto flushing_until = std::chrono::steady_clock::now() + kStreamWait;
+    if (have_stdout) flush_without_waiting(stdout, flushing_until);
+    if (have_stderr) flush_without_waiting(stderr, flushing_until);
+    end_by_default_action(signal);
   }
 
   void watch() {
@@ -145,8 +188,11 @@ struct InterruptWatch::State {
   }
 };
 
-InterruptWatch::InterruptWatch(std::function<void()> on_interrupt) : state_(std::make_unique<State>()) {
+InterruptWatch::InterruptWatch(std::function<void()> on_interrupt, void (*on_repeat)())
+    : state_(std::make_unique<State>()) {
   state_->on_interrupt = std::move(on_interrupt);
+  interrupted.store(false);
+  on_repeat_hook.store(on_repeat);
   // Without the pipe the signals keep their dispositions.
   if (!open_note_pipe()) return;
   watching_process.store(::getpid());
