@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -16,7 +17,8 @@ namespace runner {
 // signals that comes while the first is handled ends the process at once by
 // that signal, after `on_repeat` (which must be async-signal-safe) has run
 // in its handler. The handler otherwise only notes the signal. Other signals
-// are left alone, the threads' signal masks stay as they are, and programs
+// are left alone, the threads' signal masks stay as they are (the watch's
+// thread takes the signals too), and programs
 // the process starts, and children it forks, get the dispositions they
 // would get without the watch. One watch at a time.
 class InterruptWatch {
@@ -31,6 +33,25 @@ class InterruptWatch {
  private:
   struct State;
   std::unique_ptr<State> state_;
+};
+
+// While it lives, the signals an InterruptWatch handles are blocked on this
+// thread, so that such a signal goes to a thread that takes it at once (the
+// watch's own thread at the least): for a write that may stall on a reader
+// that does not read, during which some runtimes (thread sanitizers) hold
+// back a handler until the call returns. The mask is restored when it ends.
+// The thread must start no process while it lives: a child would inherit
+// the mask.
+class EndingSignalsHeldBack {
+ public:
+  EndingSignalsHeldBack();
+  ~EndingSignalsHeldBack();
+  EndingSignalsHeldBack(const EndingSignalsHeldBack&) = delete;
+  EndingSignalsHeldBack& operator=(const EndingSignalsHeldBack&) = delete;
+
+ private:
+  // The signals (bit n for signal n) that this object blocked.
+  std::uint64_t blocked_ = 0;
 };
 
 }  // namespace runner

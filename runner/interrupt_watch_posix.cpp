@@ -4,6 +4,7 @@
 #include <pthread.h>
 #include <signal.h>
 #include <stdio_ext.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,6 +26,8 @@ namespace {
 // profiling and real-time signals belong to others.
 constexpr int kWatchedSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM};
 constexpr std::size_t kSignalCount = std::size(kWatchedSignals);
+// EndingSignalsHeldBack keeps them as bits of a 64-bit word.
+static_assert(std::ranges::all_of(kWatchedSignals, [](int signal) { return signal > 0 && signal < 64; }));
 // Written to the pipe by the watch's owner to end the watch's thread; no
 // signal has the number 0.
 constexpr unsigned char kStop = 0;
@@ -92,7 +95,6 @@ bool open_note_pipe() {
 extern "C" void note_signal(int signal) {
   const int saved_errno = errno;
   if (::getpid() != watching_process.load()) {
-    // A child forked without exec: the default action, on return.
     struct sigaction fallback {};
     fallback.sa_handler = SIG_DFL;
     sigemptyset(&fallback.sa_mask);
@@ -134,13 +136,20 @@ bool take_stream(std::FILE* stream, std::chrono::steady_clock::time_point deadli
   }
 }
 
-// Writes out what the taken `stream` holds when that cannot block: its
-// descriptor must be ready for writing by `deadline`, and the text must fit
-// in one write that a ready pipe takes whole. Else the text is dropped: the
-// process is ending and must not wait for a reader.
+// Writes out what the taken `stream` holds when that cannot block: a
+// regular file takes it at once; anything else must be ready for writing by
+// `deadline`, and the text must fit in one write that a ready pipe takes
+// whole. Else the text is dropped: the process is ending and must not wait
+// for a reader.
 void flush_without_waiting(std::FILE* stream, std::chrono::steady_clock::time_point deadline) {
   const std::size_t pending = ::__fpending(stream);
-  if (pending == 0 || pending > PIPE_BUF) return;
+  if (pending == 0) return;
+  struct stat target {};
+  if (::fstat(::fileno(stream), &target) == 0 && S_ISREG(target.st_mode)) {
+    std::fflush(stream);
+    return;
+  }
+  if (pending > PIPE_BUF) return;
   const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
   pollfd ready{::fileno(stream), POLLOUT, 0};
   if (::poll(&ready, 1, static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0))) == 1 &&
@@ -179,6 +188,10 @@ struct InterruptWatch::State {
   void watch() {
     const int fd = note_read.load();
     for (;;) {
+      // The wait is a poll, in which a signal reaches this thread's handler
+      // in every build; some runtimes hold a handler back during a read.
+      pollfd ready{fd, POLLIN, 0};
+      if (::poll(&ready, 1, -1) < 0 && errno == EINTR) continue;
       unsigned char number = kStop;
       const ssize_t n = ::read(fd, &number, 1);
       if (n < 0 && errno == EINTR) continue;
@@ -199,17 +212,14 @@ InterruptWatch::InterruptWatch(std::function<void()> on_interrupt, void (*on_rep
   static std::once_flag at_fork;
   std::call_once(at_fork, [] { ::pthread_atfork(nullptr, nullptr, forget_watch_in_child); });
 
-  // The watch's thread starts with the signals blocked, so that the handler
-  // never runs on the thread that must read its notes.
-  const sigset_t watched = watched_set();
-  sigset_t previous_mask;
-  ::pthread_sigmask(SIG_BLOCK, &watched, &previous_mask);
+  // The watch's thread takes the signals as any other thread does: its
+  // handler only adds a note for the thread to read. A thread blocked in a
+  // write that never ends may leave it as the only one that can.
   try {
     state_->thread = std::thread([state = state_.get()] { state->watch(); });
   } catch (...) {
     // No thread: leave the signals as they are.
   }
-  ::pthread_sigmask(SIG_SETMASK, &previous_mask, nullptr);
   if (!state_->thread.joinable()) return;
 
   struct sigaction action {};
@@ -237,6 +247,25 @@ InterruptWatch::~InterruptWatch() {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   state_->thread.join();
+}
+
+EndingSignalsHeldBack::EndingSignalsHeldBack() {
+  const sigset_t watched = watched_set();
+  sigset_t previous;
+  if (::pthread_sigmask(SIG_BLOCK, &watched, &previous) != 0) return;
+  for (int signal : kWatchedSignals) {
+    if (sigismember(&previous, signal) == 0) blocked_ |= std::uint64_t{1} << signal;
+  }
+}
+
+EndingSignalsHeldBack::~EndingSignalsHeldBack() {
+  if (blocked_ == 0) return;
+  sigset_t set;
+  sigemptyset(&set);
+  for (int signal : kWatchedSignals) {
+    if ((blocked_ >> signal) & 1) sigaddset(&set, signal);
+  }
+  ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
 }
 
 }  // namespace runner
