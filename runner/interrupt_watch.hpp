@@ -35,11 +35,12 @@ class InterruptWatch {
   std::unique_ptr<State> state_;
 };
 
-// While it lives, the signals an InterruptWatch handles are blocked on this
-// thread, so that such a signal goes to a thread that takes it at once (the
-// watch's own thread at the least): for a write that may stall on a reader
-// that does not read, during which some runtimes (thread sanitizers) hold
-// back a handler until the call returns. The mask is restored when it ends.
+// While it lives, and an InterruptWatch runs, the signals the watch handles
+// are blocked on this thread, so that such a signal goes to a thread that
+// takes it at once (the watch's own thread at the least): for a write that
+// may stall on a reader that does not read, during which some runtimes
+// (thread sanitizers) hold back a handler until the call returns. Without a
+// watch it does nothing. The mask is restored when it ends.
 // The thread must start no process while it lives: a child would inherit
 // the mask.
 class EndingSignalsHeldBack {

@@ -45,6 +45,9 @@ std::atomic<pid_t> watching_process{0};
 std::atomic<bool> interrupted{false};
 // Run by the handler before a later signal ends the process.
 std::atomic<void (*)()> on_repeat_hook{nullptr};
+// Whether a watch with its thread handles the signals: only then may a
+// thread hold them back, as another one takes them.
+std::atomic<bool> watch_running{false};
 
 // The dispositions the watch replaced (one watch at a time), kept where a
 // child forked without exec can put them back.
@@ -235,9 +238,11 @@ InterruptWatch::InterruptWatch(std::function<void()> on_interrupt, void (*on_rep
     if ((current.sa_flags & SA_SIGINFO) == 0 && current.sa_handler == SIG_IGN) continue;
     installed[i] = ::sigaction(kWatchedSignals[i], &action, &replaced[i]) == 0;
   }
+  watch_running.store(true);
 }
 
 InterruptWatch::~InterruptWatch() {
+  watch_running.store(false);
   restore_replaced();
   if (!state_->thread.joinable()) return;
   // A note written before the dispositions were restored is read before this
@@ -250,6 +255,9 @@ InterruptWatch::~InterruptWatch() {
 }
 
 EndingSignalsHeldBack::EndingSignalsHeldBack() {
+  // Without a watch the signals keep their default actions, which must not
+  // wait for a write that may never end.
+  if (!watch_running.load()) return;
   const sigset_t watched = watched_set();
   sigset_t previous;
   if (::pthread_sigmask(SIG_BLOCK, &watched, &previous) != 0) return;

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -172,6 +173,37 @@ TEST(InterruptWatch, HandlesOnlyTheEndingSignalsNotIgnoredAtStartAndRestoresThem
     EXPECT_EQ(disposition_of(row.signal).sa_handler, row.at_start);
     ::sigaction(row.signal, &saved, nullptr);
   }
+}
+
+bool blocked(int signal) {
+  sigset_t mask;
+  ::pthread_sigmask(SIG_BLOCK, nullptr, &mask);
+  return sigismember(&mask, signal) == 1;
+}
+
+TEST(EndingSignalsHeldBack, BlocksTheWatchedSignalsOnlyWhileAWatchRunsAndRestoresTheMask) {
+  std::signal(SIGTERM, SIG_DFL);
+  std::signal(SIGUSR1, SIG_DFL);
+  sigset_t usr2;
+  sigemptyset(&usr2);
+  sigaddset(&usr2, SIGUSR2);
+  // Blocked beforehand: stays blocked afterwards.
+  ::pthread_sigmask(SIG_BLOCK, &usr2, nullptr);
+  for (bool watching : {false, true}) {
+    SCOPED_TRACE(watching ? "with a watch" : "without a watch");
+    std::optional<InterruptWatch> watch;
+    if (watching) watch.emplace([] {});
+    {
+      EndingSignalsHeldBack held_back;
+      EXPECT_EQ(blocked(SIGTERM), watching) << "a default action must not wait for a stalled write";
+      EXPECT_EQ(blocked(SIGUSR1), watching);
+      EXPECT_FALSE(blocked(SIGPIPE));
+    }
+    EXPECT_FALSE(blocked(SIGTERM));
+    EXPECT_FALSE(blocked(SIGUSR1));
+    EXPECT_TRUE(blocked(SIGUSR2));
+  }
+  ::pthread_sigmask(SIG_UNBLOCK, &usr2, nullptr);
 }
 
 }  // namespace
