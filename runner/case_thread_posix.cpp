@@ -1,8 +1,12 @@
+#include <poll.h>
 #include <pthread.h>
 #include <sched.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <chrono>
 #include <cstdlib>
 #include <exception>
@@ -29,6 +33,15 @@ struct CaseThread::Shared {
   std::atomic<bool> raised{false};
   // 1 once the work has ended and the thread runs none of it any more.
   std::atomic<int> ended{0};
+  // Readable once `ended` is 1; -1 when the system gave no descriptor.
+  int ended_fd = -1;
+
+  Shared() = default;
+  Shared(const Shared&) = delete;
+  Shared& operator=(const Shared&) = delete;
+  ~Shared() {
+    if (ended_fd >= 0) ::close(ended_fd);
+  }
 };
 
 namespace {
@@ -109,7 +122,11 @@ extern "C" void* run_case_thread(void* argument) {
     shared->work = nullptr;
   }
   shared->ended.store(1, std::memory_order_release);
-  shared->ended.notify_one();
+  if (shared->ended_fd >= 0) {
+    const std::uint64_t one = 1;
+    while (::write(shared->ended_fd, &one, sizeof one) < 0 && errno == EINTR) {
+    }
+  }
   return nullptr;
 }
 
@@ -130,7 +147,17 @@ void CaseThread::join() {
   while (shared_->ended.load(std::memory_order_acquire) == 0 && std::chrono::steady_clock::now() < watch_until) {
     pause_briefly();
   }
-  shared_->ended.wait(0, std::memory_order_acquire);
+  // A wait in poll, which a signal reaches in every build (the handler of an
+  // interrupt must run on this thread while it waits), rather than a bare
+  // futex wait that an instrumented runtime may not see.
+  while (shared_->ended.load(std::memory_order_acquire) == 0) {
+    if (shared_->ended_fd >= 0) {
+      pollfd ready{shared_->ended_fd, POLLIN, 0};
+      ::poll(&ready, 1, -1);
+    } else {
+      ::poll(nullptr, 0, 10);
+    }
+  }
   joined_ = true;
   set_aside_ended_thread({shared_->thread, shared_->stack});
 }
@@ -146,6 +173,8 @@ SpawnResult spawn_case_thread(std::string name, std::size_t stack_size, std::fun
   shared->stack = *stack;
   shared->name = std::move(name);
   shared->work = std::move(work);
+  // Without a descriptor join watches the flag in short sleeps.
+  shared->ended_fd = ::eventfd(0, EFD_CLOEXEC);
 
   pthread_attr_t attributes;
   int error = pthread_attr_init(&attributes);

@@ -1,10 +1,14 @@
 #include "runner/cleanup_registry.hpp"
 
+#include <utility>
 #include <vector>
 
 #include "runner/process_groups.hpp"
 
 namespace runner {
+
+// A signal handler reads the slots.
+static_assert(std::atomic<int>::is_always_lock_free);
 
 CleanupRegistry::Hold::Hold(CleanupRegistry& registry) : registry_(registry) {
   std::unique_lock lock(registry_.mutex_);
@@ -20,10 +24,39 @@ CleanupRegistry::Hold::~Hold() {
 
 CleanupRegistry::CleanupRegistry(std::chrono::milliseconds grace) : grace_(grace) {}
 
+CleanupRegistry::~CleanupRegistry() {
+  LeaderSlots* chunk = first_slots_.next.load();
+  while (chunk != nullptr) delete std::exchange(chunk, chunk->next.load());
+}
+
+std::atomic<int>* CleanupRegistry::claim_slot(int leader) {
+  LeaderSlots* chunk = &first_slots_;
+  for (;;) {
+    for (std::atomic<int>& slot : chunk->leaders) {
+      if (slot.load() == 0) {
+        slot.store(leader);
+        return &slot;
+      }
+    }
+    LeaderSlots* next = chunk->next.load();
+    if (next == nullptr) {
+      next = new LeaderSlots();
+      chunk->next.store(next);
+    }
+    chunk = next;
+  }
+}
+
 CleanupRegistry::Id CleanupRegistry::add_process_group(const Hold&, int leader) {
   std::lock_guard lock(mutex_);
   const Id id = next_id_++;
-  process_groups_.emplace(id, leader);
+  auto [entry, added] = process_groups_.emplace(id, GroupEntry{leader, nullptr});
+  try {
+    entry->second.slot = claim_slot(leader);
+  } catch (...) {
+    process_groups_.erase(entry);
+    throw;
+  }
   return id;
 }
 
@@ -34,10 +67,35 @@ CleanupRegistry::Id CleanupRegistry::add_action(const Hold&, std::function<void(
   return id;
 }
 
-void CleanupRegistry::remove(const Hold&, Id id) {
+void CleanupRegistry::remove(const Hold& hold, Id id) {
+  remove_process_group(hold, id);
   std::lock_guard lock(mutex_);
-  process_groups_.erase(id);
   actions_.erase(id);
+}
+
+bool CleanupRegistry::remove_process_group(const Hold&, Id id) {
+  {
+    std::lock_guard lock(mutex_);
+    auto found = process_groups_.find(id);
+    if (found != process_groups_.end()) {
+      found->second.slot->store(0);
+      process_groups_.erase(found);
+    }
+  }
+  // The slot is cleared before the flag is read, and the killer sets the
+  // flag before it reads the slots (both sequentially consistent): either
+  // it no longer sees this leader, or the caller learns not to reap it.
+  return !killing_now_.load();
+}
+
+void CleanupRegistry::kill_process_groups_now() noexcept {
+  killing_now_.store(true);
+  for (const LeaderSlots* chunk = &first_slots_; chunk != nullptr; chunk = chunk->next.load()) {
+    for (const std::atomic<int>& slot : chunk->leaders) {
+      const int leader = slot.load();
+      if (leader > 0) kill_process_group_now(leader);
+    }
+  }
 }
 
 void CleanupRegistry::run_all() {
@@ -51,7 +109,7 @@ void CleanupRegistry::run_all() {
     }
     state_ = State::Running;
     changed_.wait(lock, [&] { return holds_ == 0; });
-    for (const auto& [id, leader] : process_groups_) leaders.push_back(leader);
+    for (const auto& [id, entry] : process_groups_) leaders.push_back(entry.leader);
     actions.swap(actions_);
   }
   // Processes first: a tool still running could write into a directory

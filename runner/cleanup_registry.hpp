@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -40,6 +41,7 @@ class CleanupRegistry {
   // `grace`: how long run_all lets process groups end after SIGTERM before
   // it sends SIGKILL.
   explicit CleanupRegistry(std::chrono::milliseconds grace = std::chrono::seconds(1));
+  ~CleanupRegistry();
   CleanupRegistry(const CleanupRegistry&) = delete;
   CleanupRegistry& operator=(const CleanupRegistry&) = delete;
 
@@ -54,6 +56,16 @@ class CleanupRegistry {
   // Removes an entry; it will not be cleaned up.
   void remove(const Hold& hold, Id id);
 
+  // Removes a process group's entry and tells whether its leader may be
+  // reaped now: false once kill_process_groups_now has begun, which may
+  // still signal the group (the process is ending then).
+  bool remove_process_group(const Hold& hold, Id id);
+
+  // Sends SIGKILL to every registered process group, for a process that
+  // must end at once (a second interrupt). Async-signal-safe: it takes no
+  // lock and reads only slots that registering and removing keep current.
+  void kill_process_groups_now() noexcept;
+
   // Ends every registered process group (SIGTERM, then SIGKILL to each
   // group after at most the grace period), then runs every registered action
   // in the order they were registered; an action that throws is skipped.
@@ -64,13 +76,31 @@ class CleanupRegistry {
  private:
   enum class State { Open, Running, Done };
 
+  // Leaders readable without a lock (0: a free slot), in chunks that are
+  // linked once and freed only with the registry.
+  struct LeaderSlots {
+    static constexpr std::size_t kCount = 64;
+    std::atomic<int> leaders[kCount] = {};
+    std::atomic<LeaderSlots*> next{nullptr};
+  };
+  struct GroupEntry {
+    int leader;
+    std::atomic<int>* slot;
+  };
+
+  // A free slot, holding `leader`; called with mutex_ held.
+  std::atomic<int>* claim_slot(int leader);
+
   std::chrono::milliseconds grace_;
   std::mutex mutex_;
   std::condition_variable changed_;
   State state_ = State::Open;
   std::size_t holds_ = 0;
   Id next_id_ = 1;
-  std::map<Id, int> process_groups_;
+  std::map<Id, GroupEntry> process_groups_;
+  LeaderSlots first_slots_;
+  // Set by kill_process_groups_now before it reads the slots.
+  std::atomic<bool> killing_now_{false};
   std::map<Id, std::function<void()>> actions_;
 };
 
@@ -127,6 +157,22 @@ class CleanupRegistration {
     if (gone) registry_->remove(hold, id_);
     registry_ = nullptr;
     return !gone;
+  }
+
+  // For a process group's entry: removes it, then runs `reap` (which reaps
+  // the leader) unless the registry is killing every group at once, which
+  // may still signal this one; the reap then never happens, as the process
+  // is ending.
+  template <typename Reap>
+  void retire_process_group(Reap&& reap) {
+    if (registry_ == nullptr) {
+      reap();
+      return;
+    }
+    CleanupRegistry::Hold hold(*registry_);
+    const bool may_reap = registry_->remove_process_group(hold, id_);
+    registry_ = nullptr;
+    if (may_reap) reap();
   }
 
  private:

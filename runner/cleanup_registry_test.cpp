@@ -194,5 +194,41 @@ TEST(CleanupRegistry, EndsProcessGroupsWithTermThenKillBeforeTheActionsAndNeverR
   }
 }
 
+TEST(CleanupRegistry, KillingAtOnceReachesEveryRegisteredGroupAndForbidsReapingAfterwards) {
+  CleanupRegistry registry;
+  // More groups than one block of slots, and every other one removed before
+  // the kill: only the registered ones die.
+  constexpr int kGroups = 70;
+  std::vector<Child> children;
+  std::vector<CleanupRegistry::Id> ids;
+  for (int i = 0; i < kGroups; ++i) {
+    children.push_back(start_group("trap '' TERM; echo ready; exec sleep 60"));
+    first_line(children.back().output);
+    CleanupRegistry::Hold hold(registry);
+    ids.push_back(registry.add_process_group(hold, children.back().pid));
+  }
+  for (int i = 0; i < kGroups; i += 2) {
+    CleanupRegistry::Hold hold(registry);
+    EXPECT_TRUE(registry.remove_process_group(hold, ids[i])) << "no kill has begun";
+  }
+  registry.kill_process_groups_now();
+  for (int i = 0; i < kGroups; ++i) {
+    SCOPED_TRACE(i);
+    if (i % 2 == 0) {
+      siginfo_t info{};
+      ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(children[i].pid), &info, WEXITED | WNOHANG), 0);
+      EXPECT_EQ(info.si_pid, 0) << "a removed group was left alone";
+      ::kill(children[i].pid, SIGKILL);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(children[i].pid, &status, 0), children[i].pid);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGKILL);
+    ::close(children[i].output);
+  }
+  CleanupRegistry::Hold hold(registry);
+  EXPECT_FALSE(registry.remove_process_group(hold, ids[1])) << "the kill may still reach the group";
+}
+
 }  // namespace
 }  // namespace runner

@@ -38,8 +38,12 @@ int run(const RunOptions& options, CaseTable table) {
   Report report = make_report(options, ReportUse::Run, workers > 1);
 
   // An interrupt ends what the running cases started, removes what they
-  // made, and then the process, by the same signal.
-  std::optional<InterruptWatch> interrupts(std::in_place, [] { process_cleanup().run_all(); });
+  // made, and then the process, by the same signal; a second one kills what
+  // they started and ends the process at once. The registry exists before
+  // the watch, so that a signal handler only looks it up.
+  process_cleanup();
+  std::optional<InterruptWatch> interrupts(std::in_place, [] { process_cleanup().run_all(); },
+                                           [] { process_cleanup().kill_process_groups_now(); });
   // A case that ends the process fails the run, until the runner returns
   // (the abandoned cases below are still part of the run).
   ExitWatch exits;

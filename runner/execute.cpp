@@ -8,6 +8,7 @@
 
 #include "runner/bencher.hpp"
 #include "runner/capture.hpp"
+#include "runner/case_scope.hpp"
 #include "runner/case_thread.hpp"
 #include "runner/decide_outcome.hpp"
 #include "runner/fatal_error.hpp"
@@ -86,10 +87,14 @@ CompletedTest run_case_body(const SelectedCase& selected, const CaseSettings& se
   {
     std::optional<ScopedCapture> capturing;
     if (settings.capture) capturing.emplace(buffer);
+    // What the case's tools left running ends with the case, after its body
+    // and outside the time counted for it.
+    CaseScope scope;
     std::optional<std::chrono::steady_clock::time_point> start;
     if (settings.time_limits) start = std::chrono::steady_clock::now();
     entry = call_entry(descriptor, settings.measure_benchmark);
     if (start) exec_time = std::chrono::duration_cast<Duration>(std::chrono::steady_clock::now() - *start);
+    scope.finish();
   }
   TestOutcome outcome = entry.samples && !entry.failure
                             ? TestOutcome::measured(*entry.samples)

@@ -1,23 +1,29 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 
 namespace runner {
 
-// While it lives, the first SIGINT, SIGTERM or SIGHUP (each one that was not
+// While it lives, the first of the signals that end a job (SIGINT, SIGTERM,
+// SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2 and SIGALRM; each one that was not
 // ignored when the watch began) ends the process in order. On a thread of
-// the watch: the three signals go back to their default action, so that a
-// second one ends the process at once; standard output and standard error
-// are taken from every other thread (once a write in progress has ended);
-// `on_interrupt` runs; both streams are flushed; and the process ends by
-// the same signal with its default action. The signal handler itself only
-// notes the signal. The threads' signal masks stay as they are, and
-// programs the process starts, and children it forks, get the dispositions
-// they would get without the watch. One watch at a time.
+// the watch: standard output and standard error are taken from every other
+// thread (once a write in progress has ended, waiting a moment at most);
+// `on_interrupt` runs; what the two streams still hold is written only if
+// that cannot keep the process waiting (a stalled reader never does); and
+// the process ends by the same signal with its default action. Any of the
+// signals that comes while the first is handled ends the process at once by
+// that signal, after `on_repeat` (which must be async-signal-safe) has run
+// in its handler. The handler otherwise only notes the signal. Other signals
+// are left alone, the threads' signal masks stay as they are (the watch's
+// thread takes the signals too), and programs
+// the process starts, and children it forks, get the dispositions they
+// would get without the watch. One watch at a time.
 class InterruptWatch {
  public:
-  explicit InterruptWatch(std::function<void()> on_interrupt);
+  explicit InterruptWatch(std::function<void()> on_interrupt, void (*on_repeat)() = nullptr);
   // Puts the previous dispositions back. When an interrupt is being handled
   // it never returns: the process ends by that signal.
   ~InterruptWatch();
@@ -27,6 +33,26 @@ class InterruptWatch {
  private:
   struct State;
   std::unique_ptr<State> state_;
+};
+
+// While it lives, and an InterruptWatch runs, the signals the watch handles
+// are blocked on this thread, so that such a signal goes to a thread that
+// takes it at once (the watch's own thread at the least): for a write that
+// may stall on a reader that does not read, during which some runtimes
+// (thread sanitizers) hold back a handler until the call returns. Without a
+// watch it does nothing. The mask is restored when it ends.
+// The thread must start no process while it lives: a child would inherit
+// the mask.
+class EndingSignalsHeldBack {
+ public:
+  EndingSignalsHeldBack();
+  ~EndingSignalsHeldBack();
+  EndingSignalsHeldBack(const EndingSignalsHeldBack&) = delete;
+  EndingSignalsHeldBack& operator=(const EndingSignalsHeldBack&) = delete;
+
+ private:
+  // The signals (bit n for signal n) that this object blocked.
+  std::uint64_t blocked_ = 0;
 };
 
 }  // namespace runner

@@ -13,4 +13,19 @@ namespace runner {
 // the leaders to end. Never reaps a leader: its owner does.
 void end_process_groups(const std::vector<int>& leaders, std::chrono::milliseconds grace);
 
+// Ends what still runs in the process groups of `leaders`, children of this
+// process that have ended and have not been reaped (so that no group's
+// number can have been given to anyone else): SIGTERM to each group that
+// still has a running member, SIGKILL to those that still have one after
+// `grace`. Waits only while some member runs, as far as the system lets
+// this process see; when it cannot tell, it waits the whole grace. Never
+// reaps a leader.
+void end_group_leftovers(const std::vector<int>& leaders, std::chrono::milliseconds grace);
+
+// Sends SIGKILL to the process group led by `leader`. Async-signal-safe.
+void kill_process_group_now(int leader) noexcept;
+
+// Reaps the ended child `pid`.
+void reap_child(int pid) noexcept;
+
 }  // namespace runner

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <system_error>
 
+#include "runner/interrupt_watch.hpp"
 #include "runner/os_error.hpp"
 #include "runner/stdio_diversion.hpp"
 
@@ -17,12 +18,16 @@ namespace {
 
 }  // namespace
 
+// A report write may stall on a reader that does not read; an interrupt
+// must not wait for it to end.
 void StdioStream::write(std::string_view bytes) {
+  EndingSignalsHeldBack held_back;
   errno = 0;
   if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), stream_) != bytes.size()) throw_stream_error();
 }
 
 void StdioStream::flush() {
+  EndingSignalsHeldBack held_back;
   errno = 0;
   if (std::fflush(stream_) != 0) throw_stream_error();
 }

@@ -1,17 +1,20 @@
 #!/usr/bin/env python3
 """Black-box tests that a run leaves nothing behind however it ends: an
-interrupt by signal, fail-fast with cases still running, an output error in
-the middle of a run. The tool is a fake that keeps running and notes the
-process ids of itself and of a child in a directory; the homes go to a
-private temporary directory."""
+interrupt by signal (also a second one, and one while the report stream is
+stalled), fail-fast with cases still running, an output error in the middle
+of a run, and a normal run whose tool leaves a background process. The tool
+is a fake that keeps running and notes the process ids of itself and of a
+child in a directory; the homes go to a private temporary directory."""
 
 import argparse
+import fcntl
 import os
 import resource
 import signal
 import subprocess
 import sys
 import tempfile
+import termios
 import time
 import unittest
 
@@ -23,13 +26,19 @@ ARGS = None
 # the fake tool keeps running for all but golden_setup.
 DIRECT = ["golden_list_empty", "golden_setup", "golden_stop_all", "golden_unknown_cmd"]
 SLOW = ["golden_list_empty", "golden_stop_all", "golden_stop_nonexistent", "golden_unknown_cmd"]
+# The signals with which a job is ended.
+ENDING = (signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT, signal.SIGUSR1, signal.SIGUSR2,
+          signal.SIGALRM)
+F_GETPIPE_SZ = 1032
 
 
 def default_signals():
     # A runner started with a signal ignored keeps it ignored; the tests
-    # start it as a shell would start a foreground job.
-    for number in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+    # start it as a shell would start a foreground job. SIGQUIT leaves no
+    # core file behind.
+    for number in ENDING:
         signal.signal(number, signal.SIG_DFL)
+    resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
 
 
 def running(pid):
@@ -52,15 +61,24 @@ class Scratch:
         os.mkdir(self.homes)
         os.mkdir(self.pids)
 
-    def env(self, **extra):
+    def env(self, tool="slow.sh", **extra):
         env = {k: v for k, v in os.environ.items()
                if not k.startswith("TEST_") and k not in ("UNSTABLE_BOOTSTRAP", "BACKTRACE")}
-        env.update(KIVO_BINARY=os.path.join(FAKE_TOOLS, "slow.sh"),
+        env.update(KIVO_BINARY=os.path.join(FAKE_TOOLS, tool),
                    TMPDIR=self.homes, FAKE_TOOL_PIDS=self.pids, **extra)
         return env
 
     def noted(self):
-        return [int(name) for name in os.listdir(self.pids)]
+        return [int(name) for name in os.listdir(self.pids) if name.isdigit()]
+
+    def wait_for_sigterm(self, runner):
+        """Waits until a tool notes that a SIGTERM reached it."""
+        deadline = time.monotonic() + 60
+        while not any(name.startswith("term-") for name in os.listdir(self.pids)):
+            if runner.poll() is not None or time.monotonic() > deadline:
+                runner.kill()
+                raise AssertionError(f"no tool noted a SIGTERM: {runner.communicate()}")
+            time.sleep(0.01)
 
     def wait_for_tools(self, count, runner):
         deadline = time.monotonic() + 60
@@ -85,35 +103,94 @@ class NothingLeftBehind(unittest.TestCase):
     def setUp(self):
         self.new_scratch()
 
-    def assert_nothing_left(self):
-        self.assertEqual(os.listdir(self.scratch.homes), [], "homes left in the temporary directory")
+    def assert_nothing_left(self, homes=True):
+        if homes:
+            self.assertEqual(os.listdir(self.scratch.homes), [], "homes left in the temporary directory")
         deadline = time.monotonic() + 10
         while any(running(pid) for pid in self.scratch.noted()) and time.monotonic() < deadline:
             time.sleep(0.05)
         self.assertEqual([pid for pid in self.scratch.noted() if running(pid)], [], "tool processes left")
 
     def test_interrupt_by_signal(self):
-        for number in (signal.SIGINT, signal.SIGTERM):
-            for threads, cases in ((1, SLOW[:2]), (4, SLOW)):
-                with self.subTest(signal=number.name, threads=threads):
-                    if threads == 1 and os.environ.get("GOLDEN_SANITIZE") == "thread":
-                        # ThreadSanitizer holds back a signal's handler while the
-                        # receiving thread sleeps in a call it does not intercept,
-                        # as the serial runner does while it waits for its case.
-                        self.skipTest("the thread sanitizer defers the handler during a serial wait")
-                    self.new_scratch()
-                    runner = subprocess.Popen(
-                        [ARGS.golden, "--test-threads", str(threads), "--exact", *cases],
-                        stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=self.scratch.env(),
-                        preexec_fn=default_signals)
-                    # Each running tool notes itself and its child.
-                    self.scratch.wait_for_tools(2 * min(threads, len(cases)), runner)
-                    runner.send_signal(number)
-                    out, err = runner.communicate(timeout=60)
-                    self.assertEqual(runner.returncode, -number, err)
-                    self.assertTrue(out.startswith(f"\nrunning {len(cases)} tests\n".encode()), out)
-                    self.assertEqual(err, b"")
-                    self.assert_nothing_left()
+        rows = [(number, threads) for number in ENDING for threads in (1, 4)]
+        for number, threads in rows:
+            cases = SLOW[:2] if threads == 1 else SLOW
+            with self.subTest(signal=number.name, threads=threads):
+                self.new_scratch()
+                runner = subprocess.Popen(
+                    [ARGS.golden, "--test-threads", str(threads), "--exact", *cases],
+                    stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=self.scratch.env(),
+                    preexec_fn=default_signals)
+                # Each running tool notes itself and its child.
+                self.scratch.wait_for_tools(2 * min(threads, len(cases)), runner)
+                runner.send_signal(number)
+                out, err = runner.communicate(timeout=60)
+                self.assertEqual(runner.returncode, -number, err)
+                self.assertTrue(out.startswith(f"\nrunning {len(cases)} tests\n".encode()), out)
+                self.assertEqual(err, b"")
+                self.assert_nothing_left()
+
+    def test_second_interrupt_kills_the_tools_at_once(self):
+        # The tools outlast SIGTERM, so the clean-up of the first interrupt
+        # waits its grace; the second interrupt comes during that wait.
+        runner = subprocess.Popen(
+            [ARGS.golden, "--test-threads", "4", "--exact", *SLOW],
+            stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=self.scratch.env("stubborn.sh"),
+            preexec_fn=default_signals)
+        self.scratch.wait_for_tools(8, runner)
+        runner.send_signal(signal.SIGINT)
+        self.scratch.wait_for_sigterm(runner)
+        runner.send_signal(signal.SIGINT)
+        out, err = runner.communicate(timeout=60)
+        self.assertEqual(runner.returncode, -signal.SIGINT, err)
+        self.assertEqual(err, b"")
+        # Homes may stay: the user asked for an end at once.
+        self.assert_nothing_left(homes=False)
+
+    def test_interrupt_while_the_report_stream_is_stalled(self):
+        # A failure message of 300,000 bytes fills the report pipe, which
+        # nobody reads, and the runner blocks writing it: once the pipe holds
+        # half its capacity, the rest of the message cannot fit.
+        runner = subprocess.Popen(
+            [ARGS.golden, "--test-threads", "1", "--exact", "golden_stop_nonexistent"],
+            stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=self.scratch.env("loud_stderr.sh"),
+            preexec_fn=default_signals)
+        self.addCleanup(runner.stdout.close)
+        self.addCleanup(runner.stderr.close)
+        capacity = fcntl.fcntl(runner.stdout.fileno(), F_GETPIPE_SZ)
+        deadline = time.monotonic() + 60
+        while True:
+            held = int.from_bytes(fcntl.ioctl(runner.stdout.fileno(), termios.FIONREAD, b"\0" * 4), "little")
+            if held >= capacity // 2:
+                break
+            if runner.poll() is not None or time.monotonic() > deadline:
+                runner.kill()
+                self.fail(f"the report did not fill its pipe: {held} of {capacity} bytes")
+            time.sleep(0.02)
+        runner.send_signal(signal.SIGTERM)
+        try:
+            runner.wait(timeout=30)
+        except subprocess.TimeoutExpired:
+            runner.kill()
+            runner.wait()
+            self.fail("still running 30 s after SIGTERM")
+        self.assertEqual(runner.returncode, -signal.SIGTERM)
+        self.assert_nothing_left()
+
+    def test_background_process_of_a_tool_ends_with_its_case(self):
+        # The tool exits at once and leaves a process in its group that keeps
+        # writing into the home; a normal run ends it before the home goes.
+        for threads in (1, 4):
+            with self.subTest(threads=threads):
+                self.new_scratch()
+                result = subprocess.run(
+                    [ARGS.golden, "--test-threads", str(threads), "--exact", *SLOW],
+                    stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=self.scratch.env("daemon.sh"),
+                    preexec_fn=default_signals, timeout=100)
+                self.assertIn(b"test result: FAILED. 1 passed; 3 failed;", result.stdout)
+                self.assertEqual(result.stderr, b"")
+                self.assertEqual(len(self.scratch.noted()), len(SLOW))
+                self.assert_nothing_left()
 
     def run_abandoning(self, *options, **env):
         # golden_setup fails as soon as the three other tools run (two notes

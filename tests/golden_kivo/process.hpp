@@ -42,8 +42,11 @@ struct RunResult {
 // input at once, drains its two output streams concurrently until both end,
 // and waits for it without a time limit. No descriptor of this process leaks
 // into the child. The child leads a process group of its own, registered
-// with the process's clean-up (runner::process_cleanup) until it has ended.
-// Safe to call from many threads at once.
+// with the process's clean-up (runner::process_cleanup). On a thread that
+// runs a case (runner::current_case_scope), the ended child stays unreaped
+// and registered until the case ends, when whatever still runs in its group
+// is ended; elsewhere it is reaped at once. Safe to call from many threads
+// at once.
 RunResult run(const ToolCommand& command);
 
 }  // namespace golden

@@ -10,7 +10,9 @@
 #include <system_error>
 #include <thread>
 
+#include "runner/case_scope.hpp"
 #include "runner/cleanup_registry.hpp"
+#include "runner/process_groups.hpp"
 #include "tests/golden_kivo/process.hpp"
 #include "tests/golden_kivo/stream_reader.hpp"
 
@@ -152,26 +154,33 @@ int spawn_registered(const ToolCommand& spec, const Pipe& in, const Pipe& out, c
   return 0;
 }
 
-// Waits for `pid` to end; removes its registration before reaping it, so
-// that a clean-up never signals a number that may have been reused. Returns
-// 0 and its exit code (-1 after a signal), or the wait's errno.
-int wait_for(pid_t pid, runner::CleanupRegistration& registration, std::int32_t* exit_code) {
+// Waits for `pid` to end without reaping it. Returns 0 and its exit code
+// (-1 after a signal), or the wait's errno.
+int wait_for_end(pid_t pid, std::int32_t* exit_code) {
   siginfo_t ended{};
-  int error = 0;
   while (::waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOWAIT) != 0) {
-    if (errno != EINTR) {
-      error = errno;
-      break;
-    }
-  }
-  registration.retire();
-  if (error != 0) return error;
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) return errno;
   }
-  *exit_code = WIFEXITED(status) ? static_cast<std::int32_t>(WEXITSTATUS(status)) : -1;
+  *exit_code = ended.si_code == CLD_EXITED ? static_cast<std::int32_t>(ended.si_status) : -1;
   return 0;
+}
+
+// Settles the ended child `pid`: the running case keeps its process group,
+// unreaped and registered, until the case ends (a background process the
+// tool left may serve a later step of the case). Without a case on this
+// thread (a thread the case started itself, or no case at all) the child
+// is reaped now, after its registration is removed, so that a clean-up never
+// signals a number that may have been reused.
+void settle(pid_t pid, runner::CleanupRegistration& registration) {
+  if (runner::CaseScope* scope = runner::current_case_scope()) {
+    try {
+      scope->keep_process_group(pid, registration);
+      return;
+    } catch (const std::bad_alloc&) {
+      // No room in the case's list: reaped now.
+    }
+  }
+  registration.retire_process_group([pid] { runner::reap_child(pid); });
 }
 
 }  // namespace
@@ -214,7 +223,12 @@ RunResult run(const ToolCommand& spec) {
     close_fd(err.read_end);
   }
   std::int32_t exit_code = -1;
-  int wait_error = wait_for(pid, registration, &exit_code);
+  const int wait_error = wait_for_end(pid, &exit_code);
+  if (wait_error == 0) {
+    settle(pid, registration);
+  } else {
+    registration.retire();
+  }
   if (stdout_reader.joinable()) stdout_reader.join();
   if (stderr_reader.joinable()) stderr_reader.join();
   close_fd(out.read_end);

@@ -3,13 +3,19 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <fstream>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <thread>
 
+#include "runner/case_scope.hpp"
 #include "tests/golden_kivo/test_support.hpp"
 
 namespace golden {
@@ -127,6 +133,52 @@ TEST(RunProcess, NoDescriptorLeaksIntoChildrenStartedAtOnce) {
       EXPECT_TRUE(fd <= 2 || (before.count(fd) != 0 && after.count(fd) != 0)) << "descriptor " << fd << " leaked";
     }
     EXPECT_GE(count, 15);
+  }
+}
+
+// Whether `pid` runs; a zombie does not.
+bool running(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text;
+  if (!std::getline(stat, text)) return false;
+  const std::size_t end = text.rfind(')');
+  return end != std::string::npos && text.compare(end, 3, ") Z") != 0;
+}
+
+// Whether the child `pid` has ended and waits to be reaped.
+bool unreaped(pid_t pid) {
+  siginfo_t info{};
+  return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
+}
+
+TEST(RunProcess, InACaseWhatAToolLeftRunsUntilTheCaseEndsThenGoesBeforeTheDeferredWork) {
+  using namespace std::chrono_literals;
+  // The tool prints its own id and its background child's, then exits.
+  const std::vector<std::string> scripts = {
+      "sleep 120 </dev/null >/dev/null 2>&1 & echo $$ $!",
+      "(trap '' TERM; exec sleep 120) </dev/null >/dev/null 2>&1 & echo $$ $!",
+  };
+  for (const std::string& script : scripts) {
+    SCOPED_TRACE(script);
+    std::optional<runner::CaseScope> scope(std::in_place, 50ms);
+    RunResult first = run_shell(script);
+    ASSERT_EQ(first.error, 0);
+    pid_t tool = 0;
+    pid_t background = 0;
+    std::istringstream(first.output.stdout_bytes) >> tool >> background;
+    ASSERT_GT(background, 0) << first.output.stdout_bytes;
+    EXPECT_TRUE(unreaped(tool)) << "its group's number stays taken";
+    RunResult later = run_shell("kill -0 " + std::to_string(background));
+    ASSERT_EQ(later.error, 0);
+    EXPECT_EQ(later.output.exit_code, 0) << "a later step of the case still reaches it";
+    bool gone_before_deferred = false;
+    scope->defer([&] { gone_before_deferred = !running(background); });
+    scope->finish();
+    EXPECT_EQ(runner::current_case_scope(), nullptr);
+    EXPECT_TRUE(gone_before_deferred);
+    EXPECT_FALSE(running(background));
+    EXPECT_FALSE(unreaped(tool)) << "reaped once the group ended";
+    if (running(background)) ::kill(background, SIGKILL);
   }
 }
 

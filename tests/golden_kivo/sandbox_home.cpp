@@ -1,5 +1,9 @@
 #include "tests/golden_kivo/sandbox_home.hpp"
 
+#include <memory>
+#include <new>
+
+#include "runner/case_scope.hpp"
 #include "runner/os_error.hpp"
 #include "tests/golden_kivo/failure_messages.hpp"
 #include "tests/golden_kivo/file_system.hpp"
@@ -51,6 +55,28 @@ void warn_not_removed(const std::filesystem::path& path, int error) noexcept {
 }  // namespace
 
 void SandboxHome::release() noexcept {
+  if (path_.empty()) return;
+  // Processes the case's tools left may still write here: the home goes
+  // once the case has ended them.
+  if (runner::CaseScope* scope = runner::current_case_scope(); scope != nullptr && scope->keeps_process_groups()) {
+    std::shared_ptr<SandboxHome> kept;
+    try {
+      // The move happens only once the room for it is there.
+      kept = std::make_shared<SandboxHome>(std::move(*this));
+      scope->defer([kept] { kept->remove_now(); });
+      return;
+    } catch (const std::bad_alloc&) {
+      // Removed now, wherever it is held.
+      if (kept) {
+        kept->remove_now();
+        return;
+      }
+    }
+  }
+  remove_now();
+}
+
+void SandboxHome::remove_now() noexcept {
   if (path_.empty()) return;
   // A home that cannot be removed now (descriptors or memory ran short)
   // stays registered: the process's final clean-up tries again and warns

@@ -10,11 +10,13 @@
 namespace golden {
 
 // Owns one private home directory for a case and removes it, with all it
-// holds, when destroyed. A home made by sandbox_home is also in the
-// process's clean-up registry, so that it is removed when the process ends
-// before the case does; one whose removal fails stays there for the final
-// clean-up, which warns on standard error if it fails again. A failed
-// removal of a home never registered is told at once. Move-only.
+// holds, when destroyed; while the case keeps process groups of its tools
+// (runner::CaseScope), the removal waits until the case ends, after them. A
+// home made by sandbox_home is also in the process's clean-up registry, so
+// that it is removed when the process ends before the case does; one whose
+// removal fails stays there for the final clean-up, which warns on standard
+// error if it fails again. A failed removal of a home never registered is
+// told at once. Move-only.
 class SandboxHome {
  public:
   explicit SandboxHome(std::filesystem::path path, runner::CleanupRegistration registration = {})
@@ -30,6 +32,7 @@ class SandboxHome {
 
  private:
   void release() noexcept;
+  void remove_now() noexcept;
 
   std::filesystem::path path_;
   runner::CleanupRegistration registration_;
