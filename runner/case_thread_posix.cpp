@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <chrono>
@@ -90,12 +91,24 @@ void join_ended_threads(bool wait) {
   ended.threads.erase(still_there, ended.threads.end());
 }
 
-void join_all_ended_threads() { join_ended_threads(true); }
+// The process whose threads are set aside. A child forked without exec
+// inherits the exit handler and a copy of the list, but not the threads: it
+// must neither join them (it would wait for ever) nor take the list's lock,
+// which another thread of the parent may have held at the fork.
+std::atomic<pid_t> ended_threads_owner{0};
+
+extern "C" void join_all_ended_threads() {
+  if (ended_threads_owner.load() != ::getpid()) return;
+  join_ended_threads(true);
+}
 
 void set_aside_ended_thread(EndedThread thread) {
   static std::once_flag registered;
   // No thread is left unjoined when the process ends.
-  std::call_once(registered, [] { std::atexit(join_all_ended_threads); });
+  std::call_once(registered, [] {
+    ended_threads_owner.store(::getpid());
+    std::atexit(join_all_ended_threads);
+  });
   EndedThreads& ended = ended_threads();
   std::lock_guard lock(ended.mutex);
   ended.threads.push_back(thread);
