@@ -112,7 +112,8 @@ void BM_FormatterOnly(benchmark::State& state) {
     formatter->on_run_start(kCases, std::nullopt);
     for (const runner::CaseDescriptor& row : rows.rows()) {
       formatter->on_case_start(row);
-      formatter->on_case_result(row, runner::TestOutcome::passed(), std::nullopt, "", summary);
+      formatter->on_case_result(runner::CompletedTest{0, row, runner::TestOutcome::passed(), std::nullopt, ""},
+                                summary);
       ++summary.passed;
     }
     summary.exec_time = std::chrono::milliseconds(1070);
@@ -149,6 +150,8 @@ void BM_JunitFailingOutput(benchmark::State& state) {
   std::string output;
   for (int line = 0; line < 64; ++line) output += std::string(63, 'x') + "\n";
   NullOutput out;
+  // One result whose output is made once: only the formatter's copies count.
+  runner::CompletedTest result{0, {}, runner::TestOutcome::failed(), std::nullopt, output};
   std::size_t large = 0;
   for (auto _ : state) {
     runner::JunitReportFormatter formatter(out.terminal);
@@ -157,7 +160,8 @@ void BM_JunitFailingOutput(benchmark::State& state) {
     const std::size_t before = large_allocations.load();
     formatter.on_run_start(kCases, std::nullopt);
     for (const runner::CaseDescriptor& row : rows.rows()) {
-      formatter.on_case_result(row, runner::TestOutcome::failed(), std::nullopt, output, summary);
+      result.descriptor = row;
+      formatter.on_case_result(result, summary);
       ++summary.failed;
     }
     benchmark::DoNotOptimize(formatter.on_run_finish(summary));

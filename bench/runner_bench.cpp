@@ -29,16 +29,11 @@ constexpr std::size_t trivial_case_count = 10000;
 
 class NullFormatter final : public runner::ReportFormatter {
  public:
-  void on_discovery_start() override {}
-  void on_case_discovered(const runner::CaseDescriptor&, std::string_view) override {}
-  void on_discovery_finish(const runner::DiscoverySummary&) override {}
   void on_run_start(std::size_t, std::optional<std::uint64_t>) override {}
   void on_case_start(const runner::CaseDescriptor&) override {}
   void on_case_timeout(const runner::CaseDescriptor&) override {}
-  void on_case_result(const runner::CaseDescriptor&, const runner::TestOutcome&,
-                      std::optional<runner::Duration>, std::string_view output,
-                      const runner::RunSummary&) override {
-    bytes += output.size();
+  void on_case_result(const runner::CompletedTest& result, const runner::RunSummary&) override {
+    bytes += result.captured_output.size();
   }
   bool on_run_finish(const runner::RunSummary& summary) override { return summary.failed == 0; }
   std::size_t bytes = 0;

@@ -12,7 +12,6 @@
 #include "runner/fatal_error.hpp"
 #include "runner/termination_watch.hpp"
 #include "runner/interrupt_watch.hpp"
-#include "runner/log_file.hpp"
 #include "runner/os_error.hpp"
 #include "runner/report/output_stream.hpp"
 #include "runner/report/report_factory.hpp"
@@ -35,7 +34,7 @@ void write_error_line(const std::string& text) {
 
 int run(const RunOptions& options, CaseTable table) {
   const std::size_t workers = worker_count(options);
-  Report report = make_report(options, ReportUse::Run, workers > 1);
+  RunReport report = make_run_report(options, workers > 1);
 
   // An interrupt ends what the running cases started, removes what they
   // made, and then the process, by the same signal; a second one kills what
@@ -52,7 +51,8 @@ int run(const RunOptions& options, CaseTable table) {
     std::optional<TerminationWatch> watch;
     if (!options.no_capture) watch.emplace();
     try {
-      status = run_cases(options, table, *report.formatter, workers) ? 0 : kFailureStatus;
+      RunReports reports(options, *report.formatter);
+      status = run_cases(options, table, reports.formatter(), workers) ? 0 : kFailureStatus;
     } catch (const IoError& error) {
       write_error_line(std::string("io error when running tests: ") + error.what());
     }
@@ -75,10 +75,9 @@ int run(const RunOptions& options, CaseTable table) {
 
 }  // namespace
 
-void list_cases(const RunOptions& options, CaseTable table, ReportFormatter& formatter) {
-  std::optional<LogFile> log;
-  if (options.logfile) log.emplace(*options.logfile);
-
+void list_cases(const RunOptions& options, CaseTable table, ListingFormatter& format) {
+  ListingReports reports(options, format);
+  ListingFormatter& formatter = reports.formatter();
   formatter.on_discovery_start();
   DiscoverySummary summary;
   for (const SelectedCase& selected : select_cases(options, table)) {
@@ -87,7 +86,6 @@ void list_cases(const RunOptions& options, CaseTable table, ReportFormatter& for
     ++(benchmark ? summary.benchmarks : summary.tests);
     if (selected.descriptor.ignore) ++summary.ignored;
     formatter.on_case_discovered(selected.descriptor, kind);
-    if (log) log->write_line(std::string(kind) + " " + std::string(selected.descriptor.name));
   }
   formatter.on_discovery_finish(summary);
 }
@@ -118,7 +116,7 @@ int run_static_cases(int argc, char** argv, CaseTable table) {
   }
   const RunOptions& options = std::get<Ready>(parsed).options;
   if (options.list) {
-    Report report = make_report(options, ReportUse::Listing, false);
+    ListingReport report = make_listing_report(options);
     try {
       list_cases(options, table, *report.formatter);
     } catch (const IoError& error) {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "runner/case_descriptor.hpp"
-#include "runner/report/report_formatter.hpp"
+#include "runner/report/listing_formatter.hpp"
 #include "runner/run_options.hpp"
 
 namespace runner {
@@ -12,8 +12,9 @@ namespace runner {
 // errors end the process with 101 on their own.
 int run_static_cases(int argc, char** argv, CaseTable table);
 
-// Writes the listing of the selected cases through `formatter` (and to the
-// log file when one is set). Throws IoError on the first write failure.
-void list_cases(const RunOptions& options, CaseTable table, ReportFormatter& formatter);
+// Writes the listing of the selected cases through `format`, and to the log
+// file when one is set (created first, each line after the format's). Throws
+// IoError on the first failure.
+void list_cases(const RunOptions& options, CaseTable table, ListingFormatter& format);
 
 }  // namespace runner

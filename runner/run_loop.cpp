@@ -1,15 +1,12 @@
 #include "runner/run_loop.hpp"
 
 #include <atomic>
-#include <cstdio>
 #include <deque>
 #include <memory>
 #include <optional>
-#include <string>
 #include <unordered_map>
 
 #include "runner/execute.hpp"
-#include "runner/log_file.hpp"
 #include "runner/run_summary.hpp"
 #include "runner/selection.hpp"
 
@@ -29,60 +26,25 @@ void keep_for_abandoned_cases(std::unique_ptr<ResultQueue> queue) {
   kept->push_back(std::move(queue));
 }
 
-std::string seconds_with_three_decimals(Duration time) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.3f", std::chrono::duration<double>(time).count());
-  return text;
-}
-
-// The log line of one result: the result word, the name, and the time.
-std::string log_line(const CompletedTest& completed) {
-  const CaseDescriptor& descriptor = completed.descriptor;
-  std::string line;
-  switch (completed.outcome.kind) {
-    case TestOutcome::Kind::Passed: line = "ok"; break;
-    case TestOutcome::Kind::Failed: line = "failed"; break;
-    case TestOutcome::Kind::FailedWithMessage: line = "failed: " + completed.outcome.message; break;
-    case TestOutcome::Kind::Ignored:
-      line = "ignored";
-      if (descriptor.ignore_message) {
-        line += ": ";
-        line += *descriptor.ignore_message;
-      }
-      break;
-    case TestOutcome::Kind::Measured: line = "bench"; break;
-    case TestOutcome::Kind::TimeLimitExceeded: line = "failed (time limit exceeded)"; break;
-  }
-  line += ' ';
-  line += descriptor.name;
-  if (completed.exec_time) line += " <" + seconds_with_three_decimals(*completed.exec_time) + "s>";
-  return line;
-}
-
-// One run's mutable state on the runner's thread: the summary, the log and
-// the formatter, and what it takes to hand a result to them.
+// One run's mutable state on the runner's thread: the summary and the
+// formatter, and what it takes to hand a result to them.
 class Run {
  public:
-  Run(const RunOptions& options, ReportFormatter& formatter) : formatter_(formatter) {
-    if (options.logfile) log_.emplace(*options.logfile);
-    summary_.show_output = options.show_output;
-  }
+  explicit Run(ReportFormatter& formatter) : formatter_(formatter) {}
 
   RunSummary& summary() { return summary_; }
 
-  // Logs, reports and counts one result; true when fail-fast ends the run.
+  // Reports and counts one result; true when fail-fast ends the run. The
+  // result, with its captured output, is gone afterwards: the formatters
+  // keep what their reports show.
   bool handle(CompletedTest completed, bool fail_fast) {
-    if (log_) log_->write_line(log_line(completed));
-    formatter_.on_case_result(completed.descriptor, completed.outcome, completed.exec_time,
-                              completed.captured_output, summary_);
-    const bool stop = fail_fast && completed.outcome.is_failing();
-    record_result(summary_, std::move(completed));
-    return stop;
+    formatter_.on_case_result(completed, summary_);
+    record_result(summary_, completed);
+    return fail_fast && completed.outcome.is_failing();
   }
 
  private:
   ReportFormatter& formatter_;
-  std::optional<LogFile> log_;
   RunSummary summary_;
 };
 
@@ -169,18 +131,12 @@ bool run_abandoned_cases() { return abandoned_cases; }
 
 bool run_cases(const RunOptions& options, CaseTable table, ReportFormatter& formatter, std::size_t workers,
                Clock::duration warning_after) {
-  Run run(options, formatter);
+  Run run(formatter);
   const Clock::time_point started = Clock::now();
   PreparedRun prepared = prepare_run(options, table);
   RunSummary& summary = run.summary();
   summary.filtered_out = prepared.filtered_out;
   summary.total = prepared.cases.size() + prepared.benchmarks.size();
-  // Room for every result in each list at once: no list is copied as it
-  // grows, and what stays unfilled is never touched.
-  for (std::vector<CaseOutput>* list : {&summary.successes, &summary.failures, &summary.ignores,
-                                        &summary.time_failures}) {
-    list->reserve(summary.total);
-  }
   formatter.on_run_start(summary.total, prepared.shuffle_seed);
 
   // Case threads may outlive an abandoned run and still deliver; the queue

@@ -10,10 +10,10 @@
 namespace runner {
 
 // Runs the selected cases of `table`, at most `workers` at a time, and drives
-// `formatter`. Returns the success flag of on_run_finish; throws IoError when
-// the log file cannot be created or a report or log write fails. A case still
-// running `warning_after` after it started gets one long-running warning
-// (parallel runs only).
+// `formatter` (which may stand for several reports, the log file among them).
+// Returns the success flag of on_run_finish; throws IoError when a report
+// write fails. A case still running `warning_after` after it started gets one
+// long-running warning (parallel runs only).
 bool run_cases(const RunOptions& options, CaseTable table, ReportFormatter& formatter, std::size_t workers,
                std::chrono::steady_clock::duration warning_after = std::chrono::seconds(60));
 

@@ -5,8 +5,6 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <mutex>
 #include <sstream>
@@ -79,14 +77,10 @@ class RecordingFormatter : public ReportFormatter {
  public:
   std::vector<std::string> events;
   std::vector<std::string> outputs;
+  std::vector<std::string> messages;
   std::vector<std::size_t> counts_seen;
   std::size_t fail_on_result = SIZE_MAX;
 
-  void on_discovery_start() override { events.push_back("discovery_start"); }
-  void on_case_discovered(const CaseDescriptor& d, std::string_view kind) override {
-    events.push_back("discovered " + std::string(d.name) + " " + std::string(kind));
-  }
-  void on_discovery_finish(const DiscoverySummary&) override { events.push_back("discovery_finish"); }
   void on_run_start(std::size_t count, std::optional<std::uint64_t> seed) override {
     events.push_back("run_start " + std::to_string(count) + (seed ? " seed" : ""));
   }
@@ -95,13 +89,14 @@ class RecordingFormatter : public ReportFormatter {
     events.push_back("timeout " + std::string(d.name));
     timeout_seen.open();
   }
-  void on_case_result(const CaseDescriptor& d, const TestOutcome& outcome, std::optional<Duration>,
-                      std::string_view output, const RunSummary& summary) override {
+  void on_case_result(const CompletedTest& result, const RunSummary& summary) override {
     if (outputs.size() == fail_on_result) throw IoError(std::make_error_code(std::errc::broken_pipe));
     static const char* const kinds[] = {"Passed", "Failed", "FailedWithMessage", "Ignored", "Measured",
                                         "TimeLimitExceeded"};
-    events.push_back("result " + std::string(d.name) + " " + kinds[static_cast<int>(outcome.kind)]);
-    outputs.emplace_back(output);
+    events.push_back("result " + std::string(result.descriptor.name) + " " +
+                     kinds[static_cast<int>(result.outcome.kind)]);
+    outputs.emplace_back(result.captured_output);
+    messages.push_back(result.outcome.message);
     counts_seen.push_back(summary.current_test_count());
   }
   bool on_run_finish(const RunSummary& summary) override {
@@ -158,13 +153,15 @@ TEST_F(RunLoopTest, FilteredCasesAreCountedAndNothingSelectedPasses) {
   EXPECT_EQ(formatter.events, (std::vector<std::string>{"run_start 0", "finish 0/0/0/2"}));
 }
 
-TEST_F(RunLoopTest, FailedWithMessageGetsNoteInFailuresButNotInResult) {
+// The formatters get the captured output as the case left it and the
+// message beside it; the console reports glue the two together themselves.
+TEST_F(RunLoopTest, FailedWithMessageReachesTheFormatterWithoutTheNote) {
   CaseDescriptor no_failure = row("should_fail", passes, ExpectedFailure::any());
   EXPECT_FALSE(run({no_failure}, 1));
   ASSERT_EQ(formatter.outputs.size(), 1u);
   EXPECT_EQ(formatter.outputs[0], "");
-  ASSERT_EQ(formatter.last_summary.failures.size(), 1u);
-  EXPECT_EQ(formatter.last_summary.failures[0].output, "note: test did not panic as expected at sample:1:4");
+  EXPECT_EQ(formatter.messages[0], "test did not panic as expected at sample:1:4");
+  EXPECT_EQ(formatter.last_summary.failed, 1u);
 }
 
 TEST_F(RunLoopTest, SerialFailFastStopsAfterFirstFailure) {
@@ -242,41 +239,6 @@ TEST_F(RunLoopTest, WriteFailureEndsTheRun) {
   EXPECT_THROW(run({row("a", passes), row("b", passes), row("c", passes)}, 1), IoError);
   EXPECT_EQ(formatter.events,
             (std::vector<std::string>{"run_start 3", "start a", "result a Passed", "start b"}));
-}
-
-class RunLoopLogTest : public RunLoopTest {
- protected:
-  std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                              ("run_loop_log_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                               "_" + std::to_string(reinterpret_cast<std::uintptr_t>(this)));
-  void SetUp() override {
-    RunLoopTest::SetUp();
-    std::filesystem::create_directories(dir);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir); }
-};
-
-TEST_F(RunLoopLogTest, LogHasOneLinePerResult) {
-  options.logfile = (dir / "log.txt").string();
-  options.time_limits = TimeLimits{};
-  CaseDescriptor ignored = row("c_ignored", passes);
-  ignored.ignore = true;
-  ignored.ignore_message = "not today";
-  run({row("a_pass", passes), row("b_fail", fails), ignored, row("d_odd", passes, ExpectedFailure::any())}, 1);
-  std::ifstream in(dir / "log.txt");
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  ASSERT_EQ(lines.size(), 4u);
-  EXPECT_TRUE(lines[0].starts_with("ok a_pass <") && lines[0].ends_with("s>")) << lines[0];
-  EXPECT_TRUE(lines[1].starts_with("failed b_fail <")) << lines[1];
-  EXPECT_EQ(lines[2], "ignored: not today c_ignored");
-  EXPECT_TRUE(lines[3].starts_with("failed: test did not panic as expected at sample:1:4 d_odd <")) << lines[3];
-}
-
-TEST_F(RunLoopLogTest, UncreatableLogEndsTheRunBeforeItStarts) {
-  options.logfile = (dir / "missing" / "log.txt").string();
-  EXPECT_THROW(run({row("a_pass", passes)}, 1), IoError);
-  EXPECT_TRUE(formatter.events.empty());
 }
 
 }  // namespace

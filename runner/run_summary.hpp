@@ -4,21 +4,13 @@
 #include <map>
 #include <optional>
 #include <string>
-#include <vector>
 
-#include "runner/case_descriptor.hpp"
 #include "runner/outcome.hpp"
 
 namespace runner {
 
-// A case with the output it captured, as kept in the run summary lists.
-struct CaseOutput {
-  CaseDescriptor descriptor;
-  std::string output;
-};
-
-// The state of one run: counters and result lists. The run loop owns it;
-// report formats only read it.
+// The counters of one run. The run loop owns it; report formats only read it,
+// and keep for themselves whatever of the results their report shows.
 struct RunSummary {
   std::size_t total = 0;
   std::size_t passed = 0;
@@ -27,12 +19,7 @@ struct RunSummary {
   std::size_t measured = 0;
   std::size_t filtered_out = 0;
   std::optional<Duration> exec_time;
-  std::vector<CaseOutput> failures;
-  std::vector<CaseOutput> time_failures;
-  std::vector<CaseOutput> successes;
-  std::vector<CaseOutput> ignores;
   std::map<std::string, BenchSamples, std::less<>> metrics;
-  bool show_output = false;
 
   std::size_t current_test_count() const { return passed + failed + ignored + measured; }
 };
@@ -45,8 +32,8 @@ struct DiscoverySummary {
   std::size_t ignored = 0;
 };
 
-// The bookkeeping of one handled result: its counter grows and the case,
-// with its captured output moved in, joins the matching list.
-void record_result(RunSummary& summary, CompletedTest completed);
+// The bookkeeping of one handled result: its counter grows (a benchmark's
+// samples join the metrics under its name).
+void record_result(RunSummary& summary, const CompletedTest& completed);
 
 }  // namespace runner

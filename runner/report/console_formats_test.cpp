@@ -36,10 +36,10 @@ void coloured_run(ReportFormatter& formatter) {
   run.finish(2s);
 }
 
-// A --show-output run: one success that printed, one silent.
+// A --show-output run (the formatter built with it): one success that
+// printed, one silent.
 void show_output_run(ReportFormatter& formatter) {
   FakeRun run(formatter, 2);
-  run.summary().show_output = true;
   run.start();
   run.result({case_row("p_says"), TestOutcome::passed(), "said hi\n"});
   run.result({case_row("a_silent"), TestOutcome::passed()});
@@ -47,8 +47,8 @@ void show_output_run(ReportFormatter& formatter) {
 }
 
 struct Pretty {
-  static std::unique_ptr<ReportFormatter> make(ColourTerminal& out, bool colour) {
-    return std::make_unique<PrettyFormatter>(out, colour, true, TimeLimits{});
+  static std::unique_ptr<ReportFormatter> make(ColourTerminal& out, bool colour, bool show_output = false) {
+    return std::make_unique<PrettyFormatter>(out, colour, true, TimeLimits{}, show_output);
   }
   static constexpr const char* kColouredRun =
       "\nrunning 4 tests\n"
@@ -63,8 +63,8 @@ struct Pretty {
 };
 
 struct Terse {
-  static std::unique_ptr<ReportFormatter> make(ColourTerminal& out, bool colour) {
-    return std::make_unique<TerseFormatter>(out, colour, true);
+  static std::unique_ptr<ReportFormatter> make(ColourTerminal& out, bool colour, bool show_output = false) {
+    return std::make_unique<TerseFormatter>(out, colour, true, show_output);
   }
   static constexpr const char* kColouredRun =
       "\nrunning 4 tests\n"
@@ -116,7 +116,7 @@ TYPED_TEST(ConsoleFormatTest, FirstWriteFailurePropagatesAndStopsWriting) {
 // lines before it differ.
 TYPED_TEST(ConsoleFormatTest, ShowOutputListsTheSuccesses) {
   RecordingTerminal out;
-  show_output_run(*TypeParam::make(out, false));
+  show_output_run(*TypeParam::make(out, false, true));
   const std::string section =
       "\nsuccesses:\n\n---- p_says stdout ----\nsaid hi\n\n\nsuccesses:\n    a_silent\n    p_says\n"
       "\ntest result: ok. 2 passed; 0 failed; 0 ignored; 0 measured; 0 filtered out; finished in 0.50s\n\n";

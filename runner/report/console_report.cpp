@@ -1,8 +1,8 @@
 #include "runner/report/console_report.hpp"
 
 #include <algorithm>
-#include <cstdio>
 
+#include "runner/report/seconds_text.hpp"
 #include "runner/utf8.hpp"
 
 namespace runner::console {
@@ -17,11 +17,10 @@ void ReportWriter::word(std::string_view word, Colour colour) {
   out_.reset();
 }
 
-std::string fixed_seconds(Duration duration, int decimals) {
-  char text[64];
-  double seconds = static_cast<double>(duration.count()) / 1e9;
-  std::snprintf(text, sizeof text, "%.*fs", decimals, seconds);
-  return text;
+CaseOutput section_entry(const CompletedTest& result) {
+  CaseOutput entry{result.descriptor, result.captured_output};
+  if (result.outcome.kind == TestOutcome::Kind::FailedWithMessage) entry.output += "note: " + result.outcome.message;
+  return entry;
 }
 
 std::string start_line(std::size_t case_count, std::optional<std::uint64_t> shuffle_seed) {

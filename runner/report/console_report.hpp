@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "runner/report/colour_terminal.hpp"
 #include "runner/outcome.hpp"
-#include "runner/report/report_formatter.hpp"
+#include "runner/report/colour_terminal.hpp"
+#include "runner/run_summary.hpp"
 
 namespace runner::console {
 
@@ -27,9 +27,16 @@ class ReportWriter {
   bool use_colour_;
 };
 
-// A duration as seconds with exactly `decimals` decimals and the letter s,
-// for example "0.412s".
-std::string fixed_seconds(Duration duration, int decimals);
+// A case as a closing section lists it: its name, and the output shown
+// under it (none is shown when it is empty).
+struct CaseOutput {
+  CaseDescriptor descriptor;
+  std::string output;
+};
+
+// The section entry of a result: the captured output, followed directly by
+// "note: " and the message for FailedWithMessage.
+CaseOutput section_entry(const CompletedTest& result);
 
 // "\nrunning N test(s)[ (shuffle seed: S)]\n".
 std::string start_line(std::size_t case_count, std::optional<std::uint64_t> shuffle_seed);

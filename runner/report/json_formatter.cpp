@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "runner/report/json_text.hpp"
+#include "runner/report/outcome_words.hpp"
 #include "runner/report/seconds_text.hpp"
 
 namespace runner {
@@ -54,19 +55,6 @@ class JsonLine {
   std::string line_;
 };
 
-std::string_view result_word(TestOutcome::Kind kind) {
-  switch (kind) {
-    case TestOutcome::Kind::Passed:
-    case TestOutcome::Kind::Measured:  // has a line form of its own
-      return "ok";
-    case TestOutcome::Kind::Ignored: return "ignored";
-    case TestOutcome::Kind::Failed:
-    case TestOutcome::Kind::FailedWithMessage:
-    case TestOutcome::Kind::TimeLimitExceeded: return "failed";
-  }
-  return "failed";
-}
-
 }  // namespace
 
 void JsonReportFormatter::on_discovery_start() {
@@ -114,9 +102,10 @@ void JsonReportFormatter::on_case_timeout(const CaseDescriptor& d) {
   out_.write(JsonLine().word("type", "test").word("event", "timeout").text("name", d.name).finish());
 }
 
-void JsonReportFormatter::on_case_result(const CaseDescriptor& d, const TestOutcome& outcome,
-                                         std::optional<Duration> exec_time, std::string_view captured_output,
-                                         const RunSummary& summary) {
+void JsonReportFormatter::on_case_result(const CompletedTest& result, const RunSummary& /*summary*/) {
+  const CaseDescriptor& d = result.descriptor;
+  const TestOutcome& outcome = result.outcome;
+  const std::string& captured_output = result.captured_output;
   JsonLine line;
   if (outcome.kind == TestOutcome::Kind::Measured) {
     // Sample values are nanoseconds per iteration, as plain numbers. The
@@ -128,9 +117,9 @@ void JsonReportFormatter::on_case_result(const CaseDescriptor& d, const TestOutc
                    .finish());
     return;
   }
-  line.word("type", "test").text("name", d.name).word("event", result_word(outcome.kind));
-  if (exec_time) line.bare("exec_time", seconds_text(*exec_time));
-  const bool show = !captured_output.empty() && (outcome.kind != TestOutcome::Kind::Passed || summary.show_output);
+  line.word("type", "test").text("name", d.name).word("event", outcome_words(outcome.kind).event);
+  if (result.exec_time) line.bare("exec_time", seconds_text(*result.exec_time));
+  const bool show = !captured_output.empty() && (outcome.kind != TestOutcome::Kind::Passed || show_output_);
   // Every text is made valid UTF-8 as it is escaped, captured output too.
   if (show) line.text("stdout", captured_output);
   switch (outcome.kind) {

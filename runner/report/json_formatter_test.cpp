@@ -37,8 +37,9 @@ CaseDescriptor ignored_row(std::optional<std::string_view> message) {
 
 struct LineRow {
   const char* label;
-  std::function<void(ReportFormatter&)> event;
+  std::function<void(JsonReportFormatter&)> event;
   std::string line;
+  bool show_output = false;
 };
 
 class JsonLines : public ::testing::TestWithParam<LineRow> {};
@@ -46,23 +47,17 @@ class JsonLines : public ::testing::TestWithParam<LineRow> {};
 // Each event writes exactly its line, in one write.
 TEST_P(JsonLines, WritesTheLineInOneCall) {
   RecordingTerminal out;
-  JsonReportFormatter formatter(out);
+  JsonReportFormatter formatter(out, GetParam().show_output);
   GetParam().event(formatter);
   EXPECT_EQ(out.text(), GetParam().line);
   EXPECT_EQ(out.operations(), 1u);
   EXPECT_EQ(out.colour_calls(), 0u);
 }
 
-RunSummary summary_with(bool show_output) {
-  RunSummary summary;
-  summary.show_output = show_output;
-  return summary;
-}
-
-// A result event with the given outcome, time, output and show-output setting.
-std::function<void(ReportFormatter&)> result(CaseDescriptor d, TestOutcome outcome, std::optional<Duration> time,
-                                              std::string output, bool show_output = false) {
-  return [=](ReportFormatter& f) { f.on_case_result(d, outcome, time, output, summary_with(show_output)); };
+// A result event with the given outcome, time and output.
+std::function<void(JsonReportFormatter&)> result(CaseDescriptor d, TestOutcome outcome, std::optional<Duration> time,
+                                                  std::string output) {
+  return [=](ReportFormatter& f) { f.on_case_result(CompletedTest{0, d, outcome, time, output}, RunSummary{}); };
 }
 
 const std::string kSetup = "golden_setup";
@@ -70,19 +65,19 @@ const std::string kSetup = "golden_setup";
 INSTANTIATE_TEST_SUITE_P(
     Events, JsonLines,
     ::testing::Values(
-        LineRow{"discovery_start", [](ReportFormatter& f) { f.on_discovery_start(); },
+        LineRow{"discovery_start", [](ListingFormatter& f) { f.on_discovery_start(); },
                 "{ \"type\": \"suite\", \"event\": \"discovery\" }\n"},
-        LineRow{"discovered", [](ReportFormatter& f) { f.on_case_discovered(setup_row(), "test"); },
+        LineRow{"discovered", [](ListingFormatter& f) { f.on_case_discovered(setup_row(), "test"); },
                 "{ \"type\": \"test\", \"event\": \"discovered\", \"name\": \"golden_setup\", \"ignore\": false, "
                 "\"ignore_message\": \"\", \"source_path\": \"tests\\\\golden_kivo\", \"start_line\": 188, "
                 "\"start_col\": 4, \"end_line\": 188, \"end_col\": 16 }\n"},
         LineRow{"discovered_ignored_benchmark",
-                [](ReportFormatter& f) { f.on_case_discovered(ignored_row("needs \"net\""), "benchmark"); },
+                [](ListingFormatter& f) { f.on_case_discovered(ignored_row("needs \"net\""), "benchmark"); },
                 "{ \"type\": \"benchmark\", \"event\": \"discovered\", \"name\": \"slow_case\", \"ignore\": true, "
                 "\"ignore_message\": \"needs \\\"net\\\"\", \"source_path\": \"\", \"start_line\": 0, "
                 "\"start_col\": 0, \"end_line\": 0, \"end_col\": 0 }\n"},
         LineRow{"discovered_texts_that_are_not_utf8",
-                [](ReportFormatter& f) {
+                [](ListingFormatter& f) {
                   CaseDescriptor d = ignored_row("needs \xE2\x82 net");
                   d.name = "slow\xC3(case";
                   d.source_path = "src\xFF.cpp";
@@ -92,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "\"ignore\": true, \"ignore_message\": \"needs \xEF\xBF\xBD net\", "
                 "\"source_path\": \"src\xEF\xBF\xBD.cpp\", \"start_line\": 0, \"start_col\": 0, \"end_line\": 0, "
                 "\"end_col\": 0 }\n"},
-        LineRow{"discovery_finish", [](ReportFormatter& f) { f.on_discovery_finish({9, 2, 1}); },
+        LineRow{"discovery_finish", [](ListingFormatter& f) { f.on_discovery_finish({9, 2, 1}); },
                 "{ \"type\": \"suite\", \"event\": \"completed\", \"tests\": 9, \"benchmarks\": 2, \"total\": 11, "
                 "\"ignored\": 1 }\n"},
         LineRow{"run_start", [](ReportFormatter& f) { f.on_run_start(9, std::nullopt); },
@@ -112,9 +107,10 @@ INSTANTIATE_TEST_SUITE_P(
                 "{ \"type\": \"test\", \"name\": \"golden_setup\", \"event\": \"ok\", \"exec_time\": 0.3171254 }\n"},
         LineRow{"passed_output_hidden", result(setup_row(), TestOutcome::passed(), std::nullopt, "hello\n"),
                 "{ \"type\": \"test\", \"name\": \"golden_setup\", \"event\": \"ok\" }\n"},
-        LineRow{"passed_output_shown", result(setup_row(), TestOutcome::passed(), 2s, "hello\n", true),
+        LineRow{"passed_output_shown", result(setup_row(), TestOutcome::passed(), 2s, "hello\n"),
                 "{ \"type\": \"test\", \"name\": \"golden_setup\", \"event\": \"ok\", \"exec_time\": 2, "
-                "\"stdout\": \"hello\\n\" }\n"},
+                "\"stdout\": \"hello\\n\" }\n",
+                true},
         LineRow{"failed_with_output", result(setup_row(), TestOutcome::failed(), std::nullopt, "\x1B[31mred\t\"x\"\n"),
                 "{ \"type\": \"test\", \"name\": \"golden_setup\", \"event\": \"failed\", "
                 "\"stdout\": \"\\u001b[31mred\\t\\\"x\\\"\\n\" }\n"},

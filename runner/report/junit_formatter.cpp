@@ -58,13 +58,11 @@ void JunitReportFormatter::on_run_start(std::size_t case_count, std::optional<st
   out_.write(R"(<?xml version="1.0" encoding="UTF-8"?>)");
 }
 
-void JunitReportFormatter::on_case_result(const CaseDescriptor& descriptor, const TestOutcome& outcome,
-                                          std::optional<Duration> exec_time, std::string_view captured_output,
-                                          const RunSummary& summary) {
-  BufferedResult& result = buffered_results_.emplace_back(
-      BufferedResult{descriptor, outcome, exec_time.value_or(Duration{0}), {}});
-  if (!captured_output.empty() && shows_output(outcome.kind, summary.show_output)) {
-    append_cdata(result.output_cdata, captured_output);
+void JunitReportFormatter::on_case_result(const CompletedTest& result, const RunSummary& /*summary*/) {
+  BufferedResult& kept = buffered_results_.emplace_back(
+      BufferedResult{result.descriptor, result.outcome, result.exec_time.value_or(Duration{0}), {}});
+  if (!result.captured_output.empty() && shows_output(result.outcome.kind, show_output_)) {
+    append_cdata(kept.output_cdata, result.captured_output);
   }
 }
 

@@ -27,19 +27,16 @@ inline constexpr std::string_view kTopLevelClass = "root";
 // The JUnit XML report: the declaration when the run starts, every result
 // kept until the run finishes, then the rest of the document on the same
 // line and one line feed. Each piece is written by its own call; never colours.
+// A passing case's output is kept and written only with `show_output`. A
+// listing in this format is the pretty one.
 class JunitReportFormatter final : public ReportFormatter {
  public:
-  explicit JunitReportFormatter(ColourTerminal& out) : out_(out) {}
-  // A listing in this format is the pretty one; these are never called.
-  void on_discovery_start() override {}
-  void on_case_discovered(const CaseDescriptor&, std::string_view) override {}
-  void on_discovery_finish(const DiscoverySummary&) override {}
+  explicit JunitReportFormatter(ColourTerminal& out, bool show_output = false)
+      : out_(out), show_output_(show_output) {}
   void on_run_start(std::size_t case_count, std::optional<std::uint64_t> shuffle_seed) override;
   void on_case_start(const CaseDescriptor&) override {}
   void on_case_timeout(const CaseDescriptor&) override {}
-  void on_case_result(const CaseDescriptor& descriptor, const TestOutcome& outcome,
-                      std::optional<Duration> exec_time, std::string_view captured_output,
-                      const RunSummary& summary) override;
+  void on_case_result(const CompletedTest& result, const RunSummary& summary) override;
   bool on_run_finish(const RunSummary& summary) override;
 
  private:
@@ -56,6 +53,7 @@ class JunitReportFormatter final : public ReportFormatter {
   void write_case(const BufferedResult& result);
 
   ColourTerminal& out_;
+  bool show_output_;
   std::vector<BufferedResult> buffered_results_;
 };
 

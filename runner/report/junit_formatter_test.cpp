@@ -89,9 +89,8 @@ TEST(JunitReportFormatter, EmptySelection) {
 TEST(JunitReportFormatter, OutputOfPassingCasesOnlyWithShowOutput) {
   for (bool show_output : {false, true}) {
     RecordingTerminal out;
-    JunitReportFormatter formatter(out);
+    JunitReportFormatter formatter(out, show_output);
     FakeRun run(formatter, 2);
-    run.summary().show_output = show_output;
     run.start();
     run.result({case_row("loud"), TestOutcome::passed(), "said <?this?>\n"});
     run.result({case_row("quiet"), TestOutcome::passed()});
@@ -121,9 +120,8 @@ TEST(JunitReportFormatter, IgnoredCasesAreOnlyCountedAsSkipped) {
 
 TEST(JunitReportFormatter, FailureForms) {
   RecordingTerminal out;
-  JunitReportFormatter formatter(out);
+  JunitReportFormatter formatter(out, true);
   FakeRun run(formatter, 4);
-  run.summary().show_output = true;
   run.start();
   run.result({case_row("silent"), TestOutcome::failed(), "", 1500ms});
   run.result({case_row("message"), TestOutcome::failed_with_message("no \"panic\"\n & <that>"), "out\x1B[0m"});

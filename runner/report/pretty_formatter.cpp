@@ -4,6 +4,8 @@
 #include <string>
 
 #include "runner/report/console_report.hpp"
+#include "runner/report/outcome_words.hpp"
+#include "runner/report/seconds_text.hpp"
 #include "runner/time_thresholds.hpp"
 
 namespace runner {
@@ -61,20 +63,21 @@ class ResultLine {
 };
 
 void write_outcome_word(ResultLine& out, const CaseDescriptor& d, const TestOutcome& outcome) {
+  const std::string_view word = outcome_words(outcome.kind).console;
   switch (outcome.kind) {
-    case TestOutcome::Kind::Passed: out.word("ok", Colour::Green); return;
+    case TestOutcome::Kind::Passed: out.word(word, Colour::Green); return;
     case TestOutcome::Kind::Failed:
-    case TestOutcome::Kind::FailedWithMessage: out.word("FAILED", Colour::Red); return;
+    case TestOutcome::Kind::FailedWithMessage:
+    case TestOutcome::Kind::TimeLimitExceeded: out.word(word, Colour::Red); return;
     case TestOutcome::Kind::Ignored:
       if (d.ignore_message) {
-        out.word("ignored, " + std::string(*d.ignore_message), Colour::Yellow);
+        out.word(std::string(word) + ", " + std::string(*d.ignore_message), Colour::Yellow);
       } else {
-        out.word("ignored", Colour::Yellow);
+        out.word(word, Colour::Yellow);
       }
       return;
-    case TestOutcome::Kind::TimeLimitExceeded: out.word("FAILED (time limit exceeded)", Colour::Red); return;
     case TestOutcome::Kind::Measured:
-      out.text("bench: " + std::to_string(outcome.samples.median.count()) + " ns/iter (+/- " +
+      out.text(std::string(word) + ": " + std::to_string(outcome.samples.median.count()) + " ns/iter (+/- " +
                std::to_string(outcome.samples.deviation.count()) + ")");
       return;
   }
@@ -83,8 +86,12 @@ void write_outcome_word(ResultLine& out, const CaseDescriptor& d, const TestOutc
 }  // namespace
 
 PrettyFormatter::PrettyFormatter(ColourTerminal& out, bool use_colour, bool parallel,
-                                 std::optional<TimeLimits> time_limits)
-    : out_(out), use_colour_(use_colour), parallel_(parallel), time_limits_(std::move(time_limits)) {}
+                                 std::optional<TimeLimits> time_limits, bool show_output)
+    : out_(out),
+      use_colour_(use_colour),
+      parallel_(parallel),
+      time_limits_(std::move(time_limits)),
+      show_output_(show_output) {}
 
 void PrettyFormatter::on_discovery_start() {}
 
@@ -110,15 +117,16 @@ void PrettyFormatter::on_case_timeout(const CaseDescriptor& descriptor) {
   out_.write(console::timeout_line(descriptor));
 }
 
-void PrettyFormatter::on_case_result(const CaseDescriptor& descriptor, const TestOutcome& outcome,
-                                     std::optional<Duration> exec_time, std::string_view /*captured_output*/,
-                                     const RunSummary& /*summary*/) {
+void PrettyFormatter::on_case_result(const CompletedTest& result, const RunSummary& /*summary*/) {
+  const CaseDescriptor& descriptor = result.descriptor;
+  const TestOutcome& outcome = result.outcome;
+  const std::optional<Duration>& exec_time = result.exec_time;
   console::ReportWriter writer(out_, use_colour_);
   ResultLine out(writer, use_colour_);
   if (parallel_) out.text(case_label(descriptor));
   write_outcome_word(out, descriptor, outcome);
   if (time_limits_ && exec_time) {
-    std::string annotation = " <" + console::fixed_seconds(*exec_time, 3) + ">";
+    std::string annotation = " <" + fixed_seconds(*exec_time, 3) + ">";
     ThresholdPair limits = thresholds_for(*time_limits_, descriptor.case_kind);
     if (*exec_time >= limits.critical_time) {
       out.word(annotation, Colour::Red);
@@ -130,16 +138,25 @@ void PrettyFormatter::on_case_result(const CaseDescriptor& descriptor, const Tes
   }
   out.text("\n");
   out.flush();
+
+  switch (outcome.kind) {
+    case TestOutcome::Kind::Passed:
+      if (show_output_) successes_.push_back(console::section_entry(result));
+      break;
+    case TestOutcome::Kind::Failed:
+    case TestOutcome::Kind::FailedWithMessage: failures_.push_back(console::section_entry(result)); break;
+    case TestOutcome::Kind::TimeLimitExceeded: time_failures_.push_back(console::section_entry(result)); break;
+    case TestOutcome::Kind::Ignored:
+    case TestOutcome::Kind::Measured: break;
+  }
 }
 
 bool PrettyFormatter::on_run_finish(const RunSummary& summary) {
   console::ReportWriter out(out_, use_colour_);
-  if (summary.show_output) console::write_results_section(out, summary.successes, "successes");
+  if (show_output_) console::write_results_section(out, successes_, "successes");
   if (summary.failed != 0) {
-    if (!summary.failures.empty()) console::write_results_section(out, summary.failures, "failures");
-    if (!summary.time_failures.empty()) {
-      console::write_results_section(out, summary.time_failures, "failures (time limit exceeded)");
-    }
+    if (!failures_.empty()) console::write_results_section(out, failures_, "failures");
+    if (!time_failures_.empty()) console::write_results_section(out, time_failures_, "failures (time limit exceeded)");
   }
   return console::write_result_line(out, summary);
 }

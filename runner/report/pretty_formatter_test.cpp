@@ -75,14 +75,14 @@ TEST(PrettyFormatter, SerialRunShowsTheLabelBeforeTheCaseRuns) {
   formatter.on_run_start(2, std::nullopt);
   formatter.on_case_start(setup);
   EXPECT_EQ(out.text(), "\nrunning 2 tests\ntest golden_setup ... ");
-  formatter.on_case_result(setup, TestOutcome::passed(), std::nullopt, "", summary);
+  formatter.on_case_result(CompletedTest{0, setup, TestOutcome::passed(), std::nullopt, ""}, summary);
   EXPECT_EQ(out.text(), "\nrunning 2 tests\ntest golden_setup ... ok\n");
 
   CaseDescriptor ignored = case_row("golden_slow");
   ignored.ignore = true;
   ignored.ignore_message = "needs network";
   formatter.on_case_start(ignored);
-  formatter.on_case_result(ignored, TestOutcome::ignored(), std::nullopt, "", summary);
+  formatter.on_case_result(CompletedTest{0, ignored, TestOutcome::ignored(), std::nullopt, ""}, summary);
   EXPECT_EQ(out.text(),
             "\nrunning 2 tests\ntest golden_setup ... ok\ntest golden_slow ... ignored, needs network\n");
 }
@@ -102,7 +102,7 @@ TEST(PrettyFormatter, ResultLineTakesAsFewWritesAsColourAllows) {
                          Row{true, false, 4, "<green>ok</>\n"}}) {
     RecordingTerminal out;
     PrettyFormatter formatter(out, row.colour, row.parallel, std::nullopt);
-    formatter.on_case_result(case_row("golden_setup"), TestOutcome::passed(), std::nullopt, "", RunSummary{});
+    formatter.on_case_result(CompletedTest{0, case_row("golden_setup"), TestOutcome::passed(), std::nullopt, ""}, RunSummary{});
     EXPECT_EQ(out.marked(), row.marked);
     EXPECT_EQ(out.operations(), row.operations) << row.marked;
   }
@@ -138,7 +138,7 @@ TEST_P(PrettyLabelTest, ResultLine) {
     RecordingTerminal out;
     PrettyFormatter formatter(out, false, parallel, std::nullopt);
     formatter.on_case_start(row.descriptor);
-    formatter.on_case_result(row.descriptor, row.outcome, 5ms, "", RunSummary{});
+    formatter.on_case_result(CompletedTest{0, row.descriptor, row.outcome, 5ms, ""}, RunSummary{});
     EXPECT_EQ(out.text(), row.expected) << (parallel ? "parallel" : "serial");
   }
 }
@@ -237,7 +237,7 @@ TEST_P(PrettyTimeTest, AnnotationColourFollowsTheKindsThresholds) {
   PrettyFormatter formatter(out, true, true, limits);
   CaseDescriptor d = case_row("a");
   d.case_kind = GetParam().kind;
-  formatter.on_case_result(d, TestOutcome::passed(), GetParam().time, "", RunSummary{});
+  formatter.on_case_result(CompletedTest{0, d, TestOutcome::passed(), GetParam().time, ""}, RunSummary{});
   EXPECT_EQ(out.marked(), "test a ... <green>ok</>" + GetParam().expected + "\n");
 }
 
@@ -258,20 +258,19 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(PrettyFormatter, NoAnnotationWithoutThresholdsOrTime) {
   RecordingTerminal without_limits;
   PrettyFormatter a(without_limits, false, true, std::nullopt);
-  a.on_case_result(case_row("a"), TestOutcome::passed(), 5s, "", RunSummary{});
+  a.on_case_result(CompletedTest{0, case_row("a"), TestOutcome::passed(), 5s, ""}, RunSummary{});
   EXPECT_EQ(without_limits.text(), "test a ... ok\n");
 
   RecordingTerminal without_time;
   PrettyFormatter b(without_time, false, true, TimeLimits{});
-  b.on_case_result(case_row("a"), TestOutcome::passed(), std::nullopt, "", RunSummary{});
+  b.on_case_result(CompletedTest{0, case_row("a"), TestOutcome::passed(), std::nullopt, ""}, RunSummary{});
   EXPECT_EQ(without_time.text(), "test a ... ok\n");
 }
 
 TEST(PrettyFormatter, ShowOutputListsSilentSuccessesByNameOnly) {
   RecordingTerminal out;
-  PrettyFormatter formatter(out, false, true, std::nullopt);
+  PrettyFormatter formatter(out, false, true, std::nullopt, true);
   FakeRun run(formatter, 2);
-  run.summary().show_output = true;
   run.start();
   run.result({case_row("golden_setup"), TestOutcome::passed()});
   run.result({case_row("golden_deliver"), TestOutcome::passed()});
@@ -284,9 +283,8 @@ TEST(PrettyFormatter, ShowOutputListsSilentSuccessesByNameOnly) {
 
 TEST(PrettyFormatter, ShowOutputPutsSuccessesBeforeFailures) {
   RecordingTerminal out;
-  PrettyFormatter formatter(out, false, true, std::nullopt);
+  PrettyFormatter formatter(out, false, true, std::nullopt, true);
   FakeRun run(formatter, 2);
-  run.summary().show_output = true;
   run.result({case_row("p"), TestOutcome::passed(), "said hi\n"});
   run.result({case_row("f"), TestOutcome::failed(), "said bye"});
   run.finish(std::nullopt);
@@ -322,10 +320,9 @@ TEST(PrettyFormatter, FailureNamesSortByBytesWhileBlocksKeepHandledOrder) {
 TEST(PrettyFormatter, InvalidUtf8InCapturedOutputIsReplaced) {
   RecordingTerminal out;
   PrettyFormatter formatter(out, false, true, std::nullopt);
-  RunSummary summary;
-  summary.failed = 1;
-  summary.failures.push_back({case_row("a"), "ok \xFF then \xE2\x82 end"});
-  formatter.on_run_finish(summary);
+  FakeRun run(formatter, 1);
+  run.result({case_row("a"), TestOutcome::failed(), "ok \xFF then \xE2\x82 end"});
+  run.finish(std::nullopt);
   EXPECT_NE(out.text().find("---- a stdout ----\nok \xEF\xBF\xBD then \xEF\xBF\xBD end\n"), std::string::npos)
       << out.text();
 }

@@ -8,34 +8,54 @@
 
 namespace runner {
 
-Report make_report(const RunOptions& options, ReportUse use, bool parallel) {
-  const bool listing = use == ReportUse::Listing;
-  Report report;
+namespace {
+
+std::unique_ptr<LogReport> open_log(const RunOptions& options) {
+  if (!options.logfile) return nullptr;
+  return std::make_unique<LogReport>(*options.logfile);
+}
+
+}  // namespace
+
+RunReport make_run_report(const RunOptions& options, bool parallel) {
+  RunReport report;
   report.terminal = open_report_terminal();
   ColourTerminal& out = *report.terminal;
+  const bool show = options.show_output;
   switch (options.format) {
     case ReportFormat::Terse:
-      report.formatter = std::make_unique<TerseFormatter>(out, !listing && use_colour(options), !listing && parallel);
-      return report;
-    case ReportFormat::Junit:
-      if (!listing) {
-        report.formatter = std::make_unique<JunitReportFormatter>(out);
-        return report;
-      }
-      // A JUnit listing is the pretty one.
-      [[fallthrough]];
+      report.formatter = std::make_unique<TerseFormatter>(out, use_colour(options), parallel, show);
+      break;
+    case ReportFormat::Junit: report.formatter = std::make_unique<JunitReportFormatter>(out, show); break;
     case ReportFormat::Pretty:
-      if (listing) {
-        report.formatter = std::make_unique<PrettyFormatter>(out, false, false, std::nullopt);
-      } else {
-        report.formatter = std::make_unique<PrettyFormatter>(out, use_colour(options), parallel, options.time_limits);
-      }
-      return report;
-    case ReportFormat::Json:
-      report.formatter = std::make_unique<JsonReportFormatter>(out);
-      return report;
+      report.formatter = std::make_unique<PrettyFormatter>(out, use_colour(options), parallel, options.time_limits, show);
+      break;
+    case ReportFormat::Json: report.formatter = std::make_unique<JsonReportFormatter>(out, show); break;
   }
   return report;
 }
+
+ListingReport make_listing_report(const RunOptions& options) {
+  ListingReport report;
+  report.terminal = open_report_terminal();
+  ColourTerminal& out = *report.terminal;
+  switch (options.format) {
+    case ReportFormat::Terse: report.formatter = std::make_unique<TerseFormatter>(out, false, false); break;
+    case ReportFormat::Json: report.formatter = std::make_unique<JsonReportFormatter>(out); break;
+    case ReportFormat::Junit:
+    case ReportFormat::Pretty:
+      report.formatter = std::make_unique<PrettyFormatter>(out, false, false, std::nullopt);
+      break;
+  }
+  return report;
+}
+
+RunReports::RunReports(const RunOptions& options, ReportFormatter& format)
+    : log_(open_log(options)),
+      fan_out_(log_ ? std::vector<ReportFormatter*>{log_.get(), &format} : std::vector<ReportFormatter*>{&format}) {}
+
+ListingReports::ListingReports(const RunOptions& options, ListingFormatter& format)
+    : log_(open_log(options)),
+      fan_out_(log_ ? std::vector<ListingFormatter*>{&format, log_.get()} : std::vector<ListingFormatter*>{&format}) {}
 
 }  // namespace runner

@@ -102,8 +102,9 @@ class FakeRun {
 
   void result(const FakeResult& r) {
     formatter_.on_case_start(r.descriptor);
-    formatter_.on_case_result(r.descriptor, r.outcome, r.exec_time, r.output, summary_);
-    record_result(summary_, CompletedTest{0, r.descriptor, r.outcome, r.exec_time, r.output});
+    const CompletedTest completed{0, r.descriptor, r.outcome, r.exec_time, r.output};
+    formatter_.on_case_result(completed, summary_);
+    record_result(summary_, completed);
   }
 
   bool finish(std::optional<Duration> exec_time) {

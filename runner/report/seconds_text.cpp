@@ -1,6 +1,7 @@
 #include "runner/report/seconds_text.hpp"
 
 #include <charconv>
+#include <cstdio>
 #include <cstdint>
 #include <string_view>
 
@@ -57,6 +58,13 @@ std::string seconds_text(Duration duration) {
     --seconds;
   }
   return shortest_decimal(static_cast<double>(seconds) + static_cast<double>(nanos) / 1e9);
+}
+
+std::string fixed_seconds(Duration duration, int decimals) {
+  char text[64];
+  double seconds = static_cast<double>(duration.count()) / 1e9;
+  std::snprintf(text, sizeof text, "%.*fs", decimals, seconds);
+  return text;
 }
 
 }  // namespace runner

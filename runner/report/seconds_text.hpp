@@ -15,4 +15,8 @@ std::string shortest_decimal(double value);
 // double plus the nanoseconds divided by 1e9, written by shortest_decimal.
 std::string seconds_text(Duration duration);
 
+// A duration as seconds with exactly `decimals` decimals and the letter s,
+// for example "0.412s": the form of the human-readable reports and the log.
+std::string fixed_seconds(Duration duration, int decimals);
+
 }  // namespace runner

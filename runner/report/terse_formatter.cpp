@@ -3,6 +3,7 @@
 #include <string>
 
 #include "runner/report/console_report.hpp"
+#include "runner/report/outcome_words.hpp"
 
 namespace runner {
 
@@ -15,8 +16,8 @@ constexpr std::size_t kLineWidth = 87;
 
 // Built like the other formatters; what it writes does not depend on whether
 // cases run in parallel.
-TerseFormatter::TerseFormatter(ColourTerminal& out, bool use_colour, bool /*parallel*/)
-    : out_(out), use_colour_(use_colour) {}
+TerseFormatter::TerseFormatter(ColourTerminal& out, bool use_colour, bool /*parallel*/, bool show_output)
+    : out_(out), use_colour_(use_colour), show_output_(show_output) {}
 
 void TerseFormatter::on_discovery_start() {}
 
@@ -61,12 +62,16 @@ void TerseFormatter::write_short(std::string_view mark, std::optional<Colour> co
   }
 }
 
-void TerseFormatter::on_case_result(const CaseDescriptor& descriptor, const TestOutcome& outcome,
-                                    std::optional<Duration> /*exec_time*/, std::string_view /*captured_output*/,
-                                    const RunSummary& /*summary*/) {
-  switch (outcome.kind) {
-    case TestOutcome::Kind::Passed: write_short(".", Colour::Green); return;
-    case TestOutcome::Kind::Ignored: write_short("i", Colour::Yellow); return;
+void TerseFormatter::on_case_result(const CompletedTest& result, const RunSummary& /*summary*/) {
+  switch (result.outcome.kind) {
+    case TestOutcome::Kind::Passed:
+      write_short(".", Colour::Green);
+      if (show_output_) successes_.push_back(console::section_entry(result));
+      return;
+    case TestOutcome::Kind::Ignored:
+      write_short("i", Colour::Yellow);
+      if (expected_total_ == 1) only_ignored_ = result.descriptor;
+      return;
     case TestOutcome::Kind::Measured: write_short("b", std::nullopt); return;
     case TestOutcome::Kind::Failed:
     case TestOutcome::Kind::FailedWithMessage:
@@ -79,19 +84,22 @@ void TerseFormatter::on_case_result(const CaseDescriptor& descriptor, const Test
     column_ = 0;
   }
   ++written_;
-  out.text(std::string(descriptor.name) + " --- ");
-  out.word("FAILED", Colour::Red);
+  out.text(std::string(result.descriptor.name) + " --- ");
+  out.word(outcome_words(TestOutcome::Kind::Failed).console, Colour::Red);
   out.text("\n");
+  // Cases that only exceeded their time limit are counted but not listed.
+  if (result.outcome.kind != TestOutcome::Kind::TimeLimitExceeded) {
+    failures_.push_back(console::section_entry(result));
+  }
 }
 
 bool TerseFormatter::on_run_finish(const RunSummary& summary) {
   console::ReportWriter out(out_, use_colour_);
-  if (summary.show_output) console::write_results_section(out, summary.successes, "successes");
-  // Cases that only exceeded their time limit are counted but not listed.
-  if (summary.failed != 0) console::write_results_section(out, summary.failures, "failures");
+  if (show_output_) console::write_results_section(out, successes_, "successes");
+  if (summary.failed != 0) console::write_results_section(out, failures_, "failures");
   bool success = console::write_result_line(out, summary);
-  if (expected_total_ == 1 && summary.ignores.size() == 1 && summary.ignores[0].descriptor.ignore_message) {
-    const CaseDescriptor& only = summary.ignores[0].descriptor;
+  if (expected_total_ == 1 && summary.ignored == 1 && only_ignored_ && only_ignored_->ignore_message) {
+    const CaseDescriptor& only = *only_ignored_;
     out.text("test: " + std::string(only.name) + ", ignore_message: " + std::string(*only.ignore_message) +
              "\n\n");
   }

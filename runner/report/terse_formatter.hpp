@@ -4,26 +4,29 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "runner/report/colour_terminal.hpp"
+#include "runner/report/console_report.hpp"
+#include "runner/report/listing_formatter.hpp"
 #include "runner/report/report_formatter.hpp"
 
 namespace runner {
 
 // The quiet report: one character per passing or ignored case, a line of its
-// own per failing case, then the same sections and summary as the pretty one.
-class TerseFormatter final : public ReportFormatter {
+// own per failing case, then the same sections and summary as the pretty one
+// (without the time-limit section); also the listing, without a count line.
+// Keeps only the cases of those sections and the ignored case of a one-case run.
+class TerseFormatter final : public ReportFormatter, public ListingFormatter {
  public:
-  TerseFormatter(ColourTerminal& out, bool use_colour, bool parallel);
+  TerseFormatter(ColourTerminal& out, bool use_colour, bool parallel, bool show_output = false);
   void on_discovery_start() override;
   void on_case_discovered(const CaseDescriptor& descriptor, std::string_view kind) override;
   void on_discovery_finish(const DiscoverySummary& summary) override;
   void on_run_start(std::size_t case_count, std::optional<std::uint64_t> shuffle_seed) override;
   void on_case_start(const CaseDescriptor& descriptor) override;
   void on_case_timeout(const CaseDescriptor& descriptor) override;
-  void on_case_result(const CaseDescriptor& descriptor, const TestOutcome& outcome,
-                      std::optional<Duration> exec_time, std::string_view captured_output,
-                      const RunSummary& summary) override;
+  void on_case_result(const CompletedTest& result, const RunSummary& summary) override;
   bool on_run_finish(const RunSummary& summary) override;
 
  private:
@@ -37,6 +40,11 @@ class TerseFormatter final : public ReportFormatter {
   std::size_t written_ = 0;
   std::size_t column_ = 0;
   std::size_t expected_total_ = 0;
+  bool show_output_;
+  std::vector<console::CaseOutput> successes_;
+  std::vector<console::CaseOutput> failures_;
+  // The last ignored case of a run of one entry, whose message ends the report.
+  std::optional<CaseDescriptor> only_ignored_;
 };
 
 }  // namespace runner

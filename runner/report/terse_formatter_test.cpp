@@ -72,7 +72,7 @@ std::string results_text(const std::string& pattern, std::size_t total) {
                           : pattern[i] == 'F' ? TestOutcome::failed()
                           : pattern[i] == 'T' ? TestOutcome::time_limit_exceeded()
                                               : TestOutcome::passed();
-    formatter.on_case_result(case_row("case"), outcome, 1s, "", RunSummary{});
+    formatter.on_case_result(CompletedTest{0, case_row("case"), outcome, 1s, ""}, RunSummary{});
   }
   return out.text().substr(start);
 }
@@ -111,10 +111,10 @@ TEST(TerseFormatter, TimeoutWarningKeepsTheCounters) {
   RecordingTerminal out;
   TerseFormatter formatter(out, false, true);
   formatter.on_run_start(5, std::nullopt);
-  formatter.on_case_result(case_row("a"), TestOutcome::passed(), std::nullopt, "", RunSummary{});
+  formatter.on_case_result(CompletedTest{0, case_row("a"), TestOutcome::passed(), std::nullopt, ""}, RunSummary{});
   formatter.on_case_timeout(case_row("slow"));
-  formatter.on_case_result(case_row("b"), TestOutcome::passed(), std::nullopt, "", RunSummary{});
-  formatter.on_case_result(case_row("slow"), TestOutcome::failed(), std::nullopt, "", RunSummary{});
+  formatter.on_case_result(CompletedTest{0, case_row("b"), TestOutcome::passed(), std::nullopt, ""}, RunSummary{});
+  formatter.on_case_result(CompletedTest{0, case_row("slow"), TestOutcome::failed(), std::nullopt, ""}, RunSummary{});
   EXPECT_EQ(out.text(),
             "\nrunning 5 tests\n.test slow has been running for over 60 seconds\n. 2/5\nslow --- FAILED\n");
 }

@@ -1,0 +1,111 @@
+#include "runner/report/report_fanout.hpp"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "runner/os_error.hpp"
+#include "runner/report/report_test_support.hpp"
+
+namespace runner {
+namespace {
+
+using testing_support::case_row;
+
+// Notes each operation it gets as "<name> <operation>" in a shared list, or
+// fails every operation when told to.
+class NamedReport final : public ReportFormatter, public ListingFormatter {
+ public:
+  NamedReport(std::vector<std::string>& events, std::string name, bool fails = false, bool success = true)
+      : events_(events), name_(std::move(name)), fails_(fails), success_(success) {}
+
+  void on_discovery_start() override { note("discovery_start"); }
+  void on_case_discovered(const CaseDescriptor& d, std::string_view kind) override {
+    note("discovered " + std::string(d.name) + " " + std::string(kind));
+  }
+  void on_discovery_finish(const DiscoverySummary& s) override { note("discovery_finish " + std::to_string(s.tests)); }
+  void on_run_start(std::size_t count, std::optional<std::uint64_t>) override {
+    note("run_start " + std::to_string(count));
+  }
+  void on_case_start(const CaseDescriptor& d) override { note("start " + std::string(d.name)); }
+  void on_case_timeout(const CaseDescriptor& d) override { note("timeout " + std::string(d.name)); }
+  void on_case_result(const CompletedTest& r, const RunSummary& s) override {
+    note("result " + std::string(r.descriptor.name) + " " + r.captured_output + " " +
+         std::to_string(s.current_test_count()));
+  }
+  bool on_run_finish(const RunSummary&) override {
+    note("finish");
+    return success_;
+  }
+
+ private:
+  void note(const std::string& event) {
+    if (fails_) throw IoError(std::make_error_code(std::errc::broken_pipe));
+    events_.push_back(name_ + " " + event);
+  }
+  std::vector<std::string>& events_;
+  std::string name_;
+  bool fails_;
+  bool success_;
+};
+
+TEST(ReportFanOut, EveryOperationReachesEachReportInTheGivenOrder) {
+  std::vector<std::string> events;
+  NamedReport a(events, "a");
+  NamedReport b(events, "b");
+  ReportFanOut run({&a, &b});
+  run.on_run_start(2, std::nullopt);
+  run.on_case_start(case_row("x"));
+  run.on_case_timeout(case_row("x"));
+  RunSummary summary;
+  summary.passed = 1;
+  run.on_case_result(CompletedTest{0, case_row("x"), TestOutcome::passed(), std::nullopt, "out"}, summary);
+  EXPECT_TRUE(run.on_run_finish(summary));
+  ListingFanOut listing({&b, &a});
+  listing.on_discovery_start();
+  listing.on_case_discovered(case_row("y"), "benchmark");
+  listing.on_discovery_finish(DiscoverySummary{3, 0, 0});
+  EXPECT_EQ(events, (std::vector<std::string>{
+                        "a run_start 2", "b run_start 2", "a start x", "b start x", "a timeout x", "b timeout x",
+                        "a result x out 1", "b result x out 1", "a finish", "b finish",
+                        "b discovery_start", "a discovery_start", "b discovered y benchmark",
+                        "a discovered y benchmark", "b discovery_finish 3", "a discovery_finish 3"}));
+}
+
+TEST(ReportFanOut, TheFirstFailureEndsEachOperation) {
+  std::vector<std::string> events;
+  NamedReport failing(events, "failing", true);
+  NamedReport after(events, "after");
+  ReportFanOut run({&failing, &after});
+  ListingFanOut listing({&failing, &after});
+  const std::vector<std::function<void()>> operations = {
+      [&] { run.on_run_start(1, std::nullopt); },
+      [&] { run.on_case_start(case_row("x")); },
+      [&] { run.on_case_timeout(case_row("x")); },
+      [&] { run.on_case_result(CompletedTest{0, case_row("x"), TestOutcome::passed(), std::nullopt, ""}, {}); },
+      [&] { run.on_run_finish({}); },
+      [&] { listing.on_discovery_start(); },
+      [&] { listing.on_case_discovered(case_row("x"), "test"); },
+      [&] { listing.on_discovery_finish({}); }};
+  for (std::size_t i = 0; i < operations.size(); ++i) {
+    EXPECT_THROW(operations[i](), IoError) << "operation " << i;
+  }
+  EXPECT_TRUE(events.empty());
+}
+
+// Every report finishes, and the run succeeds only when each one says so.
+TEST(ReportFanOut, SuccessNeedsEveryReport) {
+  for (bool first : {false, true}) {
+    std::vector<std::string> events;
+    NamedReport a(events, "a", false, first);
+    NamedReport b(events, "b", false, !first);
+    ReportFanOut run({&a, &b});
+    EXPECT_FALSE(run.on_run_finish({})) << first;
+    EXPECT_EQ(events, (std::vector<std::string>{"a finish", "b finish"}));
+  }
+}
+
+}  // namespace
+}  // namespace runner
