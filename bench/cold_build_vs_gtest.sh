@@ -50,7 +50,7 @@ cold_build() {
   local dir="$work/$name"
   rm -rf "$dir"
   cmake -S "$source" -B "$dir" "${common[@]}" "$@" >/dev/null
-  local target_args=()
+  local target target_args=()
   for target in $targets; do target_args+=(--target "$target"); done
   /usr/bin/time -f '%e %U %S' -o "$work/time" cmake --build "$dir" -j "$jobs" "${target_args[@]}" >"$work/$name.log" 2>&1 ||
     { cat "$work/$name.log" >&2; return 1; }
