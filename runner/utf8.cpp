@@ -6,8 +6,6 @@ namespace runner {
 
 namespace {
 
-constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
-
 // Length of the well-formed sequence at `pos`, or 0 when the bytes there are
 // ill-formed; `*maximal` then receives the length of the maximal ill-formed
 // subsequence (at least 1).

@@ -5,6 +5,9 @@
 
 namespace runner {
 
+// U+FFFD, the replacement character, encoded in UTF-8.
+inline constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+
 // Whether `bytes` is well-formed UTF-8 (no overlong forms, no surrogates,
 // nothing above U+10FFFF).
 bool is_valid_utf8(std::string_view bytes);
