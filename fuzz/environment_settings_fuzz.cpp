@@ -181,10 +181,8 @@ void check_stack_size(const std::string& value) {
 
 void check_backtrace(const std::string& payload) {
   const std::string value = payload.substr(0, payload.find('\0'));
-  ::setenv("BACKTRACE", value.c_str(), 1);
-  require(runner::backtraces_enabled() == (value != "0"), "BACKTRACE value");
-  ::unsetenv("BACKTRACE");
-  require(!runner::backtraces_enabled(), "unset BACKTRACE enables backtraces");
+  require(runner::backtraces_enabled(MapEnvironment({{"BACKTRACE", value}})) == (value != "0"), "BACKTRACE value");
+  require(!runner::backtraces_enabled(MapEnvironment()), "unset BACKTRACE enables backtraces");
 }
 
 // Which of TERMINFO, TERMINFO_DIRS and HOME are present: bits of `present`;
