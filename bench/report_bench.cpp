@@ -134,7 +134,7 @@ void BM_ReportedRun(benchmark::State& state) {
   runner::RunOptions options;
   for (auto _ : state) {
     auto formatter = make_formatter(format, out.terminal);
-    benchmark::DoNotOptimize(runner::run_cases(options, rows.table(), *formatter, 1));
+    benchmark::DoNotOptimize(runner::run_cases(runner::RunPlan{options, 1}, rows.table(), *formatter));
   }
   state.counters["ns_per_case"] = benchmark::Counter(
       static_cast<double>(kCases) * static_cast<double>(state.iterations()),

@@ -133,8 +133,8 @@ void BM_TrivialCases(benchmark::State& state) {
     runner::StdioStream stream(out.get());
     runner::ConsoleTerminal terminal(stream, runner::system_console());
     runner::PrettyFormatter formatter(terminal, false, workers > 1, std::nullopt);
-    bool ok = runner::run_cases(options, table.table(), formatter, workers);
-    benchmark::DoNotOptimize(ok);
+    runner::RunResult result = runner::run_cases(runner::RunPlan{options, workers}, table.table(), formatter);
+    benchmark::DoNotOptimize(result);
   }
   state.counters["per_case"] = benchmark::Counter(
       static_cast<double>(trivial_case_count * state.iterations()),
@@ -150,8 +150,9 @@ void BM_CapturedPrinting(benchmark::State& state) {
   for (auto _ : state) {
     NullFormatter formatter;
     options.show_output = false;
-    bool ok = runner::run_cases(options, table.table(), formatter, static_cast<std::size_t>(state.range(0)));
-    benchmark::DoNotOptimize(ok);
+    runner::RunResult result =
+        runner::run_cases(runner::RunPlan{options, static_cast<std::size_t>(state.range(0))}, table.table(), formatter);
+    benchmark::DoNotOptimize(result);
     bytes += formatter.bytes;
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(bytes));

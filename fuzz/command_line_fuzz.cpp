@@ -4,7 +4,9 @@
 // thread count above 0, time limits from their variables, filters and skip
 // values from the arguments, the logfile warning exactly when a log file is
 // set. Only the variables the steps allow are read, each at most once, and
-// nothing is read for the help. Free arguments after "--" only add filters,
+// nothing is read for the help. A malformed variable ends the parse with a
+// Fatal that carries that variable's message, and every variable read by a
+// parse that did not stop was well formed. Free arguments after "--" only add filters,
 // a trailing "--help" turns any accepted list into the help, and variables
 // the parse did not read do not matter.
 //
@@ -15,13 +17,9 @@
 // by its second byte, followed by the rest of the argument. Arguments that
 // are not valid UTF-8 (a fatal error) are decoded with replacement first.
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <map>
 #include <optional>
 #include <string>
@@ -38,6 +36,7 @@
 #include "runner/utf8.hpp"
 
 using fuzz::require;
+using runner::Fatal;
 using runner::Invalid;
 using runner::ParseResult;
 using runner::Ready;
@@ -53,31 +52,25 @@ constexpr const char* kVariables[] = {"UNSTABLE_BOOTSTRAP", "TEST_NOCAPTURE", "T
                                       "TEST_TIME_DOCTEST",  "TEST_THREADS"};
 constexpr const char* kTimeVariables[] = {"TEST_TIME_UNIT", "TEST_TIME_INTEGRATION", "TEST_TIME_DOCTEST"};
 
-// The end of the process by a fatal error, which the environment below
-// raises in its place so that the run can be looked at.
-struct Stopped {
-  std::string variable;
-};
-
 bool set(const Values& values, std::string_view name) {
   auto found = values.find(name);
   return found != values.end() && runner::is_valid_utf8(found->second);
 }
 
-// Whether reading `name` with this value ends the process.
-bool stops(std::string_view name, const std::string& value) {
-  if (!runner::is_valid_utf8(value)) return false;
-  if (name == "TEST_SHUFFLE_SEED")
-    return std::holds_alternative<runner::SettingError>(runner::read_shuffle_seed(value));
-  if (name == "TEST_THREADS") return std::holds_alternative<runner::SettingError>(runner::read_thread_count(value));
-  if (name.starts_with("TEST_TIME_")) {
-    return std::holds_alternative<runner::SettingError>(runner::read_threshold(name, value));
-  }
-  return false;
+// The message of a malformed value of `name`, when reading it fails.
+std::optional<std::string> reading_error(std::string_view name, const std::string& value) {
+  const auto message = [](const auto& reading) -> std::optional<std::string> {
+    if (const auto* error = std::get_if<runner::SettingError>(&reading)) return error->message;
+    return std::nullopt;
+  };
+  if (!runner::is_valid_utf8(value)) return std::nullopt;
+  if (name == "TEST_SHUFFLE_SEED") return message(runner::read_shuffle_seed(value));
+  if (name == "TEST_THREADS") return message(runner::read_thread_count(value));
+  if (name.starts_with("TEST_TIME_")) return message(runner::read_threshold(name, value));
+  return std::nullopt;
 }
 
-// The variables as given, recording each read; a read that would end the
-// process throws Stopped.
+// The variables as given, recording each read.
 class RecordingEnvironment final : public runner::Environment {
  public:
   explicit RecordingEnvironment(const Values& values) : values_(values) {}
@@ -85,7 +78,6 @@ class RecordingEnvironment final : public runner::Environment {
     reads.emplace_back(name);
     auto found = values_.find(name);
     if (found == values_.end()) return std::nullopt;
-    if (stops(name, found->second)) throw Stopped{std::string(name)};
     return found->second;
   }
   mutable std::vector<std::string> reads;
@@ -94,47 +86,33 @@ class RecordingEnvironment final : public runner::Environment {
   const Values& values_;
 };
 
-// What a parse did: its result (none when it stopped), the variables it
-// read in order, and what it wrote to standard output.
+// What a parse did: its result, the variables it read in order, and the
+// text it hands to the entry for standard output (the warning of Ready).
 struct Outcome {
-  std::optional<ParseResult> result;
+  ParseResult result;
   std::vector<std::string> reads;
   std::string printed;
 };
 
-int captured_output = -1;  // the read end of the pipe that is standard output
-
-std::string take_printed() {
-  std::fflush(stdout);
-  std::string text;
-  char buffer[4096];
-  for (ssize_t n; (n = ::read(captured_output, buffer, sizeof buffer)) > 0;)
-    text.append(buffer, static_cast<std::size_t>(n));
-  return text;
-}
-
 Outcome run(const std::vector<std::string>& arguments, const Values& values) {
   RecordingEnvironment environment(values);
-  Outcome outcome;
-  try {
-    outcome.result = runner::parse_command_line(arguments, environment);
-  } catch (const Stopped&) {
-  }
-  outcome.reads = environment.reads;
-  outcome.printed = take_printed();
-  return outcome;
+  ParseResult result = runner::parse_command_line(arguments, environment);
+  const auto* ready = std::get_if<Ready>(&result);
+  std::string printed = ready != nullptr ? ready->warning : std::string();
+  return Outcome{std::move(result), environment.reads, std::move(printed)};
 }
 
 bool same(const ParseResult& a, const ParseResult& b) {
   if (a.index() != b.index()) return false;
   if (const auto* help = std::get_if<ShowHelp>(&a)) return help->text == std::get<ShowHelp>(b).text;
   if (const auto* invalid = std::get_if<Invalid>(&a)) return invalid->message == std::get<Invalid>(b).message;
-  return std::get<Ready>(a).options == std::get<Ready>(b).options;
+  if (const auto* fatal = std::get_if<Fatal>(&a)) return fatal->message == std::get<Fatal>(b).message;
+  return std::get<Ready>(a).options == std::get<Ready>(b).options &&
+         std::get<Ready>(a).warning == std::get<Ready>(b).warning;
 }
 
 bool same(const Outcome& a, const Outcome& b) {
-  return a.result.has_value() == b.result.has_value() && (!a.result || same(*a.result, *b.result)) &&
-         a.reads == b.reads && a.printed == b.printed;
+  return same(a.result, b.result) && a.reads == b.reads && a.printed == b.printed;
 }
 
 bool read(const Outcome& outcome, std::string_view name) {
@@ -291,11 +269,18 @@ void check(const std::vector<std::string>& arguments, const Values& values) {
   }
   require(std::equal(time_reads.begin(), time_reads.end(), std::begin(kTimeVariables)), "time variables out of order");
 
-  if (!outcome.result) {
-    require(outcome.printed.empty(), "output before a fatal error");
-    return;
+  const ParseResult& result = outcome.result;
+  if (const auto* fatal = std::get_if<Fatal>(&result)) {
+    // Arguments are valid text here, so only a variable can stop the parse:
+    // the last one read, with its own message.
+    require(!outcome.reads.empty() && set(values, outcome.reads.back()), "fatal without a malformed variable");
+    require(reading_error(outcome.reads.back(), values.at(outcome.reads.back())) == fatal->message,
+            "fatal message is not the malformed variable's");
+  } else {
+    for (const std::string& name : outcome.reads) {
+      if (values.contains(name)) require(!reading_error(name, values.at(name)), "malformed variable read, no fatal");
+    }
   }
-  const ParseResult& result = *outcome.result;
   const std::string program = arguments.empty() ? "..." : arguments.front();
   bool parser_failure = false;
   if (const auto* help = std::get_if<ShowHelp>(&result)) {
@@ -311,8 +296,8 @@ void check(const std::vector<std::string>& arguments, const Values& values) {
     } else {
       require(known_check_message(invalid->message, arguments), "unknown rejection message");
     }
-  } else {
-    check_ready(std::get<Ready>(result).options, arguments, values, outcome);
+  } else if (const auto* ready = std::get_if<Ready>(&result)) {
+    check_ready(ready->options, arguments, values, outcome);
   }
 
   // Variables that were not read do not matter, even malformed ones.
@@ -333,7 +318,7 @@ void check(const std::vector<std::string>& arguments, const Values& values) {
   longer.insert(longer.end(), extras.begin(), extras.end());
   if (!value_missing) {
     Outcome expected = outcome;
-    if (auto* ready = std::get_if<Ready>(&*expected.result)) {
+    if (auto* ready = std::get_if<Ready>(&expected.result)) {
       ready->options.filters.insert(ready->options.filters.end(), extras.begin(), extras.end());
     }
     require(same(run(longer, values), expected), "free arguments after -- change more than the filters");
@@ -350,12 +335,12 @@ void check(const std::vector<std::string>& arguments, const Values& values) {
     std::vector<std::string> with_flag = arguments;
     with_flag.push_back(flag);
     Outcome expected = outcome;
-    if (auto* ready = std::get_if<Ready>(&*expected.result)) ready->options.*field = true;
+    if (auto* ready = std::get_if<Ready>(&expected.result)) ready->options.*field = true;
     if (field == &RunOptions::no_capture) std::erase(expected.reads, "TEST_NOCAPTURE");
     const Outcome flagged = run(with_flag, values);
     const bool repeated =
-        flagged.result && std::holds_alternative<Invalid>(*flagged.result) &&
-        std::get<Invalid>(*flagged.result).message == "Option '" + std::string(flag + 2) + "' given more than once";
+        std::holds_alternative<Invalid>(flagged.result) &&
+        std::get<Invalid>(flagged.result).message == "Option '" + std::string(flag + 2) + "' given more than once";
     require(repeated || same(flagged, expected), "a trailing flag changes more than its setting");
   }
 
@@ -364,21 +349,11 @@ void check(const std::vector<std::string>& arguments, const Values& values) {
     std::vector<std::string> with_help = arguments;
     with_help.push_back("--help");
     const Outcome help = run(with_help, values);
-    require(help.result && std::holds_alternative<ShowHelp>(*help.result), "a trailing --help is not the help");
+    require(std::holds_alternative<ShowHelp>(help.result), "a trailing --help is not the help");
   }
 }
 
 }  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  // Standard output becomes a pipe that each check empties, so that the
-  // logfile warning can be seen.
-  int ends[2];
-  require(::pipe(ends) == 0 && ::dup2(ends[1], STDOUT_FILENO) == STDOUT_FILENO, "no pipe for standard output");
-  require(::fcntl(ends[0], F_SETFL, O_NONBLOCK) == 0, "pipe cannot be non-blocking");
-  captured_output = ends[0];
-  return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;

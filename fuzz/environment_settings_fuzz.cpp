@@ -1,9 +1,8 @@
 // Every environment variable the runner reads, on arbitrary values. A value
 // that is not valid UTF-8 counts as unset. The numbers follow the number
 // rule; a malformed TEST_SHUFFLE_SEED, TEST_THREADS or time-limit pair is
-// refused with exactly its message (the readings are checked without the
-// fatal error that ends the process, and the variable functions are called
-// only with values they accept); the switches are on for anything but "0";
+// refused with exactly its message, which the variable functions return
+// as the failure that ends the process; the switches are on for anything but "0";
 // MIN_STACK is a number of bytes or the default; the capability search
 // visits the directories that TERMINFO, TERMINFO_DIRS and HOME name, in
 // their order; TERM loads the entry its candidate files hold, or the
@@ -94,11 +93,13 @@ void check_shuffle_seed(const std::string& value) {
                 *message_of(reading) == "TEST_SHUFFLE_SEED is `" + value + "`, should be a number.",
             "seed message");
   }
-  const MapEnvironment environment({{"TEST_SHUFFLE_SEED", value}});
+  const auto variable = runner::shuffle_seed_variable(MapEnvironment({{"TEST_SHUFFLE_SEED", value}}));
   if (!valid(value)) {
-    require(!runner::shuffle_seed_variable(environment), "seed that is not text is read");
+    require(variable == runner::Reading<std::optional<std::uint64_t>>(std::nullopt), "seed that is not text is read");
   } else if (expected) {
-    require(runner::shuffle_seed_variable(environment) == expected, "seed variable");
+    require(variable == runner::Reading<std::optional<std::uint64_t>>(expected), "seed variable");
+  } else {
+    require(message_of(variable) != nullptr && *message_of(variable) == *message_of(reading), "seed variable message");
   }
 }
 
@@ -114,11 +115,15 @@ void check_thread_count(const std::string& value) {
                 *message_of(reading) == "TEST_THREADS is `" + value + "`, should be a positive integer.",
             "thread count message");
   }
-  const MapEnvironment environment({{"TEST_THREADS", value}});
+  const auto variable = runner::thread_count_variable(MapEnvironment({{"TEST_THREADS", value}}));
   if (!valid(value)) {
-    require(!runner::thread_count_variable(environment), "thread count that is not text is read");
+    require(variable == runner::Reading<std::optional<std::size_t>>(std::nullopt), "thread count that is not text is read");
   } else if (expected) {
-    require(runner::thread_count_variable(environment) == expected, "thread count variable");
+    require(variable == runner::Reading<std::optional<std::size_t>>(static_cast<std::size_t>(*expected)),
+            "thread count variable");
+  } else {
+    require(message_of(variable) != nullptr && *message_of(variable) == *message_of(reading),
+            "thread count variable message");
   }
 }
 
@@ -144,8 +149,12 @@ void check_threshold(const char* name, const std::string& value) {
       message = "Test execution warn time should be less or equal to the critical time";
     }
   }
+  const ThresholdPair fallback{std::chrono::milliseconds(7), std::chrono::milliseconds(9)};
   if (message) {
     require(message_of(reading) != nullptr && *message_of(reading) == *message, "time limit message");
+    if (!valid(value)) return;
+    const auto variable = runner::threshold_variable(MapEnvironment({{name, value}}), name, fallback);
+    require(message_of(variable) != nullptr && *message_of(variable) == *message, "time limit variable message");
     return;
   }
   const auto* pair = std::get_if<ThresholdPair>(&reading);
@@ -160,15 +169,15 @@ void check_threshold(const char* name, const std::string& value) {
   require(pair->warn_time <= pair->critical_time, "warn time above critical time");
 
   if (!valid(value)) return;
-  const ThresholdPair fallback{std::chrono::milliseconds(7), std::chrono::milliseconds(9)};
-  const MapEnvironment environment({{name, value}});
-  require(runner::threshold_variable(environment, name, fallback) == *pair, "time limit variable");
+  require(runner::threshold_variable(MapEnvironment({{name, value}}), name, fallback) == runner::Reading<ThresholdPair>(*pair),
+          "time limit variable");
 }
 
 void check_invalid_threshold_is_unset(const char* name, const std::string& value) {
   if (valid(value)) return;
   const ThresholdPair fallback{std::chrono::milliseconds(7), std::chrono::milliseconds(9)};
-  require(runner::threshold_variable(MapEnvironment({{name, value}}), name, fallback) == fallback,
+  require(runner::threshold_variable(MapEnvironment({{name, value}}), name, fallback) ==
+              runner::Reading<ThresholdPair>(fallback),
           "time limit that is not text is read");
 }
 
@@ -181,10 +190,8 @@ void check_stack_size(const std::string& value) {
 
 void check_backtrace(const std::string& payload) {
   const std::string value = payload.substr(0, payload.find('\0'));
-  ::setenv("BACKTRACE", value.c_str(), 1);
-  require(runner::backtraces_enabled() == (value != "0"), "BACKTRACE value");
-  ::unsetenv("BACKTRACE");
-  require(!runner::backtraces_enabled(), "unset BACKTRACE enables backtraces");
+  require(runner::backtraces_enabled(MapEnvironment({{"BACKTRACE", value}})) == (value != "0"), "BACKTRACE value");
+  require(!runner::backtraces_enabled(MapEnvironment()), "unset BACKTRACE enables backtraces");
 }
 
 // Which of TERMINFO, TERMINFO_DIRS and HOME are present: bits of `present`;

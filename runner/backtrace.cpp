@@ -4,17 +4,17 @@
 #include <execinfo.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
+#include <optional>
 #include <string>
 
 #include "runner/demangle.hpp"
+#include "runner/environment.hpp"
 
 namespace runner {
 
-bool backtraces_enabled() {
-  const char* value = std::getenv("BACKTRACE");
-  return value != nullptr && std::strcmp(value, "0") != 0;
+bool backtraces_enabled(const Environment& environment) {
+  std::optional<std::string> value = environment.get("BACKTRACE");
+  return value && *value != "0";
 }
 
 std::vector<void*> capture_backtrace() {

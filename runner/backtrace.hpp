@@ -5,9 +5,11 @@
 
 namespace runner {
 
-// Whether failure reports carry a backtrace, from the BACKTRACE variable:
-// unset or "0" means off.
-bool backtraces_enabled();
+class Environment;
+
+// Whether failure reports carry a backtrace, from the BACKTRACE variable of
+// `environment`: unset or "0" means off.
+bool backtraces_enabled(const Environment& environment);
 
 // Return addresses of the calling thread's stack, innermost first.
 std::vector<void*> capture_backtrace();

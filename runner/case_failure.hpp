@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "runner/backtrace.hpp"
+#include "runner/environment.hpp"
 #include "runner/source_position.hpp"
 
 namespace runner {
@@ -22,7 +23,7 @@ class CaseFailure : public std::runtime_error {
       : std::runtime_error(message),
         message_(std::make_shared<const std::string>(std::move(message))),
         position_(position),
-        frames_(backtraces_enabled() ? std::make_shared<const std::vector<void*>>(capture_backtrace()) : nullptr) {}
+        frames_(backtraces_enabled(Environment::process()) ? std::make_shared<const std::vector<void*>>(capture_backtrace()) : nullptr) {}
 
   std::string_view message() const noexcept { return *message_; }
   const SourcePosition& position() const noexcept { return position_; }

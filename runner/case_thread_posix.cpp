@@ -127,7 +127,7 @@ extern "C" void* run_case_thread(void* argument) {
     } catch (...) {
       RaisedReport report = describe_current_failure(std::nullopt);
       std::cerr << failure_report(shared->name, current_thread_id(), report.position, report.message,
-                                  report.frames);
+                                  next_report_ending(), report.frames);
       std::cerr.flush();
       shared->raised.store(true, std::memory_order_release);
     }

@@ -5,6 +5,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <variant>
 #include <vector>
 
 #include "runner/cleanup_registry.hpp"
@@ -16,6 +18,7 @@
 #include "runner/report/output_stream.hpp"
 #include "runner/report/report_factory.hpp"
 #include "runner/run_loop.hpp"
+#include "runner/run_plan.hpp"
 #include "runner/selection.hpp"
 #include "runner/settings.hpp"
 #include "runner/standard_streams.hpp"
@@ -32,9 +35,21 @@ void write_error_line(const std::string& text) {
   std::fflush(console_stderr());
 }
 
-int run(const RunOptions& options, CaseTable table) {
-  const std::size_t workers = worker_count(options);
-  RunReport report = make_run_report(options, workers > 1);
+// Writes the warning that parsing returned, before any other output; a
+// failure to write it is ignored.
+void write_warning(const std::string& warning) {
+  if (warning.empty()) return;
+  std::fwrite(warning.data(), 1, warning.size(), console_stdout());
+  std::fflush(console_stdout());
+}
+
+int run(RunOptions options, CaseTable table) {
+  // The worker count is settled here, for a run only: a malformed
+  // TEST_THREADS ends the process before any report text.
+  std::variant<RunPlan, Fatal> planned = plan_run(std::move(options));
+  if (const auto* fatal = std::get_if<Fatal>(&planned)) fatal_error(fatal->message);
+  const RunPlan& plan = std::get<RunPlan>(planned);
+  RunReport report = make_run_report(plan.options, plan.parallel());
 
   // An interrupt ends what the running cases started, removes what they
   // made, and then the process, by the same signal; a second one kills what
@@ -47,21 +62,29 @@ int run(const RunOptions& options, CaseTable table) {
   // (the abandoned cases below are still part of the run).
   ExitWatch exits;
   int status = kFailureStatus;
+  RunResult result;
   {
     std::optional<TerminationWatch> watch;
-    if (!options.no_capture) watch.emplace();
+    if (!plan.options.no_capture) watch.emplace();
     try {
-      RunReports reports(options, *report.formatter);
-      status = run_cases(options, table, reports.formatter(), workers) ? 0 : kFailureStatus;
+      // Creating the log file is the run's first output step.
+      RunReports reports(plan.options, *report.formatter);
+      result = run_cases(plan, table, reports.formatter());
     } catch (const IoError& error) {
-      write_error_line(std::string("io error when running tests: ") + error.what());
+      result.end = error;
+    }
+    if (const auto* fatal = std::get_if<Fatal>(&result.end)) fatal_error(fatal->message);
+    if (const auto* error = std::get_if<IoError>(&result.end)) {
+      write_error_line(std::string("io error when running tests: ") + error->what());
+    } else {
+      status = std::get<bool>(result.end) ? 0 : kFailureStatus;
     }
   }
   // Every way out of a run cleans up: what abandoned cases started and
   // made, and what a finished case could not remove itself (a home that
   // outlived its case when descriptors ran short).
   process_cleanup().run_all();
-  if (run_abandoned_cases()) {
+  if (result.abandoned_cases) {
     // Threads of abandoned cases may still be running: end without tearing
     // down what they use. An interrupt already being handled ends the
     // process by its signal while the watch is dropped.
@@ -97,8 +120,9 @@ int run_static_cases(int argc, char** argv, CaseTable table) {
   // A closed standard output must surface as a write error, not end the
   // process silently.
   std::signal(SIGPIPE, SIG_IGN);
-  // Arguments that are not valid text are a fatal error of the parser.
   ParseResult parsed = parse_command_line(std::vector<std::string>(argv, argv + argc));
+  // A malformed environment value or an argument that is not valid text.
+  if (const auto* fatal = std::get_if<Fatal>(&parsed)) fatal_error(fatal->message);
 
   if (const auto* help = std::get_if<ShowHelp>(&parsed)) {
     try {
@@ -114,7 +138,9 @@ int run_static_cases(int argc, char** argv, CaseTable table) {
     write_error_line(invalid->message);
     return kFailureStatus;
   }
-  const RunOptions& options = std::get<Ready>(parsed).options;
+  Ready& ready = std::get<Ready>(parsed);
+  write_warning(ready.warning);
+  const RunOptions& options = ready.options;
   if (options.list) {
     ListingReport report = make_listing_report(options);
     try {
@@ -125,7 +151,7 @@ int run_static_cases(int argc, char** argv, CaseTable table) {
     }
     return 0;
   }
-  return run(options, table);
+  return run(std::move(ready.options), table);
 }
 
 }  // namespace runner

@@ -8,8 +8,9 @@ namespace runner {
 
 // The runner's entry for a case table fixed at build time: reads the
 // process's arguments, then prints the help, rejects the command line, lists
-// or runs the cases. Returns the process's exit status (0 or 101); fatal
-// errors end the process with 101 on their own.
+// or runs the cases. Returns the process's exit status (0 or 101); the
+// failures that readers and the run return as Fatal end the process here,
+// through the fatal report, with 101.
 int run_static_cases(int argc, char** argv, CaseTable table);
 
 // Writes the listing of the selected cases through `format`, and to the log

@@ -4,8 +4,6 @@
 #include <cstdint>
 #include <variant>
 
-#include "runner/fatal_error.hpp"
-#include "runner/failure_report.hpp"
 #include "runner/number_parse.hpp"
 #include "runner/utf8.hpp"
 
@@ -23,7 +21,7 @@ constexpr std::string_view kShuffleSeedVariable = "TEST_SHUFFLE_SEED";
 constexpr std::string_view kThreadsVariable = "TEST_THREADS";
 
 // A part of a time-limit variable, or the message when it is not a number.
-std::variant<std::uint64_t, SettingError> duration_part(std::string_view name, std::string_view part) {
+Reading<std::uint64_t> duration_part(std::string_view name, std::string_view part) {
   auto parsed = parse_unsigned(part, UINT64_MAX);
   if (std::holds_alternative<NumberError>(parsed)) {
     return SettingError{"Duration value in variable " + std::string(name) + " is expected to be a number, but got " +
@@ -36,11 +34,11 @@ std::chrono::milliseconds capped(std::uint64_t ms) {
   return std::chrono::milliseconds(static_cast<std::int64_t>(ms < longest_limit_ms ? ms : longest_limit_ms));
 }
 
-// The value of a reading, or the end of the process with its message.
+// A set variable's reading, as an optional value.
 template <typename T>
-T value_or_stop(std::variant<T, SettingError> reading) {
-  if (auto* error = std::get_if<SettingError>(&reading)) fatal_error(error->message);
-  return std::get<T>(std::move(reading));
+Reading<std::optional<T>> when_set(Reading<T> reading) {
+  if (auto* error = std::get_if<SettingError>(&reading)) return std::move(*error);
+  return std::optional<T>(std::get<T>(std::move(reading)));
 }
 
 }  // namespace
@@ -56,7 +54,7 @@ bool switch_variable(const Environment& environment, std::string_view name) {
   return value && *value != "0";
 }
 
-std::variant<ThresholdPair, SettingError> read_threshold(std::string_view name, std::string_view value) {
+Reading<ThresholdPair> read_threshold(std::string_view name, std::string_view value) {
   std::size_t comma = value.find(',');
   if (comma == std::string_view::npos) {
     return SettingError{"Duration variable " + std::string(name) +
@@ -72,7 +70,7 @@ std::variant<ThresholdPair, SettingError> read_threshold(std::string_view name, 
   return ThresholdPair{capped(std::get<std::uint64_t>(warn)), capped(std::get<std::uint64_t>(critical))};
 }
 
-std::variant<std::uint64_t, SettingError> read_shuffle_seed(std::string_view value) {
+Reading<std::uint64_t> read_shuffle_seed(std::string_view value) {
   auto parsed = parse_unsigned(value, UINT64_MAX);
   if (std::holds_alternative<NumberError>(parsed)) {
     return SettingError{std::string(kShuffleSeedVariable) + " is `" + std::string(value) + "`, should be a number."};
@@ -80,7 +78,7 @@ std::variant<std::uint64_t, SettingError> read_shuffle_seed(std::string_view val
   return std::get<std::uint64_t>(parsed);
 }
 
-std::variant<std::size_t, SettingError> read_thread_count(std::string_view value) {
+Reading<std::size_t> read_thread_count(std::string_view value) {
   auto parsed = parse_unsigned(value, SIZE_MAX);
   if (std::holds_alternative<NumberError>(parsed) || std::get<std::uint64_t>(parsed) == 0) {
     return SettingError{std::string(kThreadsVariable) + " is `" + std::string(value) +
@@ -89,22 +87,23 @@ std::variant<std::size_t, SettingError> read_thread_count(std::string_view value
   return static_cast<std::size_t>(std::get<std::uint64_t>(parsed));
 }
 
-ThresholdPair threshold_variable(const Environment& environment, std::string_view name, ThresholdPair fallback) {
+Reading<ThresholdPair> threshold_variable(const Environment& environment, std::string_view name,
+                                          ThresholdPair fallback) {
   std::optional<std::string> value = setting_variable(environment, name);
   if (!value) return fallback;
-  return value_or_stop(read_threshold(name, *value));
+  return read_threshold(name, *value);
 }
 
-std::optional<std::uint64_t> shuffle_seed_variable(const Environment& environment) {
+Reading<std::optional<std::uint64_t>> shuffle_seed_variable(const Environment& environment) {
   std::optional<std::string> value = setting_variable(environment, kShuffleSeedVariable);
-  if (!value) return std::nullopt;
-  return value_or_stop(read_shuffle_seed(*value));
+  if (!value) return std::optional<std::uint64_t>();
+  return when_set(read_shuffle_seed(*value));
 }
 
-std::optional<std::size_t> thread_count_variable(const Environment& environment) {
+Reading<std::optional<std::size_t>> thread_count_variable(const Environment& environment) {
   std::optional<std::string> value = setting_variable(environment, kThreadsVariable);
-  if (!value) return std::nullopt;
-  return value_or_stop(read_thread_count(*value));
+  if (!value) return std::optional<std::size_t>();
+  return when_set(read_thread_count(*value));
 }
 
 }  // namespace runner

@@ -8,23 +8,26 @@
 #include <variant>
 
 #include "runner/environment.hpp"
+#include "runner/fatal_error.hpp"
 #include "runner/run_options.hpp"
 
 namespace runner {
 
 // The runner's environment variables. A variable counts as set only when it
-// is present and valid UTF-8; a malformed value is a fatal error (status 101).
+// is present and valid UTF-8; a malformed value comes back as the failure
+// that ends the process (the entry stops with it, status 101).
 
 // A malformed value: the message of the fatal error that it causes.
-struct SettingError {
-  std::string message;
-};
+using SettingError = Fatal;
 
-// The readings of a set variable's value, without ending the process: the
-// *_variable functions below stop with the message of a SettingError.
-std::variant<ThresholdPair, SettingError> read_threshold(std::string_view name, std::string_view value);
-std::variant<std::uint64_t, SettingError> read_shuffle_seed(std::string_view value);
-std::variant<std::size_t, SettingError> read_thread_count(std::string_view value);
+// A variable's reading: its value, or why it is malformed.
+template <typename T>
+using Reading = std::variant<T, SettingError>;
+
+// The readings of a set variable's value.
+Reading<ThresholdPair> read_threshold(std::string_view name, std::string_view value);
+Reading<std::uint64_t> read_shuffle_seed(std::string_view value);
+Reading<std::size_t> read_thread_count(std::string_view value);
 
 // The value of `name` when it is set.
 std::optional<std::string> setting_variable(const Environment& environment, std::string_view name);
@@ -34,12 +37,13 @@ bool switch_variable(const Environment& environment, std::string_view name);
 
 // The pair in `name` ("WARN_TIME,CRITICAL_TIME" in milliseconds), or
 // `fallback` when it is not set.
-ThresholdPair threshold_variable(const Environment& environment, std::string_view name, ThresholdPair fallback);
+Reading<ThresholdPair> threshold_variable(const Environment& environment, std::string_view name,
+                                          ThresholdPair fallback);
 
 // TEST_SHUFFLE_SEED as an unsigned 64-bit number, when set.
-std::optional<std::uint64_t> shuffle_seed_variable(const Environment& environment);
+Reading<std::optional<std::uint64_t>> shuffle_seed_variable(const Environment& environment);
 
 // TEST_THREADS as a positive machine-word number, when set.
-std::optional<std::size_t> thread_count_variable(const Environment& environment);
+Reading<std::optional<std::size_t>> thread_count_variable(const Environment& environment);
 
 }  // namespace runner

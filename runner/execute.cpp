@@ -53,7 +53,8 @@ std::optional<SourcePosition> declaration_position(const CaseDescriptor& descrip
 // case's capture buffer while it captures.
 void report_failure(const RaisedReport& report) {
   std::string text =
-      failure_report(current_thread_name(), current_thread_id(), report.position, report.message, report.frames);
+      failure_report(current_thread_name(), current_thread_id(), report.position, report.message, next_report_ending(),
+                     report.frames);
   std::cerr.write(text.data(), static_cast<std::streamsize>(text.size()));
   std::cerr.flush();
 }

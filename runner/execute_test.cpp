@@ -94,7 +94,7 @@ class ExecuteTest : public ::testing::Test {
  protected:
   void SetUp() override {
     unsetenv("BACKTRACE");
-    (void)failure_report("setup", 0, std::nullopt, "spends the first report of the process");
+    (void)claim_first_report();
     body_runs = 0;
   }
 };

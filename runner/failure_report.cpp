@@ -11,15 +11,25 @@ namespace runner {
 
 namespace {
 
+// Process-wide: the note belongs to the first report of the whole process.
 std::atomic<bool> first_report_written{false};
 
 }  // namespace
+
+bool claim_first_report() { return !first_report_written.exchange(true); }
+
+ReportEnding next_report_ending(const Environment& environment) {
+  ReportEnding ending;
+  ending.backtraces = backtraces_enabled(environment);
+  ending.first_report = claim_first_report();
+  return ending;
+}
 
 std::uint64_t current_thread_id() { return static_cast<std::uint64_t>(syscall(SYS_gettid)); }
 
 std::string failure_report(std::string_view thread_name, std::uint64_t thread_id,
                            const std::optional<SourcePosition>& position, std::string_view message,
-                           const std::vector<void*>& frames) {
+                           ReportEnding ending, const std::vector<void*>& frames) {
   std::string text = "\nthread '";
   text += thread_name;
   text += "' (";
@@ -36,10 +46,9 @@ std::string failure_report(std::string_view thread_name, std::uint64_t thread_id
   text += ":\n";
   text += message;
   text += '\n';
-  bool first = !first_report_written.exchange(true);
-  if (backtraces_enabled()) {
+  if (ending.backtraces) {
     text += render_backtrace(frames.empty() ? capture_backtrace() : frames);
-  } else if (first) {
+  } else if (ending.first_report) {
     text += "note: run with `BACKTRACE=1` environment variable to display a backtrace\n";
   }
   return text;

@@ -6,19 +6,35 @@
 #include <string_view>
 #include <vector>
 
+#include "runner/environment.hpp"
 #include "runner/source_position.hpp"
 
 namespace runner {
 
+// How a failure report ends: with the frames while backtraces are on, else,
+// for the first report of the process only, with a note on enabling them.
+struct ReportEnding {
+  bool backtraces = false;
+  bool first_report = false;
+};
+
 // The report written when a thread fails: a line break, the line
 // "thread '<name>' (<id>) failed at <file>:<line>:<column>:" (without the
-// position when there is none), the message, and a line break. While
-// backtraces are off, the first report of the whole process ends with a note
-// on enabling them; when they are on, it ends with the frames of `frames`.
-// Each call counts as a report for the first-report rule.
+// position when there is none), the message, a line break, and the ending.
+// With backtraces on and no `frames`, the calling thread's stack is shown.
+// Depends on its arguments only.
 std::string failure_report(std::string_view thread_name, std::uint64_t thread_id,
                            const std::optional<SourcePosition>& position, std::string_view message,
-                           const std::vector<void*>& frames = {});
+                           ReportEnding ending, const std::vector<void*>& frames = {});
+
+// Claims the first failure report of the process: true for exactly one call
+// in the process's life, whichever thread makes it.
+bool claim_first_report();
+
+// The ending of a report about to be written: backtraces as BACKTRACE in
+// `environment` says, and the claim of the process's first report (every
+// report claims it, with backtraces on or off).
+ReportEnding next_report_ending(const Environment& environment = Environment::process());
 
 // The operating system's identifier of the calling thread.
 std::uint64_t current_thread_id();

@@ -16,7 +16,8 @@ namespace runner {
 
 void fatal_error(std::string_view message) {
   std::fflush(console_stdout());
-  std::string report = failure_report(current_thread_name(), current_thread_id(), std::nullopt, message);
+  std::string report = failure_report(current_thread_name(), current_thread_id(), std::nullopt, message,
+                                      next_report_ending());
   std::size_t done = 0;
   while (done < report.size()) {
     ssize_t n = ::write(STDERR_FILENO, report.data() + done, report.size() - done);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace runner {
@@ -7,6 +8,15 @@ namespace runner {
 // The exit status of a run with a failed case and of every failure of the
 // runner itself.
 inline constexpr int kFailureStatus = 101;
+
+// A failure after which the runner cannot go on (a malformed environment
+// value, an argument that is not text, a clock before 1970 when shuffling),
+// as a value: readers return it, and only the entry ends the process with it
+// through fatal_error.
+struct Fatal {
+  std::string message;
+  friend bool operator==(const Fatal&, const Fatal&) = default;
+};
 
 // Ends the process because the runner itself cannot go on: writes a failure
 // report for the calling thread that holds `message` to standard error, runs

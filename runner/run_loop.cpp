@@ -1,6 +1,5 @@
 #include "runner/run_loop.hpp"
 
-#include <atomic>
 #include <deque>
 #include <memory>
 #include <optional>
@@ -15,8 +14,6 @@ namespace runner {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-std::atomic<bool> abandoned_cases{false};
 
 // Keeps the result queue of a run that abandoned running cases for the rest of
 // the process: their threads may still deliver into it. Never destroyed, so
@@ -48,18 +45,29 @@ class Run {
   RunSummary summary_;
 };
 
+// What the serial and the parallel loop share: the plan, the formatter, the
+// run's state, the queue the cases deliver into, and the long-running
+// warning's delay. `abandoned` turns true when cases are left running.
+struct RunContext {
+  const RunPlan& plan;
+  ReportFormatter& formatter;
+  Run& run;
+  ResultQueue& queue;
+  Clock::duration warning_after;
+  bool abandoned = false;
+};
+
 // Runs `cases` one at a time; false when fail-fast stopped the run.
-bool run_serially(const std::vector<SelectedCase>& cases, const RunOptions& options, ReportFormatter& formatter,
-                  Run& run, ResultQueue& queue, bool fail_fast) {
+bool run_serially(const std::vector<SelectedCase>& cases, RunContext& context, bool fail_fast) {
   for (const SelectedCase& selected : cases) {
-    formatter.on_case_start(selected.descriptor);
-    std::unique_ptr<CaseThread> handle = start_case(selected, options, queue);
+    context.formatter.on_case_start(selected.descriptor);
+    std::unique_ptr<CaseThread> handle = start_case(selected, context.plan.options, context.queue);
     // The case's thread delivers its result before its work ends, so once
     // the thread is joined the result is waiting: the runner waits once per
     // case, not for the result and then again for the thread.
     if (handle) handle->join();
-    CompletedTest completed = join_case(std::move(handle), queue.pop());
-    if (run.handle(std::move(completed), fail_fast)) return false;
+    CompletedTest completed = join_case(std::move(handle), context.queue.pop());
+    if (context.run.handle(std::move(completed), fail_fast)) return false;
   }
   return true;
 }
@@ -70,11 +78,13 @@ struct Deadline {
   Clock::time_point at;
 };
 
-// Keeps up to `workers` cases in flight and handles results as they arrive;
-// false when fail-fast stopped the run (running cases are then abandoned).
-bool run_in_parallel(const std::vector<SelectedCase>& cases, const RunOptions& options,
-                     ReportFormatter& formatter, Run& run, ResultQueue& queue, std::size_t workers,
-                     Clock::duration warning_after, bool& abandoned) {
+// Keeps up to `plan.workers` cases in flight and handles results as they
+// arrive; false when fail-fast stopped the run (running cases are then
+// abandoned).
+bool run_in_parallel(const std::vector<SelectedCase>& cases, RunContext& context) {
+  const RunOptions& options = context.plan.options;
+  ReportFormatter& formatter = context.formatter;
+  ResultQueue& queue = context.queue;
   std::unordered_map<std::size_t, std::unique_ptr<CaseThread>> running;
   std::deque<Deadline> deadlines;
   std::size_t next = 0;
@@ -84,16 +94,16 @@ bool run_in_parallel(const std::vector<SelectedCase>& cases, const RunOptions& o
     // threads may still deliver into the queue, which therefore stays alive.
     // Dropping a handle detaches its thread.
     for (auto& entry : running) {
-      if (entry.second) abandoned = abandoned_cases = true;
+      if (entry.second) context.abandoned = true;
     }
     running.clear();
   };
 
   try {
     while (next < cases.size() || !running.empty()) {
-      while (running.size() < workers && next < cases.size()) {
+      while (running.size() < context.plan.workers && next < cases.size()) {
         const SelectedCase& selected = cases[next++];
-        Clock::time_point deadline = Clock::now() + warning_after;
+        Clock::time_point deadline = Clock::now() + context.warning_after;
         formatter.on_case_start(selected.descriptor);
         running[selected.id] = start_case(selected, options, queue);
         deadlines.push_back({selected.id, &selected.descriptor, deadline});
@@ -113,7 +123,7 @@ bool run_in_parallel(const std::vector<SelectedCase>& cases, const RunOptions& o
       std::unique_ptr<CaseThread> handle = std::move(found->second);
       running.erase(found);
       CompletedTest completed = join_case(std::move(handle), std::move(*result));
-      if (run.handle(std::move(completed), options.fail_fast)) {
+      if (context.run.handle(std::move(completed), options.fail_fast)) {
         abandon();
         return false;
       }
@@ -125,15 +135,16 @@ bool run_in_parallel(const std::vector<SelectedCase>& cases, const RunOptions& o
   return true;
 }
 
-}  // namespace
-
-bool run_abandoned_cases() { return abandoned_cases; }
-
-bool run_cases(const RunOptions& options, CaseTable table, ReportFormatter& formatter, std::size_t workers,
-               Clock::duration warning_after) {
+// The run from selection to on_run_finish; throws IoError on an output
+// error. `result.abandoned_cases` is set also when it throws.
+std::variant<bool, IoError, Fatal> run_to_end(const RunPlan& plan, CaseTable table, ReportFormatter& formatter,
+                                              Clock::duration warning_after, RunResult& result) {
+  const RunOptions& options = plan.options;
   Run run(formatter);
   const Clock::time_point started = Clock::now();
-  PreparedRun prepared = prepare_run(options, table);
+  std::variant<PreparedRun, Fatal> preparing = prepare_run(options, table);
+  if (auto* fatal = std::get_if<Fatal>(&preparing)) return std::move(*fatal);
+  PreparedRun& prepared = std::get<PreparedRun>(preparing);
   RunSummary& summary = run.summary();
   summary.filtered_out = prepared.filtered_out;
   summary.total = prepared.cases.size() + prepared.benchmarks.size();
@@ -142,21 +153,36 @@ bool run_cases(const RunOptions& options, CaseTable table, ReportFormatter& form
   // Case threads may outlive an abandoned run and still deliver; the queue
   // is then left to the process's end rather than destroyed under them.
   auto queue = std::make_unique<ResultQueue>();
+  RunContext context{plan, formatter, run, *queue, warning_after};
+  auto keep_queue_if_abandoned = [&] {
+    result.abandoned_cases = context.abandoned;
+    if (context.abandoned) keep_for_abandoned_cases(std::move(queue));
+  };
   bool completed = false;
-  bool abandoned = false;
   try {
-    completed = workers <= 1 ? run_serially(prepared.cases, options, formatter, run, *queue, options.fail_fast)
-                             : run_in_parallel(prepared.cases, options, formatter, run, *queue, workers,
-                                               warning_after, abandoned);
-    if (completed && options.bench_mode) run_serially(prepared.benchmarks, options, formatter, run, *queue, false);
+    completed = plan.parallel() ? run_in_parallel(prepared.cases, context)
+                                : run_serially(prepared.cases, context, options.fail_fast);
+    if (completed && options.bench_mode) run_serially(prepared.benchmarks, context, false);
   } catch (...) {
-    if (abandoned) keep_for_abandoned_cases(std::move(queue));
+    keep_queue_if_abandoned();
     throw;
   }
-  if (abandoned) keep_for_abandoned_cases(std::move(queue));
+  keep_queue_if_abandoned();
 
   summary.exec_time = Clock::now() - started;
   return formatter.on_run_finish(summary);
+}
+
+}  // namespace
+
+RunResult run_cases(const RunPlan& plan, CaseTable table, ReportFormatter& formatter, Clock::duration warning_after) {
+  RunResult result;
+  try {
+    result.end = run_to_end(plan, table, formatter, warning_after, result);
+  } catch (const IoError& error) {
+    result.end = error;
+  }
+  return result;
 }
 
 }  // namespace runner

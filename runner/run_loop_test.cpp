@@ -116,13 +116,23 @@ class RunLoopTest : public ::testing::Test {
     slow_finished.reset();
   }
 
-  bool run(std::vector<CaseDescriptor> rows, std::size_t workers,
-           std::chrono::steady_clock::duration warning_after = std::chrono::hours(1)) {
+  RunResult run_to_result(std::vector<CaseDescriptor> rows, std::size_t workers,
+                          std::chrono::steady_clock::duration warning_after = std::chrono::hours(1)) {
     rows_ = std::move(rows);
     pointers_.clear();
     for (const CaseDescriptor& d : rows_) pointers_.push_back(&d);
-    return run_cases(options, CaseTable(pointers_), formatter, workers, warning_after);
+    return run_cases(RunPlan{options, workers}, CaseTable(pointers_), formatter, warning_after);
   }
+
+  // The success flag of a run that no output error ended.
+  bool run(std::vector<CaseDescriptor> rows, std::size_t workers,
+           std::chrono::steady_clock::duration warning_after = std::chrono::hours(1)) {
+    last_result = run_to_result(std::move(rows), workers, warning_after);
+    EXPECT_TRUE(std::holds_alternative<bool>(last_result.end)) << "the run did not end with a success flag";
+    return std::holds_alternative<bool>(last_result.end) && std::get<bool>(last_result.end);
+  }
+
+  RunResult last_result;
 
   RunOptions options;
   RecordingFormatter formatter;
@@ -183,7 +193,7 @@ TEST_F(RunLoopTest, ParallelFailFastAbandonsRunningCases) {
   EXPECT_EQ(formatter.events,
             (std::vector<std::string>{"run_start 3", "start a_slow", "start b_fail", "result b_fail Failed",
                                       "finish 0/1/0/0"}));
-  EXPECT_TRUE(run_abandoned_cases());
+  EXPECT_TRUE(last_result.abandoned_cases);
 }
 
 TEST_F(RunLoopTest, LongRunningCaseIsWarnedExactlyOnce) {
@@ -236,9 +246,23 @@ TEST_F(RunLoopTest, CapturedOutputReachesTheFormatter) {
 
 TEST_F(RunLoopTest, WriteFailureEndsTheRun) {
   formatter.fail_on_result = 1;
-  EXPECT_THROW(run({row("a", passes), row("b", passes), row("c", passes)}, 1), IoError);
+  RunResult result = run_to_result({row("a", passes), row("b", passes), row("c", passes)}, 1);
+  EXPECT_TRUE(std::holds_alternative<IoError>(result.end));
+  EXPECT_FALSE(result.abandoned_cases);
   EXPECT_EQ(formatter.events,
             (std::vector<std::string>{"run_start 3", "start a", "result a Passed", "start b"}));
+}
+
+TEST_F(RunLoopTest, WriteFailureWithCasesRunningAbandonsThem) {
+  formatter.fail_on_result = 0;
+  RunResult result = run_to_result({row("a_slow", waits_for_release), row("b_pass", passes)}, 2);
+  // The abandoned case is still running; let it end before the next test.
+  release_slow.open();
+  slow_finished.wait();
+  ASSERT_TRUE(std::holds_alternative<IoError>(result.end));
+  EXPECT_EQ(std::get<IoError>(result.end).code(), std::make_error_code(std::errc::broken_pipe));
+  EXPECT_TRUE(result.abandoned_cases);
+  EXPECT_EQ(formatter.events, (std::vector<std::string>{"run_start 2", "start a_slow", "start b_pass"}));
 }
 
 }  // namespace

@@ -6,8 +6,6 @@
 #include <string_view>
 #include <utility>
 
-#include "runner/fatal_error.hpp"
-#include "runner/failure_report.hpp"
 #include "runner/siphash.hpp"
 
 namespace runner {
@@ -65,7 +63,7 @@ std::optional<std::uint64_t> system_epoch_nanos() {
   return static_cast<std::uint64_t>(nanos);
 }
 
-PreparedRun prepare_run(const RunOptions& options, CaseTable table, const EpochClock& clock) {
+std::variant<PreparedRun, Fatal> prepare_run(const RunOptions& options, CaseTable table, const EpochClock& clock) {
   PreparedRun run;
   std::vector<SelectedCase> selected = select_cases(options, table);
   if (!options.bench_mode) {
@@ -87,7 +85,7 @@ PreparedRun prepare_run(const RunOptions& options, CaseTable table, const EpochC
     run.shuffle_seed = options.shuffle_seed;
   } else if (options.shuffle) {
     std::optional<std::uint64_t> now = clock();
-    if (!now) fatal_error("Failed to get system time: the system clock reads a time before 1970");
+    if (!now) return Fatal{"Failed to get system time: the system clock reads a time before 1970"};
     run.shuffle_seed = now;
   }
   if (run.shuffle_seed) shuffle_cases(*run.shuffle_seed, run.cases);

@@ -5,9 +5,11 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <variant>
 #include <vector>
 
 #include "runner/case_descriptor.hpp"
+#include "runner/fatal_error.hpp"
 #include "runner/run_options.hpp"
 #include "runner/selected_case.hpp"
 
@@ -33,8 +35,8 @@ using EpochClock = std::function<std::optional<std::uint64_t>()>;
 std::optional<std::uint64_t> system_epoch_nanos();
 
 // Selects and orders a run. With shuffling requested and no seed given, the
-// seed is the clock's reading; a clock before 1970 is a fatal error.
-PreparedRun prepare_run(const RunOptions& options, CaseTable table,
+// seed is the clock's reading; a clock before 1970 comes back as a Fatal.
+std::variant<PreparedRun, Fatal> prepare_run(const RunOptions& options, CaseTable table,
                         const EpochClock& clock = system_epoch_nanos);
 
 // The hash of the names (and padding tags) of `cases` in their current order.

@@ -38,6 +38,14 @@ const std::array<CaseDescriptor, 9> kRows = [] {
   return rows;
 }();
 
+// A run prepared without a failure (the clock is only read when shuffling
+// without a seed).
+PreparedRun prepared(const RunOptions& options, CaseTable table, const EpochClock& clock = system_epoch_nanos) {
+  std::variant<PreparedRun, Fatal> preparing = prepare_run(options, table, clock);
+  EXPECT_TRUE(std::holds_alternative<PreparedRun>(preparing)) << std::get<Fatal>(preparing).message;
+  return std::holds_alternative<PreparedRun>(preparing) ? std::get<PreparedRun>(preparing) : PreparedRun{};
+}
+
 const std::array<const CaseDescriptor*, 9> kTable = [] {
   std::array<const CaseDescriptor*, 9> table{};
   for (std::size_t i = 0; i < kRows.size(); ++i) table[i] = &kRows[i];
@@ -153,7 +161,7 @@ struct CountingClock {
 
 TEST(PrepareRun, OutsideBenchModeBenchmarksRunAsPlainCases) {
   CountingClock clock{5};
-  PreparedRun run = prepare_run(RunOptions{}, kTable, clock.clock());
+  PreparedRun run = prepared(RunOptions{}, kTable, clock.clock());
   EXPECT_EQ(names_of(run.cases), kAllNames);
   EXPECT_TRUE(run.benchmarks.empty());
   EXPECT_EQ(run.filtered_out, 0u);
@@ -168,7 +176,7 @@ TEST(PrepareRun, OutsideBenchModeBenchmarksRunAsPlainCases) {
 TEST(PrepareRun, InBenchModeBenchmarksGoToTheirOwnPaddedList) {
   RunOptions options;
   options.bench_mode = true;
-  PreparedRun run = prepare_run(options, kTable);
+  PreparedRun run = prepared(options, kTable);
   ASSERT_EQ(run.benchmarks.size(), 1u);
   EXPECT_EQ(run.benchmarks[0].descriptor.name, "golden_stop_all");
   EXPECT_EQ(run.benchmarks[0].padding, NamePadding::PadOnRight);
@@ -182,9 +190,9 @@ TEST(PrepareRun, InBenchModeBenchmarksGoToTheirOwnPaddedList) {
 TEST(PrepareRun, CountsFilteredOutRows) {
   RunOptions options;
   options.filters = {"deliver"};
-  EXPECT_EQ(prepare_run(options, kTable).filtered_out, 7u);
+  EXPECT_EQ(prepared(options, kTable).filtered_out, 7u);
   options.filters = {"nothing matches"};
-  PreparedRun none = prepare_run(options, kTable);
+  PreparedRun none = prepared(options, kTable);
   EXPECT_TRUE(none.cases.empty());
   EXPECT_EQ(none.filtered_out, 9u);
 }
@@ -194,7 +202,7 @@ TEST(PrepareRun, GivenSeedShufflesWithoutReadingTheClock) {
   options.shuffle = true;
   options.shuffle_seed = 1;
   CountingClock clock{99};
-  PreparedRun run = prepare_run(options, kTable, clock.clock());
+  PreparedRun run = prepared(options, kTable, clock.clock());
   EXPECT_EQ(run.shuffle_seed, std::optional<std::uint64_t>(1));
   EXPECT_EQ(clock.reads, 0);
   std::vector<SelectedCase> expected = select_cases(RunOptions{}, kTable);
@@ -207,7 +215,7 @@ TEST(PrepareRun, ShuffleWithoutSeedTakesTheClockReading) {
   RunOptions options;
   options.shuffle = true;
   CountingClock clock{0x1234567890abcdefULL};
-  PreparedRun run = prepare_run(options, kTable, clock.clock());
+  PreparedRun run = prepared(options, kTable, clock.clock());
   EXPECT_EQ(clock.reads, 1);
   EXPECT_EQ(run.shuffle_seed, std::optional<std::uint64_t>(0x1234567890abcdefULL));
   std::vector<SelectedCase> expected = select_cases(RunOptions{}, kTable);
@@ -221,19 +229,20 @@ TEST(PrepareRun, BenchmarksAreNeverShuffled) {
   options.filters = {"stop"};
   for (std::uint64_t seed = 0; seed < 8; ++seed) {
     options.shuffle_seed = seed;
-    PreparedRun run = prepare_run(options, kTable);
+    PreparedRun run = prepared(options, kTable);
     ASSERT_EQ(run.benchmarks.size(), 1u);
     EXPECT_EQ(run.benchmarks[0].descriptor.name, "golden_stop_all");
   }
 }
 
-TEST(PrepareRunDeathTest, ClockBefore1970WhileShufflingIsFatal) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
+TEST(PrepareRunTest, ClockBefore1970WhileShufflingIsFatal) {
   RunOptions options;
   options.shuffle = true;
   EpochClock before_1970 = [] { return std::optional<std::uint64_t>(); };
-  EXPECT_EXIT(prepare_run(options, kTable, before_1970), ::testing::ExitedWithCode(101),
-              "Failed to get system time");
+  std::variant<PreparedRun, Fatal> preparing = prepare_run(options, kTable, before_1970);
+  ASSERT_TRUE(std::holds_alternative<Fatal>(preparing));
+  EXPECT_TRUE(std::get<Fatal>(preparing).message.starts_with("Failed to get system time"))
+      << std::get<Fatal>(preparing).message;
 }
 
 TEST(SystemEpochNanos, ReadsAfter2020) {
@@ -243,7 +252,7 @@ TEST(SystemEpochNanos, ReadsAfter2020) {
 }
 
 TEST(Shuffle, NamesHashOfTheNineNames) {
-  EXPECT_EQ(names_hash(prepare_run(RunOptions{}, kTable).cases), 0x185b113ddc0652f1ULL);
+  EXPECT_EQ(names_hash(prepared(RunOptions{}, kTable).cases), 0x185b113ddc0652f1ULL);
 }
 
 struct OrderRow {
@@ -254,7 +263,7 @@ struct OrderRow {
 class ShuffleOrderTest : public ::testing::TestWithParam<OrderRow> {};
 
 TEST_P(ShuffleOrderTest, GivesTheKnownOrder) {
-  std::vector<SelectedCase> cases = prepare_run(RunOptions{}, kTable).cases;
+  std::vector<SelectedCase> cases = prepared(RunOptions{}, kTable).cases;
   shuffle_cases(GetParam().seed, cases);
   EXPECT_EQ(names_of(cases), GetParam().order);
 }

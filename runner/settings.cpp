@@ -1,11 +1,8 @@
 #include "runner/settings.hpp"
 
 #include <cstdint>
-#include <cstdio>
 
 #include "runner/environment_settings.hpp"
-#include "runner/fatal_error.hpp"
-#include "runner/failure_report.hpp"
 #include "runner/hardware_threads.hpp"
 #include "runner/help_text.hpp"
 #include "runner/number_parse.hpp"
@@ -22,12 +19,8 @@ std::string nightly_only(std::string_view what, std::string_view kind) {
          " is only accepted on the nightly compiler with -Z unstable-options";
 }
 
-void write_logfile_warning() {
-  // Deliberately without a line break: the next output continues the line.
-  static constexpr char warning[] = "warning: `--logfile` is deprecated";
-  std::fwrite(warning, 1, sizeof warning - 1, stdout);
-  std::fflush(stdout);
-}
+// Deliberately without a line break: the next output continues the line.
+constexpr std::string_view kLogfileWarning = "warning: `--logfile` is deprecated";
 
 // The checks and derivations that follow a successful parse, in the order
 // in which their failures take precedence.
@@ -55,9 +48,14 @@ ParseResult derive_options(const std::string& program, const ParsedArguments& ar
   if (report_time || ensure_time) {
     TimeLimits limits;
     limits.ensure_time = ensure_time;
-    limits.unit_limits = threshold_variable(environment, "TEST_TIME_UNIT", limits.unit_limits);
-    limits.integration_limits = threshold_variable(environment, "TEST_TIME_INTEGRATION", limits.integration_limits);
-    limits.doctest_limits = threshold_variable(environment, "TEST_TIME_DOCTEST", limits.doctest_limits);
+    // Read in this order; the first malformed one ends the parse.
+    for (auto [name, pair] : {std::pair{"TEST_TIME_UNIT", &limits.unit_limits},
+                              std::pair{"TEST_TIME_INTEGRATION", &limits.integration_limits},
+                              std::pair{"TEST_TIME_DOCTEST", &limits.doctest_limits}}) {
+      Reading<ThresholdPair> reading = threshold_variable(environment, name, *pair);
+      if (auto* error = std::get_if<SettingError>(&reading)) return std::move(*error);
+      *pair = std::get<ThresholdPair>(reading);
+    }
     options.time_limits = limits;
   }
 
@@ -77,7 +75,9 @@ ParseResult derive_options(const std::string& program, const ParsedArguments& ar
     }
     options.shuffle_seed = std::get<std::uint64_t>(parsed);
   } else if (unstable) {
-    options.shuffle_seed = shuffle_seed_variable(environment);
+    Reading<std::optional<std::uint64_t>> reading = shuffle_seed_variable(environment);
+    if (auto* error = std::get_if<SettingError>(&reading)) return std::move(*error);
+    options.shuffle_seed = std::get<std::optional<std::uint64_t>>(reading);
   }
 
   bool include_ignored = args.is_present("include-ignored");
@@ -142,8 +142,8 @@ ParseResult derive_options(const std::string& program, const ParsedArguments& ar
   options.exclude_expected_failure = args.is_present("exclude-should-panic");
   options.fail_fast = args.is_present("fail-fast");
 
-  if (options.logfile) write_logfile_warning();
-  return Ready{std::move(options)};
+  std::string warning = options.logfile ? std::string(kLogfileWarning) : std::string();
+  return Ready{std::move(options), std::move(warning)};
 }
 
 }  // namespace
@@ -151,8 +151,8 @@ ParseResult derive_options(const std::string& program, const ParsedArguments& ar
 ParseResult parse_command_line(const std::vector<std::string>& arguments, const Environment& environment) {
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     if (!is_valid_utf8(arguments[i])) {
-      fatal_error("argument " + std::to_string(i) + " is not valid UTF-8 text: \"" +
-                  decode_utf8_lossy(arguments[i]) + "\"");
+      return Fatal{"argument " + std::to_string(i) + " is not valid UTF-8 text: \"" +
+                   decode_utf8_lossy(arguments[i]) + "\""};
     }
   }
   std::string program = arguments.empty() ? "..." : arguments.front();
@@ -164,9 +164,11 @@ ParseResult parse_command_line(const std::vector<std::string>& arguments, const 
   return derive_options(program, std::get<ParsedArguments>(parsed), environment);
 }
 
-std::size_t worker_count(const RunOptions& options, const Environment& environment) {
+std::variant<std::size_t, Fatal> worker_count(const RunOptions& options, const Environment& environment) {
   if (options.test_threads) return *options.test_threads;
-  if (std::optional<std::size_t> threads = thread_count_variable(environment)) return *threads;
+  Reading<std::optional<std::size_t>> reading = thread_count_variable(environment);
+  if (auto* error = std::get_if<SettingError>(&reading)) return std::move(*error);
+  if (std::optional<std::size_t> threads = std::get<std::optional<std::size_t>>(reading)) return *threads;
   std::size_t available = available_hardware_threads();
   return available > 0 ? available : 1;
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "runner/environment.hpp"
+#include "runner/fatal_error.hpp"
 #include "runner/run_options.hpp"
 
 namespace runner {
@@ -20,23 +21,28 @@ struct Invalid {
   std::string message;
 };
 
-// The command line was accepted.
+// The command line was accepted. `warning` is text for standard output, to
+// be written before anything else and without a line break after it (the
+// next output continues the line); empty when there is none.
 struct Ready {
   RunOptions options;
+  std::string warning;
 };
 
-using ParseResult = std::variant<ShowHelp, Invalid, Ready>;
+// A malformed environment value or an argument that is not valid UTF-8 is a
+// Fatal: the entry ends the process with it (status 101, no "error: ").
+using ParseResult = std::variant<ShowHelp, Invalid, Fatal, Ready>;
 
 // Turns the argument list (program name first) and the environment into a
-// result. A malformed environment value is a fatal error (status 101). The
-// deprecated-logfile warning is written to standard output.
+// result. Writes nothing: the deprecated-logfile warning comes back in Ready.
 ParseResult parse_command_line(const std::vector<std::string>& arguments,
                                const Environment& environment = Environment::process());
 
 
 // How many cases may run at once: --test-threads, else TEST_THREADS, else the
-// hardware threads available to the process, else 1. A malformed
-// TEST_THREADS is a fatal error.
-std::size_t worker_count(const RunOptions& options, const Environment& environment = Environment::process());
+// hardware threads available to the process, else 1; or the failure of a
+// malformed TEST_THREADS.
+std::variant<std::size_t, Fatal> worker_count(const RunOptions& options,
+                                              const Environment& environment = Environment::process());
 
 }  // namespace runner

@@ -21,17 +21,20 @@ using Variables = std::map<std::string, std::string, std::less<>>;
 
 struct Outcome {
   ParseResult result;
-  std::string printed;  // what parsing wrote to standard output
+  std::string printed;  // what the result asks the entry to write to standard output first
 };
 
 // Parses `rest` after the program name "golden_kivo" with `variables` as the
-// whole environment, capturing standard output.
+// whole environment. Parsing itself writes nothing to standard output.
 Outcome parse(std::vector<std::string> rest, const Variables& variables = {}) {
   rest.insert(rest.begin(), "golden_kivo");
   MapEnvironment environment(variables);
   ::testing::internal::CaptureStdout();
   ParseResult result = parse_command_line(rest, environment);
-  return {std::move(result), ::testing::internal::GetCapturedStdout()};
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "") << "parsing wrote to standard output";
+  const auto* ready = std::get_if<Ready>(&result);
+  std::string printed = ready != nullptr ? ready->warning : std::string();
+  return {std::move(result), std::move(printed)};
 }
 
 const char* name_of(IgnoredMode mode) {
@@ -92,16 +95,6 @@ std::string describe(const RunOptions& options) {
     out << "\ntime_limits=<absent>";
   }
   return out.str();
-}
-
-// Regular-expression text that matches `text` literally.
-std::string literal(const std::string& text) {
-  std::string pattern;
-  for (char c : text) {
-    if (std::string_view("\\^$.|?*+()[]{}").find(c) != std::string_view::npos) pattern += '\\';
-    pattern += c;
-  }
-  return pattern;
 }
 
 const Variables unstable_env{{"UNSTABLE_BOOTSTRAP", ""}};
@@ -355,11 +348,11 @@ void PrintTo(const FatalRow& row, std::ostream* out) { *out << row.label; }
 
 class FatalTest : public ::testing::TestWithParam<FatalRow> {};
 
-TEST_P(FatalTest, StopsWithStatus101) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
+TEST_P(FatalTest, ComesBackAsFatalWithItsMessage) {
   const FatalRow& row = GetParam();
-  // The message ends its line: the line break pins what the message ends with.
-  EXPECT_EXIT(parse(row.arguments, row.variables), ::testing::ExitedWithCode(101), literal(row.message) + "\n");
+  Outcome outcome = parse(row.arguments, row.variables);
+  ASSERT_TRUE(std::holds_alternative<Fatal>(outcome.result));
+  EXPECT_EQ(std::get<Fatal>(outcome.result).message, row.message);
 }
 
 std::string no_comma(const std::string& name, const std::string& value) {
@@ -397,21 +390,28 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST(FatalTest, ProgramNameNotUtf8) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
   MapEnvironment environment;
-  EXPECT_EXIT(parse_command_line({"gold\xC0", "--help"}, environment), ::testing::ExitedWithCode(101),
-              "argument 0 is not valid UTF-8 text");
+  ParseResult result = parse_command_line({"gold\xC0", "--help"}, environment);
+  ASSERT_TRUE(std::holds_alternative<Fatal>(result));
+  EXPECT_EQ(std::get<Fatal>(result).message, "argument 0 is not valid UTF-8 text: \"gold\xEF\xBF\xBD\"");
 }
 
 // ---------------------------------------------------------------------------
 // worker_count.
 
+// The count, or 0 when resolving it failed.
+std::size_t count_of(const RunOptions& options, const Variables& variables) {
+  std::variant<std::size_t, Fatal> count = worker_count(options, MapEnvironment(variables));
+  EXPECT_TRUE(std::holds_alternative<std::size_t>(count)) << std::get<Fatal>(count).message;
+  return std::holds_alternative<std::size_t>(count) ? std::get<std::size_t>(count) : 0;
+}
+
 TEST(WorkerCountTest, OptionThenVariable) {
   RunOptions with_option;
   with_option.test_threads = 7;
-  EXPECT_EQ(worker_count(with_option, MapEnvironment(Variables{{"TEST_THREADS", "bad"}})), 7u);
-  EXPECT_EQ(worker_count(RunOptions{}, MapEnvironment(Variables{{"TEST_THREADS", "3"}})), 3u);
-  EXPECT_EQ(worker_count(RunOptions{}, MapEnvironment(Variables{{"TEST_THREADS", "+12"}})), 12u);
+  EXPECT_EQ(count_of(with_option, Variables{{"TEST_THREADS", "bad"}}), 7u);
+  EXPECT_EQ(count_of(RunOptions{}, Variables{{"TEST_THREADS", "3"}}), 3u);
+  EXPECT_EQ(count_of(RunOptions{}, Variables{{"TEST_THREADS", "+12"}}), 12u);
 }
 
 TEST(WorkerCountTest, UsesTheCpusThisProcessMayRunOn) {
@@ -428,21 +428,21 @@ TEST(WorkerCountTest, UsesTheCpusThisProcessMayRunOn) {
         CPU_ZERO(&set);
         CPU_SET(first, &set);
         ASSERT_EQ(sched_setaffinity(0, sizeof set, &set), 0);
-        std::exit(static_cast<int>(worker_count(RunOptions{}, MapEnvironment(Variables{{"TEST_THREADS", not_utf8}}))));
+        std::exit(static_cast<int>(count_of(RunOptions{}, Variables{{"TEST_THREADS", not_utf8}})));
       },
       ::testing::ExitedWithCode(1), "");
 }
 
-class WorkerCountDeathTest : public ::testing::TestWithParam<std::string> {};
+class WorkerCountFatalTest : public ::testing::TestWithParam<std::string> {};
 
-TEST_P(WorkerCountDeathTest, MalformedVariableIsFatal) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
+TEST_P(WorkerCountFatalTest, MalformedVariableIsFatal) {
   MapEnvironment environment({{"TEST_THREADS", GetParam()}});
-  EXPECT_EXIT(worker_count(RunOptions{}, environment), ::testing::ExitedWithCode(101),
-              literal("TEST_THREADS is `" + GetParam() + "`, should be a positive integer.") + "\n");
+  std::variant<std::size_t, Fatal> count = worker_count(RunOptions{}, environment);
+  ASSERT_TRUE(std::holds_alternative<Fatal>(count));
+  EXPECT_EQ(std::get<Fatal>(count).message, "TEST_THREADS is `" + GetParam() + "`, should be a positive integer.");
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, WorkerCountDeathTest,
+INSTANTIATE_TEST_SUITE_P(Rows, WorkerCountFatalTest,
                          ::testing::Values("0", "", "x", "-1", "99999999999999999999"));
 
 // ---------------------------------------------------------------------------

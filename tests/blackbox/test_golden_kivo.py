@@ -89,6 +89,29 @@ class Entry(unittest.TestCase):
         self.assertEqual(result.stdout, b"")
         self.assertIn(b"is not valid UTF-8 text", result.stderr)
 
+    def test_malformed_variables_end_with_the_fatal_report_at_their_moment(self):
+        # The time limits and the seed are read while the command line is
+        # checked, before the log-file warning; TEST_THREADS only when a run
+        # starts, after the warning and before the log file is created.
+        unstable = ["-Z", "unstable-options"]
+        with tempfile.TemporaryDirectory() as tmp:
+            log = os.path.join(tmp, "log.txt")
+            for args, env, message, stdout in [
+                (unstable + ["--report-time", "--logfile", log], dict(UNSTABLE_BOOTSTRAP="1", TEST_TIME_UNIT="2000,500"),
+                 "Test execution warn time should be less or equal to the critical time", b""),
+                (unstable + ["--logfile", log], dict(UNSTABLE_BOOTSTRAP="1", TEST_SHUFFLE_SEED="x"),
+                 "TEST_SHUFFLE_SEED is `x`, should be a number.", b""),
+                (["--logfile", log], dict(TEST_THREADS="0"),
+                 "TEST_THREADS is `0`, should be a positive integer.", b"warning: `--logfile` is deprecated"),
+            ]:
+                with self.subTest(message=message):
+                    result = run(ARGS.golden, *args, env=clean_env(**env))
+                    self.assertEqual(result.returncode, 101)
+                    self.assertEqual(result.stdout, stdout)
+                    self.assertRegex(result.stderr.decode(),
+                                     r"^\nthread '[^']*' \(\d+\) failed:\n" + re.escape(message) + r"\n")
+                    self.assertFalse(os.path.exists(log))
+
 
 class Listing(unittest.TestCase):
     def test_pretty_listing(self):
