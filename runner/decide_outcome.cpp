@@ -15,24 +15,11 @@ namespace {
 // characters escaped (\0 \t \n \r by name, the others as \u{hex}). Bytes that
 // are not valid UTF-8 are shown as U+FFFD.
 std::string quoted(std::string_view text) {
-  std::string decoded = decode_utf8_lossy(text);
+  const std::string decoded = decode_utf8_lossy(text);
   std::string out = "\"";
-  auto escape_code = [&](unsigned code) {
-    char escape[16];
-    std::snprintf(escape, sizeof escape, "\\u{%x}", code);
-    out += escape;
-  };
-  for (std::size_t i = 0; i < decoded.size(); ++i) {
-    unsigned char c = static_cast<unsigned char>(decoded[i]);
-    // The C1 control characters U+0080 to U+009F: C2 80 to C2 9F.
-    if (c == 0xC2 && i + 1 < decoded.size()) {
-      unsigned char next = static_cast<unsigned char>(decoded[i + 1]);
-      if (next <= 0x9F) {
-        escape_code(next);
-        ++i;
-        continue;
-      }
-    }
+  for (std::size_t i = 0; i < decoded.size();) {
+    const Utf8Step character = utf8_step(decoded, i);
+    const char32_t c = character.code_point;
     switch (c) {
       case '\0': out += "\\0"; break;
       case '\t': out += "\\t"; break;
@@ -41,12 +28,16 @@ std::string quoted(std::string_view text) {
       case '\\': out += "\\\\"; break;
       case '"': out += "\\\""; break;
       default:
-        if (c < 0x20 || c == 0x7F) {
-          escape_code(c);
+        // The other C0 controls, DEL and the C1 controls U+0080 to U+009F.
+        if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) {
+          char escape[16];
+          std::snprintf(escape, sizeof escape, "\\u{%x}", static_cast<unsigned>(c));
+          out += escape;
         } else {
-          out += static_cast<char>(c);
+          out.append(decoded, i, character.length);
         }
     }
+    i += character.length;
   }
   out += '"';
   return out;

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "runner/utf8.hpp"
+
 namespace runner {
 
 namespace {
@@ -18,14 +20,6 @@ constexpr std::string_view white_space = " \t\n\r\v\f";
                static_cast<int>(name.size()), name.data());
   std::fflush(stderr);
   std::abort();
-}
-
-// The byte length of the character that starts at `pos`: its lead byte and
-// the continuation bytes after it, so that a message names a whole character.
-std::size_t character_length(std::string_view text, std::size_t pos) {
-  std::size_t end = pos + 1;
-  while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) ++end;
-  return end - pos;
 }
 
 std::vector<std::string_view> split_words(std::string_view line) {
@@ -225,7 +219,8 @@ std::variant<ParsedArguments, ArgumentError> parse_arguments(const OptionSet& op
     std::string_view cluster = argument;
     std::size_t pos = 1;
     while (pos < cluster.size()) {
-      std::size_t length = character_length(cluster, pos);
+      // A whole character, so that a message names it whole.
+      std::size_t length = utf8_step(cluster, pos).length;
       std::string_view name = cluster.substr(pos, length);
       std::optional<std::size_t> index = length == 1 ? option_set.find_short(name) : std::nullopt;
       if (!index) return unrecognized(name);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "runner/sample_case_names_test_support.hpp"
 #include "runner/siphash.hpp"
 
 namespace runner {
@@ -25,10 +26,8 @@ CaseDescriptor row(std::string_view name) {
 }
 
 const std::array<CaseDescriptor, 9> kRows = [] {
-  std::array<CaseDescriptor, 9> rows = {
-      row("golden_cleanup_session_empty"), row("golden_deliver"),   row("golden_deliver_no_target"),
-      row("golden_list_empty"),            row("golden_session_resume_empty"), row("golden_setup"),
-      row("golden_stop_all"),              row("golden_stop_nonexistent"),     row("golden_unknown_cmd")};
+  std::array<CaseDescriptor, 9> rows;
+  for (std::size_t i = 0; i < rows.size(); ++i) rows[i] = row(testing_support::golden_names().at(i));
   rows[2].expected_failure = ExpectedFailure::any();
   rows[3].ignore = true;
   rows[3].ignore_message = "slow";
@@ -65,10 +64,8 @@ std::vector<std::string> ignored_names_of(const std::vector<SelectedCase>& cases
   return names;
 }
 
-const std::vector<std::string> kAllNames = {
-    "golden_cleanup_session_empty", "golden_deliver",  "golden_deliver_no_target",
-    "golden_list_empty",            "golden_session_resume_empty", "golden_setup",
-    "golden_stop_all",              "golden_stop_nonexistent",     "golden_unknown_cmd"};
+const std::vector<std::string> kAllNames(testing_support::golden_names().begin(),
+                                         testing_support::golden_names().end());
 
 struct SelectRow {
   const char* label;

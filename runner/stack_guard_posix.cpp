@@ -1,16 +1,15 @@
 #include <signal.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <iterator>
 #include <mutex>
 #include <string_view>
 
 #include "runner/capture.hpp"
 #include "runner/stack_guard.hpp"
+#include "runner/standard_streams.hpp"
 
 namespace runner {
 
@@ -48,18 +47,6 @@ const char* signal_name(int signal) {
   }
 }
 
-void write_all(int descriptor, const char* bytes, std::size_t size) {
-  while (size > 0) {
-    ssize_t written = ::write(descriptor, bytes, size);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;
-    bytes += written;
-    size -= static_cast<std::size_t>(written);
-  }
-}
-
-void write_text(const char* text) { write_all(STDERR_FILENO, text, std::strlen(text)); }
-
 bool takes_default_action(const struct sigaction& action) {
   if ((action.sa_flags & SA_SIGINFO) != 0 && action.sa_sigaction != nullptr) return false;
   return action.sa_handler == SIG_DFL || action.sa_handler == SIG_IGN || action.sa_handler == nullptr;
@@ -68,13 +55,12 @@ bool takes_default_action(const struct sigaction& action) {
 // The fault ends the process: shows what the case captured so far, as the
 // terminate watch does, and names the case and the signal.
 void report_case_fault(int signal, const GuardedRange& range) {
-  std::string_view captured = stop_current_capture_in_fault();
-  write_all(STDOUT_FILENO, captured.data(), captured.size());
-  write_text("thread '");
-  write_all(STDERR_FILENO, range.name, range.name_size);
-  write_text("' received signal ");
-  write_text(signal_name(signal));
-  write_text("\n");
+  write_standard_output(stop_current_capture_in_fault());
+  write_standard_error("thread '");
+  write_standard_error(std::string_view(range.name, range.name_size));
+  write_standard_error("' received signal ");
+  write_standard_error(signal_name(signal));
+  write_standard_error("\n");
 }
 
 // Hands a fault that is not a guarded overflow to whatever handled it before:
@@ -105,9 +91,9 @@ extern "C" void on_fault(int signal, siginfo_t* info, void* context) {
   auto address = reinterpret_cast<std::uintptr_t>(info->si_addr);
   const bool memory_fault = signal == SIGSEGV || signal == SIGBUS;
   if (memory_fault && range.high != 0 && address >= range.low && address < range.high) {
-    write_text("\nthread '");
-    write_all(STDERR_FILENO, range.name, range.name_size);
-    write_text("' has overflowed its stack\n");
+    write_standard_error("\nthread '");
+    write_standard_error(std::string_view(range.name, range.name_size));
+    write_standard_error("' has overflowed its stack\n");
     std::abort();
   }
   const struct sigaction& previous = previous_action(signal);

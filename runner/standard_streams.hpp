@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string_view>
+
 namespace runner {
 
 // Makes sure that descriptors 0, 1 and 2 are open, so that nothing the
@@ -8,5 +10,12 @@ namespace runner {
 // reading it gives end of input and writing to it still fails as writing to
 // a closed descriptor does.
 void occupy_standard_descriptors() noexcept;
+
+// Write all of `bytes` straight to the process's standard error or standard
+// output descriptor, past every stdio stream, lock and capture: a write that
+// a signal interrupts is resumed, any other failure ends the writing and is
+// ignored. Async-signal-safe, so that fault handlers can use them.
+void write_standard_error(std::string_view bytes) noexcept;
+void write_standard_output(std::string_view bytes) noexcept;
 
 }  // namespace runner

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "runner/thread_name.hpp"
+#include "runner/utf8.hpp"
 
 namespace runner {
 
@@ -14,15 +15,17 @@ thread_local bool has_full_name = false;
 
 constexpr std::size_t os_name_limit = 15;
 
-bool is_continuation_byte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
-
 }  // namespace
 
 std::string os_thread_name(std::string_view name) {
   name = name.substr(0, name.find('\0'));
-  if (name.size() <= os_name_limit) return std::string(name);
-  std::size_t cut = os_name_limit;
-  while (cut > 0 && is_continuation_byte(name[cut])) --cut;
+  // The longest run of whole characters that fits.
+  std::size_t cut = 0;
+  while (cut < name.size()) {
+    const std::size_t next = cut + utf8_step(name, cut).length;
+    if (next > os_name_limit) break;
+    cut = next;
+  }
   return std::string(name.substr(0, cut));
 }
 

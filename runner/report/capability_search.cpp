@@ -13,37 +13,20 @@ namespace {
 
 constexpr std::string_view kSharedDirectory = "/usr/share/terminfo";
 
-// The UTF-8 bytes of the first character of `text` (valid UTF-8, not empty).
-std::string_view first_character(std::string_view text) {
-  const auto lead = static_cast<unsigned char>(text[0]);
-  const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-  return text.substr(0, length);
-}
-
-// Its code point in lower-case hexadecimal without leading zeros.
-std::string code_point_hex(std::string_view character) {
-  const auto byte = [&](std::size_t i) {
-    return static_cast<std::uint32_t>(static_cast<unsigned char>(character[i]));
-  };
-  std::uint32_t code = 0;
-  switch (character.size()) {
-    case 1: code = byte(0); break;
-    case 2: code = ((byte(0) & 0x1F) << 6) | (byte(1) & 0x3F); break;
-    case 3: code = ((byte(0) & 0x0F) << 12) | ((byte(1) & 0x3F) << 6) | (byte(2) & 0x3F); break;
-    default:
-      code = ((byte(0) & 0x07) << 18) | ((byte(1) & 0x3F) << 12) | ((byte(2) & 0x3F) << 6) | (byte(3) & 0x3F);
-      break;
-  }
+// A code point in lower-case hexadecimal without leading zeros.
+std::string code_point_hex(char32_t code_point) {
   char text[16];
-  std::snprintf(text, sizeof text, "%x", static_cast<unsigned>(code));
+  std::snprintf(text, sizeof text, "%x", static_cast<unsigned>(code_point));
   return text;
 }
 
-// Whether `term` can name an entry: a single path element that stays inside
-// the directory searched. A name with a slash would replace the directory
-// (an absolute path) or leave it ("../x"); "." and ".." name directories.
+// Whether `term` can name an entry: UTF-8 text that is a single path element
+// staying inside the directory searched. A name with a slash would replace
+// the directory (an absolute path) or leave it ("../x"); "." and ".." name
+// directories.
 bool is_entry_name(std::string_view term) {
-  return !term.empty() && term != "." && term != ".." && term.find('/') == std::string_view::npos;
+  return !term.empty() && term != "." && term != ".." && term.find('/') == std::string_view::npos &&
+         is_valid_utf8(term);
 }
 
 bool path_exists(const std::filesystem::path& path) {
@@ -78,8 +61,9 @@ std::vector<std::filesystem::path> capability_directories(const Environment& env
 
 std::optional<std::filesystem::path> find_capability_file(std::string_view term, const Environment& environment) {
   if (!is_entry_name(term)) return std::nullopt;
-  const std::string_view first = first_character(term);
-  const std::string hex = code_point_hex(first);
+  const Utf8Step step = utf8_step(term, 0);
+  const std::string_view first = term.substr(0, step.length);
+  const std::string hex = code_point_hex(step.code_point);
   for (const std::filesystem::path& directory : capability_directories(environment)) {
     if (!path_exists(directory)) continue;
     for (const std::filesystem::path& candidate : {directory / first / term, directory / hex / term}) {

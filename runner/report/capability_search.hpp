@@ -19,8 +19,8 @@ std::vector<std::filesystem::path> capability_directories(const Environment& env
 // directory that has it, at <first character>/<term> or, failing that, at
 // <first character's code in lower-case hex>/<term>. The first candidate
 // that exists is the file, whatever kind of file it is. Nothing for a name
-// that cannot name an entry (empty, ".", "..", or holding a "/") or when no
-// candidate exists.
+// that cannot name an entry (empty, ".", "..", holding a "/", or not UTF-8
+// text) or when no candidate exists.
 std::optional<std::filesystem::path> find_capability_file(std::string_view term, const Environment& environment);
 
 }  // namespace runner

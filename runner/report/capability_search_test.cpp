@@ -112,6 +112,9 @@ TEST_F(CapabilitySearchTest, NothingForAnEmptyNameOrNoCandidate) {
   MapEnvironment env(Values{{"TERMINFO_DIRS", dir("d")}});
   EXPECT_EQ(find_capability_file("", env), std::nullopt);
   EXPECT_EQ(find_capability_file("xterm-256color", env), std::nullopt);
+  // A name that is not UTF-8 text has no first character to look under.
+  file("d/\xFF/\xFFterm");
+  EXPECT_EQ(find_capability_file("\xFFterm", env), std::nullopt);
 }
 
 TEST_F(CapabilitySearchTest, OnlyASinglePathElementNamesAnEntry) {

@@ -8,11 +8,7 @@ void append_json_text(std::string& out, std::string_view bytes) {
   // A JSON text must be UTF-8: an ill-formed sequence is replaced first, as
   // the XML escapes do it, so that both reports show the same text.
   std::string storage;
-  std::string_view text = bytes;
-  if (!is_valid_utf8(bytes)) {
-    storage = decode_utf8_lossy(bytes);
-    text = storage;
-  }
+  const std::string_view text = as_utf8_text(bytes, storage);
   static constexpr char kHex[] = "0123456789abcdef";
   std::size_t plain_from = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {

@@ -16,6 +16,7 @@
 #include "runner/os_error.hpp"
 #include "runner/report/report_formatter.hpp"
 #include "runner/run_summary.hpp"
+#include "runner/sample_case_names_test_support.hpp"
 
 namespace runner::testing_support {
 
@@ -118,15 +119,6 @@ class FakeRun {
   ReportFormatter& formatter_;
   RunSummary summary_;
 };
-
-// The nine golden case names in table order.
-inline const std::vector<std::string_view>& golden_names() {
-  static const std::vector<std::string_view> names = {
-      "golden_cleanup_session_empty", "golden_deliver",  "golden_deliver_no_target",
-      "golden_list_empty",            "golden_session_resume_empty", "golden_setup",
-      "golden_stop_all",              "golden_stop_nonexistent",     "golden_unknown_cmd"};
-  return names;
-}
 
 // Lines joined with line ends, each line ended: the form the examples of
 // complete outputs are written in.

@@ -10,13 +10,6 @@ constexpr std::string_view kOpen = "<![CDATA[";
 constexpr std::string_view kClose = "]]>";
 constexpr std::string_view kLineFeed = "]]>&#xA;<![CDATA[";
 
-// `bytes` when it is valid UTF-8, else its lossy decoding kept in `storage`.
-std::string_view as_text(std::string_view bytes, std::string& storage) {
-  if (is_valid_utf8(bytes)) return bytes;
-  storage = decode_utf8_lossy(bytes);
-  return storage;
-}
-
 // The length of the XML-forbidden character at `i` of valid UTF-8 `text`,
 // or 0 when the character there is allowed.
 std::size_t forbidden_length(std::string_view text, std::size_t i) {
@@ -50,7 +43,7 @@ std::size_t cdata_size_bound(std::string_view text) {
 
 std::string escape_xml_attribute(std::string_view bytes) {
   std::string storage;
-  const std::string_view text = as_text(bytes, storage);
+  const std::string_view text = as_utf8_text(bytes, storage);
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -62,7 +55,7 @@ std::string escape_xml_attribute(std::string_view bytes) {
       default: break;
     }
     if (std::size_t length = forbidden_length(text, i); length != 0) {
-      out += kReplacement;
+      out += kReplacementCharacter;
       i += length - 1;
       continue;
     }
@@ -73,7 +66,7 @@ std::string escape_xml_attribute(std::string_view bytes) {
 
 void append_cdata(std::string& out, std::string_view bytes) {
   std::string storage;
-  const std::string_view text = as_text(bytes, storage);
+  const std::string_view text = as_utf8_text(bytes, storage);
   out.reserve(out.size() + cdata_size_bound(text));
   out += kOpen;
   // Where the text's own sections start: an empty section is removed only
@@ -97,7 +90,7 @@ void append_cdata(std::string& out, std::string_view bytes) {
       length = 1;
       replacement = kLineFeed;
     } else if ((length = forbidden_length(text, i)) != 0) {
-      replacement = kReplacement;
+      replacement = kReplacementCharacter;
     } else {
       continue;
     }

@@ -3,6 +3,7 @@ running an executable with a clean environment, reading the JSON stream,
 and the JUnit runs that are checked byte for byte and against the schema."""
 
 import argparse
+import functools
 import json
 import os
 import re
@@ -16,17 +17,6 @@ SKIPPED = 77
 
 ARGS = None
 UNSTABLE = ["-Z", "unstable-options"]
-GOLDEN_NAMES = [
-    "golden_cleanup_session_empty",
-    "golden_deliver",
-    "golden_deliver_no_target",
-    "golden_list_empty",
-    "golden_session_resume_empty",
-    "golden_setup",
-    "golden_stop_all",
-    "golden_stop_nonexistent",
-    "golden_unknown_cmd",
-]
 SECONDS = r"(?:0|[1-9][0-9]*)(?:\.[0-9]*[1-9])?"
 
 
@@ -36,6 +26,29 @@ def clean_env(**extra):
     env["UNSTABLE_BOOTSTRAP"] = "1"
     env.update(extra)
     return env
+
+
+def listed_names(executable):
+    """The names of an executable's cases in table order, from its terse
+    listing: the scripts take the golden names from the case table this way
+    and never write them down."""
+    result = subprocess.run([executable, "--list", "--format", "terse"], stdout=subprocess.PIPE,
+                            stderr=subprocess.PIPE, env=clean_env(), timeout=300)
+    if result.returncode != 0 or result.stderr:
+        raise RuntimeError(f"listing {executable} failed ({result.returncode}): {result.stderr!r}")
+    names = []
+    for line in result.stdout.decode().splitlines():
+        name, separator, kind = line.rpartition(": ")
+        if not separator or kind not in ("test", "benchmark"):
+            raise RuntimeError(f"not a listing line: {line!r}")
+        names.append(name)
+    return names
+
+
+@functools.cache
+def golden_names():
+    """The golden cases' names in table order."""
+    return listed_names(ARGS.golden)
 
 
 def program(which):

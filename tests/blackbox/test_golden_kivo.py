@@ -15,21 +15,15 @@ import tempfile
 import unittest
 import xml.etree.ElementTree as ET
 
+from blackbox_support import listed_names
+
 # The fake tools live in the source tree, whatever root the build gives the cases.
 FAKE_TOOLS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "golden_kivo", "fake_tools")
 
 ARGS = None
-NAMES = [
-    "golden_cleanup_session_empty",
-    "golden_deliver",
-    "golden_deliver_no_target",
-    "golden_list_empty",
-    "golden_session_resume_empty",
-    "golden_setup",
-    "golden_stop_all",
-    "golden_stop_nonexistent",
-    "golden_unknown_cmd",
-]
+# The golden cases' names in table order, taken from the executable's own
+# listing when the script starts.
+NAMES = None
 SUMMARY = re.compile(
     r"test result: (ok|FAILED)\. (\d+) passed; (\d+) failed; (\d+) ignored; 0 measured; (\d+) filtered out; finished in \d+\.\d\ds"
 )
@@ -132,7 +126,7 @@ class Listing(unittest.TestCase):
             result = run(ARGS.golden, "--list", "--logfile", log)
             self.assertEqual(result.returncode, 0)
             self.assertTrue(result.stdout.startswith(
-                b"warning: `--logfile` is deprecatedgolden_cleanup_session_empty: test\n"))
+                f"warning: `--logfile` is deprecated{NAMES[0]}: test\n".encode()))
             with open(log) as f:
                 self.assertEqual(f.read(), "".join(f"test {n}\n" for n in NAMES))
 
@@ -330,4 +324,5 @@ if __name__ == "__main__":
     parser.add_argument("--root", required=True)
     parser.add_argument("--schema", required=True)
     ARGS, rest = parser.parse_known_args()
+    NAMES = listed_names(ARGS.golden)
     unittest.main(argv=[sys.argv[0], *rest], verbosity=2)

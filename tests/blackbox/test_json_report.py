@@ -7,7 +7,7 @@ import re
 import unittest
 
 import blackbox_support as bb
-from blackbox_support import GOLDEN_NAMES, SECONDS, json_lines, run
+from blackbox_support import SECONDS, golden_names, json_lines, run
 
 # Member orders: the fixed members of each line form, then its optional
 # members in order (alternatives in a tuple).
@@ -58,7 +58,7 @@ class Listing(JsonCase):
         events = self.stream(result.stdout)
         lines = result.stdout.decode().split("\n")
         self.assertEqual(lines[0], '{ "type": "suite", "event": "discovery" }')
-        self.assertEqual([e.get("name") for e in events[1:-1]], GOLDEN_NAMES)
+        self.assertEqual([e.get("name") for e in events[1:-1]], golden_names())
         for line, e in zip(lines[1:-2], events[1:-1]):
             self.assertEqual(line, (
                 f'{{ "type": "test", "event": "discovered", "name": "{e["name"]}", "ignore": false, '

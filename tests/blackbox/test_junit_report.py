@@ -9,7 +9,7 @@ import unittest
 import xml.etree.ElementTree as ET
 
 import blackbox_support as bb
-from blackbox_support import GOLDEN_NAMES, SECONDS, junit_run, run
+from blackbox_support import SECONDS, golden_names, junit_run, run
 
 DECLARATION = '<?xml version="1.0" encoding="UTF-8"?>'
 THREAD_ID = re.compile(r"\((\d+)\) failed at")
@@ -38,7 +38,7 @@ class JunitCase(unittest.TestCase):
 
 class Documents(JunitCase):
     def test_all_pass(self):
-        cases = "".join(f'<testcase classname="integration" name="{n}" time="0"/>' for n in GOLDEN_NAMES)
+        cases = "".join(f'<testcase classname="integration" name="{n}" time="0"/>' for n in golden_names())
         self.assertEqual(self.junit("all_pass", 0), document(0, 9, 0, cases))
 
     def test_empty_selection(self):
@@ -67,7 +67,7 @@ class Documents(JunitCase):
         pattern = re.escape(document(9, 9, 0, "CASES")).replace("CASES", "(?:" + case + "){9}")
         self.assertRegex(text, "^" + pattern + "$")
         found = re.findall(case, text)
-        self.assertEqual(sorted(name for name, _ in found), GOLDEN_NAMES)
+        self.assertEqual(sorted(name for name, _ in found), golden_names())
         self.assertTrue(all(float(time) > 0 for _, time in found), found)
 
 

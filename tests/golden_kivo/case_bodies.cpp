@@ -1,5 +1,7 @@
 #include "tests/golden_kivo/case_bodies.hpp"
 
+#include <string_view>
+
 #include "tests/golden_kivo/failure_messages.hpp"
 #include "tests/golden_kivo/golden_checks.hpp"
 #include "tests/golden_kivo/sandbox_home.hpp"
@@ -90,27 +92,5 @@ void golden_stop_all(const CaseContext& context) {
                                     "failed to run kivo.sh stop --all", at(291, 10));
   check_exit_code("stop_all", outcome, at(293, 5), context);
 }
-
-void golden_cleanup_session_empty() { golden_cleanup_session_empty(default_context()); }
-void golden_deliver() { golden_deliver(default_context()); }
-void golden_deliver_no_target() { golden_deliver_no_target(default_context()); }
-void golden_list_empty() { golden_list_empty(default_context()); }
-void golden_session_resume_empty() { golden_session_resume_empty(default_context()); }
-void golden_setup() { golden_setup(default_context()); }
-void golden_stop_all() { golden_stop_all(default_context()); }
-void golden_stop_nonexistent() { golden_stop_nonexistent(default_context()); }
-void golden_unknown_cmd() { golden_unknown_cmd(default_context()); }
-
-const NamedBody case_bodies[9] = {
-    {"golden_cleanup_session_empty", &golden_cleanup_session_empty},
-    {"golden_deliver", &golden_deliver},
-    {"golden_deliver_no_target", &golden_deliver_no_target},
-    {"golden_list_empty", &golden_list_empty},
-    {"golden_session_resume_empty", &golden_session_resume_empty},
-    {"golden_setup", &golden_setup},
-    {"golden_stop_all", &golden_stop_all},
-    {"golden_stop_nonexistent", &golden_stop_nonexistent},
-    {"golden_unknown_cmd", &golden_unknown_cmd},
-};
 
 }  // namespace golden

@@ -205,7 +205,7 @@ TEST(RecordMode, AChangedToolsResultsLandInTheGoldenFilesAndANormalRunThenPasses
   }
   auto failing_cases = [&] {
     std::vector<std::string_view> names;
-    for (const NamedBody& named : case_bodies) {
+    for (const GoldenCase& named : golden_cases) {
       test_support::Ending ending = ending_of([&] { named.body(scratch.context()); });
       if (ending.failed) names.push_back(named.name);
     }
@@ -243,7 +243,7 @@ class RealTool : public ::testing::Test {
 
 TEST_F(RealTool, NineBodiesPassAgainstTheGoldenFiles) {
   scratch_.context().golden_dir = golden_dir();
-  for (const NamedBody& named : case_bodies) {
+  for (const GoldenCase& named : golden_cases) {
     test_support::Ending ending = ending_of([&] { named.body(scratch_.context()); });
     EXPECT_FALSE(ending.failed) << named.name << ": " << ending.message;
   }
@@ -255,7 +255,7 @@ TEST_F(RealTool, BodiesRunAtOnceOnManyThreadsAndLeaveNoHomes) {
   std::atomic<int> failures{0};
   std::vector<std::thread> threads;
   for (int round = 0; round < 2; ++round) {
-    for (const NamedBody& named : case_bodies) {
+    for (const GoldenCase& named : golden_cases) {
       threads.emplace_back([&, body = named.body] {
         if (ending_of([&] { body(scratch_.context()); }).failed) ++failures;
       });
@@ -272,7 +272,7 @@ TEST_F(RealTool, FailingBodiesOnManyThreadsLeaveNoHomes) {
   scratch_.context().golden_dir = golden_dir();
   std::atomic<int> failures{0};
   std::vector<std::thread> threads;
-  for (const NamedBody& named : case_bodies) {
+  for (const GoldenCase& named : golden_cases) {
     threads.emplace_back([&, body = named.body] {
       if (ending_of([&] { body(scratch_.context()); }).failed) ++failures;
     });
@@ -322,7 +322,7 @@ TEST(CaseTable, NineIntegrationRowsAscendingByName) {
     const runner::CaseDescriptor& row = *table[i];
     SCOPED_TRACE(std::string(row.name));
     EXPECT_EQ(row.name, expected[i].name);
-    EXPECT_EQ(case_bodies[i].name, expected[i].name);
+    EXPECT_EQ(golden_cases[i].name, expected[i].name);
     if (i > 0) {
       EXPECT_LT(table[i - 1]->name, row.name);
     }

@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include "runner/utf8.hpp"
+
 namespace golden {
 
 namespace {
@@ -12,38 +14,20 @@ bool is_white_space(char32_t c) {
          c == 0x3000;
 }
 
-bool is_continuation(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
-
-// The code point of the well-formed sequence text[pos, pos + length).
-char32_t decode(std::string_view text, std::size_t pos, std::size_t length) {
-  auto byte = [&](std::size_t i) { return static_cast<char32_t>(static_cast<unsigned char>(text[pos + i])); };
-  if (length == 1) return byte(0);
-  char32_t c = byte(0) & (0xFF >> (length + 1));
-  for (std::size_t i = 1; i < length; ++i) c = (c << 6) | (byte(i) & 0x3F);
-  return c;
-}
-
-std::size_t sequence_length(std::string_view text, std::size_t pos) {
-  std::size_t length = 1;
-  while (pos + length < text.size() && is_continuation(text[pos + length])) ++length;
-  return length;
-}
-
 }  // namespace
 
 std::string_view trim_white_space(std::string_view text) {
-  std::size_t begin = 0;
-  while (begin < text.size()) {
-    std::size_t length = sequence_length(text, begin);
-    if (!is_white_space(decode(text, begin, length))) break;
-    begin += length;
-  }
+  // Where the first character that is not white space starts, and where the
+  // last one ends.
+  std::size_t begin = text.size();
   std::size_t end = text.size();
-  while (end > begin) {
-    std::size_t start = end - 1;
-    while (start > begin && is_continuation(text[start])) --start;
-    if (!is_white_space(decode(text, start, end - start))) break;
-    end = start;
+  for (std::size_t pos = 0; pos < text.size();) {
+    const runner::Utf8Step step = runner::utf8_step(text, pos);
+    if (!is_white_space(step.code_point)) {
+      if (begin == text.size()) begin = pos;
+      end = pos + step.length;
+    }
+    pos += step.length;
   }
   return text.substr(begin, end - begin);
 }

@@ -28,9 +28,4 @@ int make_directories(const std::filesystem::path& path);
 // cannot be examined counts as absent.
 bool entry_exists(const std::filesystem::path& path);
 
-// Writes `bytes` straight to the process's standard error descriptor, not
-// through a stream, so that neither a case's capture nor a lock on the
-// stream holds it up. Errors are ignored.
-void write_standard_error(std::string_view bytes) noexcept;
-
 }  // namespace golden

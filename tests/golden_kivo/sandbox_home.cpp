@@ -5,6 +5,7 @@
 
 #include "runner/case_scope.hpp"
 #include "runner/os_error.hpp"
+#include "runner/standard_streams.hpp"
 #include "tests/golden_kivo/failure_messages.hpp"
 #include "tests/golden_kivo/file_system.hpp"
 #include "tests/golden_kivo/paths.hpp"
@@ -45,8 +46,8 @@ namespace {
 
 void warn_not_removed(const std::filesystem::path& path, int error) noexcept {
   try {
-    write_standard_error("warning: could not remove the sandbox home " + path.native() + ": " +
-                         runner::describe_os_error(error) + "\n");
+    runner::write_standard_error("warning: could not remove the sandbox home " + path.native() + ": " +
+                                 runner::describe_os_error(error) + "\n");
   } catch (...) {
     // No memory for the message either.
   }
