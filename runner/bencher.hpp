@@ -7,9 +7,17 @@
 #include <type_traits>
 #include <utility>
 
-#include "runner/outcome.hpp"
-
 namespace runner {
+
+using Duration = std::chrono::nanoseconds;
+
+// A benchmark's measurement: median and spread of the time per iteration,
+// and the total of all its samples.
+struct BenchSamples {
+  Duration median{0};
+  Duration deviation{0};
+  Duration total{0};
+};
 
 // The measuring argument of a benchmark body. In a single-shot run `iter`
 // runs the routine once; in a measuring run it runs it in timed batches and

@@ -6,8 +6,6 @@
 #include <string_view>
 #include <vector>
 
-#include "runner/backtrace.hpp"
-#include "runner/environment.hpp"
 #include "runner/source_position.hpp"
 
 namespace runner {
@@ -19,11 +17,7 @@ namespace runner {
 // string does, so the runner reads message().
 class CaseFailure : public std::runtime_error {
  public:
-  CaseFailure(std::string message, SourcePosition position)
-      : std::runtime_error(message),
-        message_(std::make_shared<const std::string>(std::move(message))),
-        position_(position),
-        frames_(backtraces_enabled(Environment::process()) ? std::make_shared<const std::vector<void*>>(capture_backtrace()) : nullptr) {}
+  CaseFailure(std::string message, SourcePosition position);
 
   std::string_view message() const noexcept { return *message_; }
   const SourcePosition& position() const noexcept { return position_; }

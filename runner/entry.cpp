@@ -15,9 +15,11 @@
 #include "runner/termination_watch.hpp"
 #include "runner/interrupt_watch.hpp"
 #include "runner/os_error.hpp"
+#include "runner/report/listing_formatter.hpp"
 #include "runner/report/output_stream.hpp"
 #include "runner/report/report_factory.hpp"
 #include "runner/run_loop.hpp"
+#include "runner/run_options.hpp"
 #include "runner/run_plan.hpp"
 #include "runner/selection.hpp"
 #include "runner/settings.hpp"
@@ -96,8 +98,9 @@ int run(RunOptions options, CaseTable table) {
   return status;
 }
 
-}  // namespace
-
+// Writes the listing of the selected cases through `format`, and to the log
+// file when one is set (created first, each line after the format's). Throws
+// IoError on the first failure.
 void list_cases(const RunOptions& options, CaseTable table, ListingFormatter& format) {
   ListingReports reports(options, format);
   ListingFormatter& formatter = reports.formatter();
@@ -112,6 +115,8 @@ void list_cases(const RunOptions& options, CaseTable table, ListingFormatter& fo
   }
   formatter.on_discovery_finish(summary);
 }
+
+}  // namespace
 
 int run_static_cases(int argc, char** argv, CaseTable table) {
   // A closed standard stream must stay closed in effect: the log file or a

@@ -1,8 +1,6 @@
 #pragma once
 
 #include "runner/case_descriptor.hpp"
-#include "runner/report/listing_formatter.hpp"
-#include "runner/run_options.hpp"
 
 namespace runner {
 
@@ -12,10 +10,5 @@ namespace runner {
 // failures that readers and the run return as Fatal end the process here,
 // through the fatal report, with 101.
 int run_static_cases(int argc, char** argv, CaseTable table);
-
-// Writes the listing of the selected cases through `format`, and to the log
-// file when one is set (created first, each line after the format's). Throws
-// IoError on the first failure.
-void list_cases(const RunOptions& options, CaseTable table, ListingFormatter& format);
 
 }  // namespace runner

@@ -5,19 +5,10 @@
 #include <optional>
 #include <string>
 
+#include "runner/bencher.hpp"
 #include "runner/case_descriptor.hpp"
 
 namespace runner {
-
-using Duration = std::chrono::nanoseconds;
-
-// A benchmark's measurement: median and spread of the time per iteration,
-// and the total of all its samples.
-struct BenchSamples {
-  Duration median{0};
-  Duration deviation{0};
-  Duration total{0};
-};
 
 // What became of one case. `message` is used by FailedWithMessage only,
 // `samples` by Measured only.
