@@ -15,12 +15,12 @@
 #include "runner/case_descriptor.hpp"
 #include "runner/report/json_formatter.hpp"
 #include "runner/report/junit_formatter.hpp"
-#include "runner/report/console.hpp"
-#include "runner/report/console_terminal.hpp"
-#include "runner/report/output_stream.hpp"
+#include "runner/terminal/console.hpp"
+#include "runner/terminal/console_terminal.hpp"
+#include "runner/terminal/output_stream.hpp"
 #include "runner/report/pretty_formatter.hpp"
 #include "runner/report/terse_formatter.hpp"
-#include "runner/run_loop.hpp"
+#include "runner/execution/run_loop.hpp"
 
 namespace {
 

@@ -14,14 +14,14 @@
 #include <vector>
 
 #include "runner/case_descriptor.hpp"
-#include "runner/report/console.hpp"
-#include "runner/report/console_terminal.hpp"
-#include "runner/report/output_stream.hpp"
+#include "runner/terminal/console.hpp"
+#include "runner/terminal/console_terminal.hpp"
+#include "runner/terminal/output_stream.hpp"
 #include "runner/report/pretty_formatter.hpp"
 #include "runner/report/report_formatter.hpp"
-#include "runner/run_loop.hpp"
-#include "runner/stack_size.hpp"
-#include "runner/thread_name.hpp"
+#include "runner/execution/run_loop.hpp"
+#include "runner/threads/stack_size.hpp"
+#include "runner/threads/thread_name.hpp"
 
 namespace {
 

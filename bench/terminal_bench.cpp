@@ -6,9 +6,9 @@
 #include <array>
 #include <cstdint>
 
-#include "runner/environment.hpp"
-#include "runner/report/capability_expand.hpp"
-#include "runner/report/capability_load.hpp"
+#include "runner/support/environment.hpp"
+#include "runner/terminal/terminfo/capability_expand.hpp"
+#include "runner/terminal/terminfo/capability_load.hpp"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "fuzz/fuzz_check.hpp"
-#include "runner/report/capability_entry.hpp"
-#include "runner/report/capability_entry_test_support.hpp"
+#include "runner/terminal/terminfo/capability_entry.hpp"
+#include "runner/terminal/terminfo/capability_entry_test_support.hpp"
 
 using fuzz::require;
 using runner::CapabilityEntry;

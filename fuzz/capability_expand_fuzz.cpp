@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_check.hpp"
-#include "runner/report/capability_expand.hpp"
+#include "runner/terminal/terminfo/capability_expand.hpp"
 
 using fuzz::require;
 using runner::expand_capability;

@@ -28,12 +28,12 @@
 #include <vector>
 
 #include "fuzz/fuzz_check.hpp"
-#include "runner/environment.hpp"
-#include "runner/environment_settings.hpp"
-#include "runner/help_text.hpp"
-#include "runner/runner_option_set.hpp"
-#include "runner/settings.hpp"
-#include "runner/utf8.hpp"
+#include "runner/support/environment.hpp"
+#include "runner/cli/environment_settings.hpp"
+#include "runner/cli/help_text.hpp"
+#include "runner/cli/runner_option_set.hpp"
+#include "runner/cli/settings.hpp"
+#include "runner/support/utf8.hpp"
 
 using fuzz::require;
 using runner::Fatal;

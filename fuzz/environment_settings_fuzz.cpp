@@ -31,14 +31,14 @@
 #include "fuzz/fuzz_check.hpp"
 #include "fuzz/reference_number.hpp"
 #include "fuzz/reference_utf8.hpp"
-#include "runner/backtrace.hpp"
-#include "runner/environment.hpp"
-#include "runner/environment_settings.hpp"
-#include "runner/report/capability_entry.hpp"
-#include "runner/report/capability_entry_test_support.hpp"
-#include "runner/report/capability_load.hpp"
-#include "runner/report/capability_search.hpp"
-#include "runner/stack_size.hpp"
+#include "runner/diagnostics/backtrace.hpp"
+#include "runner/support/environment.hpp"
+#include "runner/cli/environment_settings.hpp"
+#include "runner/terminal/terminfo/capability_entry.hpp"
+#include "runner/terminal/terminfo/capability_entry_test_support.hpp"
+#include "runner/terminal/terminfo/capability_load.hpp"
+#include "runner/terminal/terminfo/capability_search.hpp"
+#include "runner/threads/stack_size.hpp"
 
 using fuzz::require;
 using runner::MapEnvironment;

@@ -13,7 +13,7 @@
 
 #include "fuzz/fuzz_check.hpp"
 #include "fuzz/reference_utf8.hpp"
-#include "runner/utf8.hpp"
+#include "runner/support/utf8.hpp"
 #include "tests/golden_kivo/exit_code_text.hpp"
 
 using fuzz::require;

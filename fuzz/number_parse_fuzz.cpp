@@ -15,7 +15,7 @@
 
 #include "fuzz/fuzz_check.hpp"
 #include "fuzz/reference_number.hpp"
-#include "runner/number_parse.hpp"
+#include "runner/support/number_parse.hpp"
 
 using fuzz::NumberVerdict;
 using fuzz::require;

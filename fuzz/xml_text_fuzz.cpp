@@ -20,7 +20,7 @@
 #include "fuzz/fuzz_check.hpp"
 #include "fuzz/reference_utf8.hpp"
 #include "runner/report/xml_text.hpp"
-#include "runner/utf8.hpp"
+#include "runner/support/utf8.hpp"
 
 using fuzz::require;
 

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "runner/os_error.hpp"
+#include "runner/support/os_error.hpp"
 #include "runner/report/pretty_formatter.hpp"
 #include "runner/report/report_test_support.hpp"
 #include "runner/report/terse_formatter.hpp"

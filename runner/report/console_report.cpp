@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "runner/report/seconds_text.hpp"
-#include "runner/utf8.hpp"
+#include "runner/support/utf8.hpp"
 
 namespace runner::console {
 

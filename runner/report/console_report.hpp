@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "runner/outcome.hpp"
-#include "runner/report/colour_terminal.hpp"
-#include "runner/run_summary.hpp"
+#include "runner/model/outcome.hpp"
+#include "runner/terminal/colour_terminal.hpp"
+#include "runner/model/run_summary.hpp"
 
 namespace runner::console {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "runner/report/colour_terminal.hpp"
+#include "runner/terminal/colour_terminal.hpp"
 #include "runner/report/listing_formatter.hpp"
 #include "runner/report/report_formatter.hpp"
 

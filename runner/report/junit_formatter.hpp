@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "runner/report/colour_terminal.hpp"
+#include "runner/terminal/colour_terminal.hpp"
 #include "runner/report/report_formatter.hpp"
 
 namespace runner {

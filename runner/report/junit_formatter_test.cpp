@@ -5,7 +5,7 @@
 #include <chrono>
 #include <string>
 
-#include "runner/os_error.hpp"
+#include "runner/support/os_error.hpp"
 #include "runner/report/report_test_support.hpp"
 
 namespace runner {

@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "runner/case_descriptor.hpp"
-#include "runner/run_summary.hpp"
+#include "runner/model/run_summary.hpp"
 
 namespace runner {
 

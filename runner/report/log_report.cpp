@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <system_error>
 
-#include "runner/os_error.hpp"
+#include "runner/support/os_error.hpp"
 #include "runner/report/outcome_words.hpp"
 #include "runner/report/seconds_text.hpp"
 

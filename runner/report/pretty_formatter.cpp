@@ -6,7 +6,7 @@
 #include "runner/report/console_report.hpp"
 #include "runner/report/outcome_words.hpp"
 #include "runner/report/seconds_text.hpp"
-#include "runner/time_thresholds.hpp"
+#include "runner/cli/time_thresholds.hpp"
 
 namespace runner {
 

@@ -3,11 +3,11 @@
 #include <optional>
 #include <vector>
 
-#include "runner/report/colour_terminal.hpp"
+#include "runner/terminal/colour_terminal.hpp"
 #include "runner/report/console_report.hpp"
 #include "runner/report/listing_formatter.hpp"
 #include "runner/report/report_formatter.hpp"
-#include "runner/run_options.hpp"
+#include "runner/model/run_options.hpp"
 
 namespace runner {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "runner/os_error.hpp"
+#include "runner/support/os_error.hpp"
 #include "runner/report/report_test_support.hpp"
 
 namespace runner {

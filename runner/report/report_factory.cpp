@@ -3,7 +3,7 @@
 #include "runner/report/json_formatter.hpp"
 #include "runner/report/junit_formatter.hpp"
 #include "runner/report/pretty_formatter.hpp"
-#include "runner/report/report_terminal.hpp"
+#include "runner/terminal/report_terminal.hpp"
 #include "runner/report/terse_formatter.hpp"
 
 namespace runner {

@@ -5,8 +5,8 @@
 #include <optional>
 
 #include "runner/case_descriptor.hpp"
-#include "runner/outcome.hpp"
-#include "runner/run_summary.hpp"
+#include "runner/model/outcome.hpp"
+#include "runner/model/run_summary.hpp"
 
 namespace runner {
 

@@ -12,11 +12,11 @@
 #include <system_error>
 #include <vector>
 
-#include "runner/report/colour_terminal.hpp"
-#include "runner/os_error.hpp"
+#include "runner/terminal/colour_terminal.hpp"
+#include "runner/support/os_error.hpp"
 #include "runner/report/report_formatter.hpp"
-#include "runner/run_summary.hpp"
-#include "runner/sample_case_names_test_support.hpp"
+#include "runner/model/run_summary.hpp"
+#include "runner/model/sample_case_names_test_support.hpp"
 
 namespace runner::testing_support {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "runner/outcome.hpp"
+#include "runner/model/outcome.hpp"
 
 namespace runner {
 

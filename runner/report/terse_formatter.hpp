@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "runner/report/colour_terminal.hpp"
+#include "runner/terminal/colour_terminal.hpp"
 #include "runner/report/console_report.hpp"
 #include "runner/report/listing_formatter.hpp"
 #include "runner/report/report_formatter.hpp"

@@ -1,6 +1,6 @@
 #include "runner/report/xml_text.hpp"
 
-#include "runner/utf8.hpp"
+#include "runner/support/utf8.hpp"
 
 namespace runner {
 

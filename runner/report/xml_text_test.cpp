@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "runner/utf8.hpp"
+#include "runner/support/utf8.hpp"
 
 namespace runner {
 namespace {

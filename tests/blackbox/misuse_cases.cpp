@@ -18,7 +18,7 @@
 #include <string>
 #include <thread>
 
-#include "runner/cleanup_registry.hpp"
+#include "runner/process/cleanup_registry.hpp"
 #include "runner/declare.hpp"
 
 // A well-behaved neighbour, so a run has a case that should still be reported.

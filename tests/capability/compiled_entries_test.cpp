@@ -10,12 +10,12 @@
 #include <fstream>
 #include <string>
 
-#include "runner/environment.hpp"
-#include "runner/report/capability_entry.hpp"
-#include "runner/report/capability_load.hpp"
-#include "runner/report/capability_search.hpp"
-#include "runner/report/capability_terminal.hpp"
-#include "runner/report/output_stream.hpp"
+#include "runner/support/environment.hpp"
+#include "runner/terminal/terminfo/capability_entry.hpp"
+#include "runner/terminal/terminfo/capability_load.hpp"
+#include "runner/terminal/terminfo/capability_search.hpp"
+#include "runner/terminal/capability_terminal.hpp"
+#include "runner/terminal/output_stream.hpp"
 
 namespace {
 

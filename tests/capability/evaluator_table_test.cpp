@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "runner/report/capability_expand.hpp"
+#include "runner/terminal/terminfo/capability_expand.hpp"
 #include "tests/capability/terminal_library.hpp"
 
 namespace {

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "runner/report/capability_entry.hpp"
-#include "runner/report/capability_expand.hpp"
-#include "runner/report/capability_terminal.hpp"
+#include "runner/terminal/terminfo/capability_entry.hpp"
+#include "runner/terminal/terminfo/capability_expand.hpp"
+#include "runner/terminal/capability_terminal.hpp"
 #include "tests/capability/terminal_library.hpp"
 
 namespace {

@@ -78,13 +78,12 @@ class Rediscovery(unittest.TestCase):
 
 class IncludeRoot(unittest.TestCase):
     def test_holds_the_public_headers_and_nothing_else(self):
-        source = ARGS.root / "runner"
-        public = sorted(str(Path("runner") / p.relative_to(source))
-                        for p in [*source.glob("*.hpp"), *source.glob("report/*.hpp")]
-                        if not p.name.endswith("_test_support.hpp"))
+        # The public face, and nothing internal: a header that moves in or
+        # out of it must change this list on purpose.
+        public = ["runner/bencher.hpp", "runner/case_descriptor.hpp", "runner/case_failure.hpp",
+                  "runner/declare.hpp", "runner/entry.hpp", "runner/source_position.hpp"]
         found = sorted(str(p.relative_to(ARGS.include_root))
                        for p in ARGS.include_root.rglob("*") if not p.is_dir())
-        self.assertIn("runner/declare.hpp", public)
         self.assertEqual(found, public)
 
 

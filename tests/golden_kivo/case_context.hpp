@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <string>
 
-#include "runner/environment.hpp"
+#include "runner/support/environment.hpp"
 #include "tests/golden_kivo/golden_recorder.hpp"
 
 namespace golden {

@@ -1,7 +1,7 @@
 #include "tests/golden_kivo/golden_checks.hpp"
 
-#include "runner/os_error.hpp"
-#include "runner/utf8.hpp"
+#include "runner/support/os_error.hpp"
+#include "runner/support/utf8.hpp"
 #include "tests/golden_kivo/exit_code_text.hpp"
 #include "tests/golden_kivo/failure_messages.hpp"
 #include "tests/golden_kivo/file_system.hpp"

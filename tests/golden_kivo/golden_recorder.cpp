@@ -3,8 +3,8 @@
 #include <optional>
 #include <string>
 
-#include "runner/stdio_diversion.hpp"
-#include "runner/utf8.hpp"
+#include "runner/streams/stdio_diversion.hpp"
+#include "runner/support/utf8.hpp"
 #include "tests/golden_kivo/replace_file.hpp"
 
 namespace golden {

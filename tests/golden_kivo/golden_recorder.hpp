@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "runner/environment.hpp"
+#include "runner/support/environment.hpp"
 
 namespace golden {
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "runner/capture.hpp"
+#include "runner/streams/capture.hpp"
 #include "tests/golden_kivo/test_support.hpp"
 
 namespace golden {

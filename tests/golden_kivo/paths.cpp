@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "runner/utf8.hpp"
+#include "runner/support/utf8.hpp"
 
 namespace golden {
 

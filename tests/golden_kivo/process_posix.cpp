@@ -10,9 +10,9 @@
 #include <system_error>
 #include <thread>
 
-#include "runner/case_scope.hpp"
-#include "runner/cleanup_registry.hpp"
-#include "runner/process_groups.hpp"
+#include "runner/process/case_scope.hpp"
+#include "runner/process/cleanup_registry.hpp"
+#include "runner/process/process_groups.hpp"
 #include "tests/golden_kivo/process.hpp"
 #include "tests/golden_kivo/stream_reader.hpp"
 

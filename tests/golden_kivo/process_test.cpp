@@ -15,7 +15,7 @@
 #include <sstream>
 #include <thread>
 
-#include "runner/case_scope.hpp"
+#include "runner/process/case_scope.hpp"
 #include "tests/golden_kivo/test_support.hpp"
 
 namespace golden {

@@ -3,9 +3,9 @@
 #include <memory>
 #include <new>
 
-#include "runner/case_scope.hpp"
-#include "runner/os_error.hpp"
-#include "runner/standard_streams.hpp"
+#include "runner/process/case_scope.hpp"
+#include "runner/support/os_error.hpp"
+#include "runner/streams/standard_streams.hpp"
 #include "tests/golden_kivo/failure_messages.hpp"
 #include "tests/golden_kivo/file_system.hpp"
 #include "tests/golden_kivo/paths.hpp"

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "runner/cleanup_registry.hpp"
+#include "runner/process/cleanup_registry.hpp"
 #include "tests/golden_kivo/case_context.hpp"
 
 namespace golden {

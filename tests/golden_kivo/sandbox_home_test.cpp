@@ -8,7 +8,7 @@
 #include <set>
 #include <thread>
 
-#include "runner/environment.hpp"
+#include "runner/support/environment.hpp"
 #include "tests/golden_kivo/paths.hpp"
 #include "tests/golden_kivo/test_support.hpp"
 #include "tests/golden_kivo/tool_command.hpp"

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "runner/environment.hpp"
+#include "runner/support/environment.hpp"
 
 namespace golden {
 

@@ -12,8 +12,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "runner/case_thread.hpp"
-#include "runner/cleanup_registry.hpp"
+#include "runner/threads/case_thread.hpp"
+#include "runner/process/cleanup_registry.hpp"
 #include "tests/golden_kivo/sandbox_home.hpp"
 #include "tests/golden_kivo/test_support.hpp"
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "runner/case_failure.hpp"
-#include "runner/environment.hpp"
+#include "runner/support/environment.hpp"
 #include "tests/golden_kivo/case_context.hpp"
 #include "tests/golden_kivo/file_system.hpp"
 #include "tests/golden_kivo/temp_dir.hpp"

@@ -1,7 +1,7 @@
 #include "tests/golden_kivo/tool_command.hpp"
 
-#include "runner/os_error.hpp"
-#include "runner/utf8.hpp"
+#include "runner/support/os_error.hpp"
+#include "runner/support/utf8.hpp"
 #include "tests/golden_kivo/failure_messages.hpp"
 #include "tests/golden_kivo/paths.hpp"
 

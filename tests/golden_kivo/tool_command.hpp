@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "runner/case_failure.hpp"
-#include "runner/environment.hpp"
+#include "runner/support/environment.hpp"
 #include "tests/golden_kivo/case_context.hpp"
 #include "tests/golden_kivo/process.hpp"
 #include "tests/golden_kivo/sandbox_home.hpp"

@@ -1,0 +1,145 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "runner/case_failure.hpp"
+#include "runner/selection/case_registry.hpp"
+#include "runner/declare.hpp"
+
+// Cases declared here, out of name order, with the lines they stand on.
+namespace {
+
+int beta_runs = 0;
+constexpr std::uint64_t kBetaLine = __LINE__ + 1;
+RUNNER_CASE(declared_beta) { ++beta_runs; }
+
+constexpr std::uint64_t kAlphaLine = __LINE__ + 1;
+RUNNER_CASE(declared_alpha, .ignore = true, .ignore_message = "waits for a fix") {}
+
+constexpr std::uint64_t kGammaLine = __LINE__ + 2;
+namespace inner {
+  RUNNER_CASE(declared_gamma, .expected_failure = runner::ExpectedFailure::containing("boom"),
+              .case_kind = runner::CaseKind::Integration) {
+    runner::fail("boom");
+  }
+}  // namespace inner
+
+std::uint64_t check_line = 0;
+constexpr std::uint64_t kCheckLine = __LINE__ + 1;
+RUNNER_CASE(declared_check) {
+  check_line = __LINE__; runner::check(1 + 1 == 3, "1 + 1 is not 3");
+}
+
+}  // namespace
+
+namespace runner {
+namespace {
+
+struct DeclaredRow {
+  std::string_view name;
+  std::uint64_t line;
+  std::uint64_t start_col;
+  bool ignore;
+  ExpectedFailure::Kind expected;
+  CaseKind kind;
+};
+
+TEST(DeclaredCases, FormATableSortedByNameWithTheirOwnPositionsAndAttributes) {
+  const std::vector<DeclaredRow> expected{
+      {"declared_alpha", kAlphaLine, 13, true, ExpectedFailure::Kind::None, CaseKind::Unit},
+      {"declared_beta", kBetaLine, 13, false, ExpectedFailure::Kind::None, CaseKind::Unit},
+      {"declared_check", kCheckLine, 13, false, ExpectedFailure::Kind::None, CaseKind::Unit},
+      {"declared_gamma", kGammaLine, 15, false, ExpectedFailure::Kind::Containing, CaseKind::Integration},
+  };
+  const CaseTable table = declared_cases();
+  ASSERT_EQ(table.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    const CaseDescriptor& row = *table[i];
+    const DeclaredRow& want = expected[i];
+    SCOPED_TRACE(want.name);
+    EXPECT_EQ(row.name, want.name);
+    EXPECT_EQ(row.source_path, __FILE__);
+    EXPECT_EQ(row.start_line, want.line);
+    EXPECT_EQ(row.end_line, want.line);
+    EXPECT_EQ(row.start_col, want.start_col);
+    EXPECT_EQ(row.end_col, want.start_col + want.name.size());
+    EXPECT_EQ(row.ignore, want.ignore);
+    EXPECT_EQ(row.expected_failure.kind, want.expected);
+    EXPECT_EQ(row.case_kind, want.kind);
+    EXPECT_EQ(row.entry.kind, CaseEntry::Kind::PlainCase);
+    EXPECT_FALSE(row.expects_build_failure);
+    EXPECT_FALSE(row.build_only);
+  }
+  EXPECT_EQ(table[0]->ignore_message, std::optional<std::string_view>("waits for a fix"));
+  EXPECT_EQ(table[1]->ignore_message, std::nullopt);
+  EXPECT_EQ(table[3]->expected_failure.text, "boom");
+  // The same table on every call.
+  EXPECT_EQ(declared_cases().data(), table.data());
+}
+
+TEST(DeclaredCases, EntryRunsTheDeclaredBody) {
+  const int before = beta_runs;
+  declared_cases()[1]->entry.plain();
+  EXPECT_EQ(beta_runs, before + 1);
+}
+
+TEST(DeclaredCases, FailedCheckRaisesCaseFailureAtTheLineAndColumnOfTheCall) {
+  try {
+    declared_cases()[2]->entry.plain();
+    FAIL() << "the check did not fail";
+  } catch (const CaseFailure& failure) {
+    EXPECT_EQ(failure.message(), "1 + 1 is not 3");
+    EXPECT_EQ(failure.position().file, __FILE__);
+    EXPECT_EQ(failure.position().line, check_line);
+    // The column std::source_location gives for the call: that of its
+    // opening parenthesis, the 39th character of the line.
+    EXPECT_EQ(failure.position().column, 39u);
+  }
+}
+
+TEST(DeclaredCases, CheckThatHoldsReturnsAndFailAlwaysRaises) {
+  EXPECT_NO_THROW(check(true, "unused"));
+  std::uint32_t fail_line = 0;
+  try {
+    fail_line = __LINE__; fail("stopped");
+    FAIL() << "fail returned";
+  } catch (const CaseFailure& failure) {
+    EXPECT_EQ(failure.message(), "stopped");
+    EXPECT_EQ(failure.position().line, fail_line);
+    EXPECT_EQ(failure.position().column, 31u);
+  }
+}
+
+CaseDescriptor named(std::string_view name, std::uint64_t line) {
+  CaseDescriptor row;
+  row.name = name;
+  row.source_path = "src/cases.cpp";
+  row.start_line = line;
+  row.start_col = 13;
+  return row;
+}
+
+TEST(SortedCaseTable, OrdersNamesByTheirBytes) {
+  const CaseDescriptor lower = named("abc", 1), upper = named("Zed", 2), accented = named("\xc3\xa9t\xc3\xa9", 3),
+                       prefix = named("ab", 4);
+  const std::vector<const CaseDescriptor*> sorted = sorted_case_table({&accented, &lower, &prefix, &upper});
+  std::vector<std::string_view> names;
+  for (const CaseDescriptor* row : sorted) names.push_back(row->name);
+  EXPECT_EQ(names, (std::vector<std::string_view>{"Zed", "ab", "abc", "\xc3\xa9t\xc3\xa9"}));
+}
+
+TEST(SortedCaseTable, RefusesTwoCasesWithOneNameAndNamesBothPlaces) {
+  const CaseDescriptor first = named("twice", 7), other = named("other", 9), second = named("twice", 12);
+  try {
+    sorted_case_table({&first, &other, &second});
+    FAIL() << "no error for a repeated name";
+  } catch (const std::invalid_argument& error) {
+    EXPECT_STREQ(error.what(), "the case name 'twice' is declared twice, at src/cases.cpp:7:13 and at src/cases.cpp:12:13");
+  }
+}
+
+}  // namespace
+}  // namespace runner

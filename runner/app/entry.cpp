@@ -1,0 +1,162 @@
+#include "runner/entry.hpp"
+
+#include <csignal>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "runner/process/cleanup_registry.hpp"
+#include "runner/process/exit_watch.hpp"
+#include "runner/process/fatal_error.hpp"
+#include "runner/process/termination_watch.hpp"
+#include "runner/process/interrupt_watch.hpp"
+#include "runner/support/os_error.hpp"
+#include "runner/report/listing_formatter.hpp"
+#include "runner/terminal/output_stream.hpp"
+#include "runner/report/report_factory.hpp"
+#include "runner/execution/run_loop.hpp"
+#include "runner/model/run_options.hpp"
+#include "runner/cli/run_plan.hpp"
+#include "runner/selection/selection.hpp"
+#include "runner/cli/settings.hpp"
+#include "runner/streams/standard_streams.hpp"
+#include "runner/streams/stdio_diversion.hpp"
+
+namespace runner {
+
+namespace {
+
+void write_error_line(const std::string& text) {
+  std::fflush(console_stdout());
+  std::string line = "error: " + text + "\n";
+  std::fwrite(line.data(), 1, line.size(), console_stderr());
+  std::fflush(console_stderr());
+}
+
+// Writes the warning that parsing returned, before any other output; a
+// failure to write it is ignored.
+void write_warning(const std::string& warning) {
+  if (warning.empty()) return;
+  std::fwrite(warning.data(), 1, warning.size(), console_stdout());
+  std::fflush(console_stdout());
+}
+
+int run(RunOptions options, CaseTable table) {
+  // The worker count is settled here, for a run only: a malformed
+  // TEST_THREADS ends the process before any report text.
+  std::variant<RunPlan, Fatal> planned = plan_run(std::move(options));
+  if (const auto* fatal = std::get_if<Fatal>(&planned)) fatal_error(fatal->message);
+  const RunPlan& plan = std::get<RunPlan>(planned);
+  RunReport report = make_run_report(plan.options, plan.parallel());
+
+  // An interrupt ends what the running cases started, removes what they
+  // made, and then the process, by the same signal; a second one kills what
+  // they started and ends the process at once. The registry exists before
+  // the watch, so that a signal handler only looks it up.
+  process_cleanup();
+  std::optional<InterruptWatch> interrupts(std::in_place, [] { process_cleanup().run_all(); },
+                                           [] { process_cleanup().kill_process_groups_now(); });
+  // A case that ends the process fails the run, until the runner returns
+  // (the abandoned cases below are still part of the run).
+  ExitWatch exits;
+  int status = kFailureStatus;
+  RunResult result;
+  {
+    std::optional<TerminationWatch> watch;
+    if (!plan.options.no_capture) watch.emplace();
+    try {
+      // Creating the log file is the run's first output step.
+      RunReports reports(plan.options, *report.formatter);
+      result = run_cases(plan, table, reports.formatter());
+    } catch (const IoError& error) {
+      result.end = error;
+    }
+    if (const auto* fatal = std::get_if<Fatal>(&result.end)) fatal_error(fatal->message);
+    if (const auto* error = std::get_if<IoError>(&result.end)) {
+      write_error_line(std::string("io error when running tests: ") + error->what());
+    } else {
+      status = std::get<bool>(result.end) ? 0 : kFailureStatus;
+    }
+  }
+  // Every way out of a run cleans up: what abandoned cases started and
+  // made, and what a finished case could not remove itself (a home that
+  // outlived its case when descriptors ran short).
+  process_cleanup().run_all();
+  if (result.abandoned_cases) {
+    // Threads of abandoned cases may still be running: end without tearing
+    // down what they use. An interrupt already being handled ends the
+    // process by its signal while the watch is dropped.
+    interrupts.reset();
+    std::fflush(console_stdout());
+    std::fflush(console_stderr());
+    std::_Exit(status);
+  }
+  return status;
+}
+
+// Writes the listing of the selected cases through `format`, and to the log
+// file when one is set (created first, each line after the format's). Throws
+// IoError on the first failure.
+void list_cases(const RunOptions& options, CaseTable table, ListingFormatter& format) {
+  ListingReports reports(options, format);
+  ListingFormatter& formatter = reports.formatter();
+  formatter.on_discovery_start();
+  DiscoverySummary summary;
+  for (const SelectedCase& selected : select_cases(options, table)) {
+    const bool benchmark = selected.descriptor.entry.kind == CaseEntry::Kind::Benchmark;
+    const std::string_view kind = benchmark ? "benchmark" : "test";
+    ++(benchmark ? summary.benchmarks : summary.tests);
+    if (selected.descriptor.ignore) ++summary.ignored;
+    formatter.on_case_discovered(selected.descriptor, kind);
+  }
+  formatter.on_discovery_finish(summary);
+}
+
+}  // namespace
+
+int run_static_cases(int argc, char** argv, CaseTable table) {
+  // A closed standard stream must stay closed in effect: the log file or a
+  // pipe opened later must not become the report's destination.
+  occupy_standard_descriptors();
+  // A closed standard output must surface as a write error, not end the
+  // process silently.
+  std::signal(SIGPIPE, SIG_IGN);
+  ParseResult parsed = parse_command_line(std::vector<std::string>(argv, argv + argc));
+  // A malformed environment value or an argument that is not valid text.
+  if (const auto* fatal = std::get_if<Fatal>(&parsed)) fatal_error(fatal->message);
+
+  if (const auto* help = std::get_if<ShowHelp>(&parsed)) {
+    try {
+      standard_output().write(help->text);
+      standard_output().flush();
+    } catch (const IoError& error) {
+      write_error_line(std::string("io error when writing the help: ") + error.what());
+      return kFailureStatus;
+    }
+    return 0;
+  }
+  if (const auto* invalid = std::get_if<Invalid>(&parsed)) {
+    write_error_line(invalid->message);
+    return kFailureStatus;
+  }
+  Ready& ready = std::get<Ready>(parsed);
+  write_warning(ready.warning);
+  const RunOptions& options = ready.options;
+  if (options.list) {
+    ListingReport report = make_listing_report(options);
+    try {
+      list_cases(options, table, *report.formatter);
+    } catch (const IoError& error) {
+      write_error_line(std::string("io error when listing tests: ") + error.what());
+      return kFailureStatus;
+    }
+    return 0;
+  }
+  return run(std::move(ready.options), table);
+}
+
+}  // namespace runner

@@ -1,0 +1,109 @@
+#include "runner/cli/environment_settings.hpp"
+
+#include <chrono>
+#include <cstdint>
+#include <variant>
+
+#include "runner/support/number_parse.hpp"
+#include "runner/support/utf8.hpp"
+
+namespace runner {
+
+namespace {
+
+// Durations are kept as milliseconds but later compared and added in finer
+// units, so a huge limit is capped at the longest span that still fits in
+// signed 64-bit nanoseconds (about 292 years): in effect, no limit.
+constexpr std::uint64_t longest_limit_ms =
+    static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::nanoseconds::max()).count());
+
+constexpr std::string_view kShuffleSeedVariable = "TEST_SHUFFLE_SEED";
+constexpr std::string_view kThreadsVariable = "TEST_THREADS";
+
+// A part of a time-limit variable, or the message when it is not a number.
+Reading<std::uint64_t> duration_part(std::string_view name, std::string_view part) {
+  auto parsed = parse_unsigned(part, UINT64_MAX);
+  if (std::holds_alternative<NumberError>(parsed)) {
+    return SettingError{"Duration value in variable " + std::string(name) + " is expected to be a number, but got " +
+                        std::string(part)};
+  }
+  return std::get<std::uint64_t>(parsed);
+}
+
+std::chrono::milliseconds capped(std::uint64_t ms) {
+  return std::chrono::milliseconds(static_cast<std::int64_t>(ms < longest_limit_ms ? ms : longest_limit_ms));
+}
+
+// A set variable's reading, as an optional value.
+template <typename T>
+Reading<std::optional<T>> when_set(Reading<T> reading) {
+  if (auto* error = std::get_if<SettingError>(&reading)) return std::move(*error);
+  return std::optional<T>(std::get<T>(std::move(reading)));
+}
+
+}  // namespace
+
+std::optional<std::string> setting_variable(const Environment& environment, std::string_view name) {
+  std::optional<std::string> value = environment.get(name);
+  if (value && !is_valid_utf8(*value)) return std::nullopt;
+  return value;
+}
+
+bool switch_variable(const Environment& environment, std::string_view name) {
+  std::optional<std::string> value = setting_variable(environment, name);
+  return value && *value != "0";
+}
+
+Reading<ThresholdPair> read_threshold(std::string_view name, std::string_view value) {
+  std::size_t comma = value.find(',');
+  if (comma == std::string_view::npos) {
+    return SettingError{"Duration variable " + std::string(name) +
+                        " expected to have 2 numbers separated by comma, but got " + std::string(value)};
+  }
+  auto warn = duration_part(name, value.substr(0, comma));
+  if (auto* error = std::get_if<SettingError>(&warn)) return std::move(*error);
+  auto critical = duration_part(name, value.substr(comma + 1));
+  if (auto* error = std::get_if<SettingError>(&critical)) return std::move(*error);
+  if (std::get<std::uint64_t>(warn) > std::get<std::uint64_t>(critical)) {
+    return SettingError{"Test execution warn time should be less or equal to the critical time"};
+  }
+  return ThresholdPair{capped(std::get<std::uint64_t>(warn)), capped(std::get<std::uint64_t>(critical))};
+}
+
+Reading<std::uint64_t> read_shuffle_seed(std::string_view value) {
+  auto parsed = parse_unsigned(value, UINT64_MAX);
+  if (std::holds_alternative<NumberError>(parsed)) {
+    return SettingError{std::string(kShuffleSeedVariable) + " is `" + std::string(value) + "`, should be a number."};
+  }
+  return std::get<std::uint64_t>(parsed);
+}
+
+Reading<std::size_t> read_thread_count(std::string_view value) {
+  auto parsed = parse_unsigned(value, SIZE_MAX);
+  if (std::holds_alternative<NumberError>(parsed) || std::get<std::uint64_t>(parsed) == 0) {
+    return SettingError{std::string(kThreadsVariable) + " is `" + std::string(value) +
+                        "`, should be a positive integer."};
+  }
+  return static_cast<std::size_t>(std::get<std::uint64_t>(parsed));
+}
+
+Reading<ThresholdPair> threshold_variable(const Environment& environment, std::string_view name,
+                                          ThresholdPair fallback) {
+  std::optional<std::string> value = setting_variable(environment, name);
+  if (!value) return fallback;
+  return read_threshold(name, *value);
+}
+
+Reading<std::optional<std::uint64_t>> shuffle_seed_variable(const Environment& environment) {
+  std::optional<std::string> value = setting_variable(environment, kShuffleSeedVariable);
+  if (!value) return std::optional<std::uint64_t>();
+  return when_set(read_shuffle_seed(*value));
+}
+
+Reading<std::optional<std::size_t>> thread_count_variable(const Environment& environment) {
+  std::optional<std::string> value = setting_variable(environment, kThreadsVariable);
+  if (!value) return std::optional<std::size_t>();
+  return when_set(read_thread_count(*value));
+}
+
+}  // namespace runner

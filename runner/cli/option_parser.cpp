@@ -1,0 +1,267 @@
+#include "runner/cli/option_parser.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "runner/support/utf8.hpp"
+
+namespace runner {
+
+namespace {
+
+constexpr std::size_t name_column = 24;
+constexpr std::size_t description_width = 54;
+constexpr std::string_view white_space = " \t\n\r\v\f";
+
+// A programming error in the use of the parser: no user input can cause it,
+// so the process stops at once.
+[[noreturn]] void programming_error(std::string_view what, std::string_view name) {
+  std::fprintf(stderr, "option parser: %.*s: '%.*s'\n", static_cast<int>(what.size()), what.data(),
+               static_cast<int>(name.size()), name.data());
+  std::fflush(stderr);
+  std::abort();
+}
+
+std::vector<std::string_view> split_words(std::string_view line) {
+  std::vector<std::string_view> words;
+  std::size_t pos = 0;
+  while (true) {
+    pos = line.find_first_not_of(white_space, pos);
+    if (pos == std::string_view::npos) break;
+    std::size_t end = line.find_first_of(white_space, pos);
+    if (end == std::string_view::npos) end = line.size();
+    words.push_back(line.substr(pos, end - pos));
+    pos = end;
+  }
+  return words;
+}
+
+// The description cut into output lines of at most `description_width`
+// bytes; words of different source lines never share an output line.
+std::vector<std::string> wrap_description(std::string_view description) {
+  std::size_t first = description.find_first_not_of(white_space);
+  if (first == std::string_view::npos) return {};
+  std::size_t last = description.find_last_not_of(white_space);
+  std::string_view text = description.substr(first, last - first + 1);
+
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string current;
+    bool open = false;
+    for (std::string_view word : split_words(text.substr(start, end - start))) {
+      if (open && current.size() + 1 + word.size() <= description_width) {
+        current += ' ';
+        current += word;
+        continue;
+      }
+      if (open) lines.push_back(current);
+      current = std::string(word);
+      open = true;
+    }
+    if (open) lines.push_back(current);
+    start = end + 1;
+  }
+  return lines;
+}
+
+std::string help_block(const OptionSpec& spec, bool any_short) {
+  std::string block = "    ";
+  if (!spec.short_form.empty()) {
+    block += '-';
+    block += spec.short_form;
+    block += spec.long_form.empty() ? " " : ", ";
+  } else if (any_short) {
+    block += "    ";
+  }
+  if (!spec.long_form.empty()) {
+    block += "--";
+    block += spec.long_form;
+    block += ' ';
+  }
+  if (spec.value_kind != ValueKind::Flag) block += spec.value_label;
+  if (block.size() < name_column) {
+    block.append(name_column - block.size(), ' ');
+  } else {
+    block += '\n';
+    block.append(name_column, ' ');
+  }
+  std::vector<std::string> lines = wrap_description(spec.description);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (i > 0) {
+      block += '\n';
+      block.append(name_column, ' ');
+    }
+    block += lines[i];
+  }
+  return block;
+}
+
+ArgumentError unrecognized(std::string_view name) {
+  return {"Unrecognized option: '" + std::string(name) + "'"};
+}
+
+ArgumentError value_missing(std::string_view name) {
+  return {"Argument to option '" + std::string(name) + "' missing"};
+}
+
+ArgumentError flag_with_value(std::string_view name) {
+  return {"Option '" + std::string(name) + "' does not take an argument"};
+}
+
+}  // namespace
+
+void OptionSet::register_option(OptionSpec spec) {
+  const std::string& short_name = spec.short_form;
+  const std::string& long_name = spec.long_form;
+  if (short_name.empty() && long_name.empty()) programming_error("option without a name", spec.description);
+  // A short name is one ASCII character other than "-", so that it can stand
+  // in a cluster and be told apart from the option terminator.
+  if (!short_name.empty() &&
+      (short_name.size() != 1 || static_cast<unsigned char>(short_name[0]) >= 0x80 || short_name[0] == '-')) {
+    programming_error("short name must be one character", short_name);
+  }
+  if (long_name.size() == 1) programming_error("long name must have at least two characters", long_name);
+  if (!short_name.empty() && find_short(short_name)) programming_error("short name registered twice", short_name);
+  if (!long_name.empty() && find_long(long_name)) programming_error("long name registered twice", long_name);
+  options_.push_back(std::move(spec));
+}
+
+std::optional<std::size_t> OptionSet::find_short(std::string_view name) const {
+  if (name.empty()) return std::nullopt;
+  for (std::size_t i = 0; i < options_.size(); ++i) {
+    if (options_[i].short_form == name) return i;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::size_t> OptionSet::find_long(std::string_view name) const {
+  if (name.empty()) return std::nullopt;
+  for (std::size_t i = 0; i < options_.size(); ++i) {
+    if (options_[i].long_form == name) return i;
+  }
+  return std::nullopt;
+}
+
+ParsedArguments::ParsedArguments(OptionSet options,
+                                 std::vector<std::vector<std::optional<std::string>>> occurrences,
+                                 std::vector<std::string> free_arguments)
+    : options_(std::move(options)),
+      occurrences_(std::move(occurrences)),
+      free_arguments_(std::move(free_arguments)) {}
+
+const std::vector<std::optional<std::string>>& ParsedArguments::occurrences_of(std::string_view name) const {
+  std::optional<std::size_t> index = name.size() == 1 ? options_.find_short(name) : options_.find_long(name);
+  if (!index) programming_error("query for an option that was never registered", name);
+  return occurrences_[*index];
+}
+
+bool ParsedArguments::is_present(std::string_view name) const { return !occurrences_of(name).empty(); }
+
+std::optional<std::string> ParsedArguments::first_value(std::string_view name) const {
+  const auto& found = occurrences_of(name);
+  if (found.empty()) return std::nullopt;
+  return found.front();
+}
+
+std::vector<std::string> ParsedArguments::all_values(std::string_view name) const {
+  std::vector<std::string> values;
+  for (const auto& occurrence : occurrences_of(name)) {
+    if (occurrence) values.push_back(*occurrence);
+  }
+  return values;
+}
+
+std::variant<ParsedArguments, ArgumentError> parse_arguments(const OptionSet& option_set,
+                                                             const std::vector<std::string>& arguments) {
+  const std::vector<OptionSpec>& options = option_set.options();
+  std::vector<std::vector<std::optional<std::string>>> occurrences(options.size());
+  std::vector<std::string> free_arguments;
+
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
+    if (argument == "--") {
+      free_arguments.insert(free_arguments.end(), arguments.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                            arguments.end());
+      break;
+    }
+    if (argument.size() < 2 || argument[0] != '-') {
+      free_arguments.push_back(argument);
+      continue;
+    }
+
+    if (argument[1] == '-') {
+      std::string_view body = std::string_view(argument).substr(2);
+      std::size_t equals = body.find('=');
+      std::string_view name = body.substr(0, equals);
+      std::optional<std::string> attached;
+      if (equals != std::string_view::npos) attached = std::string(body.substr(equals + 1));
+      // "--h" is "-h": a one-byte name is always a short name.
+      std::optional<std::size_t> index = name.size() == 1 ? option_set.find_short(name) : option_set.find_long(name);
+      if (!index) return unrecognized(name);
+      if (options[*index].value_kind == ValueKind::Flag) {
+        if (attached) return flag_with_value(name);
+        occurrences[*index].emplace_back();
+      } else if (attached) {
+        occurrences[*index].push_back(std::move(attached));
+      } else if (i + 1 < arguments.size()) {
+        occurrences[*index].emplace_back(arguments[++i]);
+      } else {
+        return value_missing(name);
+      }
+      continue;
+    }
+
+    // A cluster of short options; a value option takes the rest of the
+    // argument, or else the next argument, and ends the cluster.
+    std::string_view cluster = argument;
+    std::size_t pos = 1;
+    while (pos < cluster.size()) {
+      // A whole character, so that a message names it whole.
+      std::size_t length = utf8_step(cluster, pos).length;
+      std::string_view name = cluster.substr(pos, length);
+      std::optional<std::size_t> index = length == 1 ? option_set.find_short(name) : std::nullopt;
+      if (!index) return unrecognized(name);
+      pos += length;
+      if (options[*index].value_kind == ValueKind::Flag) {
+        occurrences[*index].emplace_back();
+        continue;
+      }
+      if (pos < cluster.size()) {
+        occurrences[*index].emplace_back(std::string(cluster.substr(pos)));
+      } else if (i + 1 < arguments.size()) {
+        occurrences[*index].emplace_back(arguments[++i]);
+      } else {
+        return value_missing(name);
+      }
+      break;
+    }
+  }
+
+  // Repetition is judged only once the whole list was read, so a grammar
+  // failure anywhere takes precedence; the first repeated option in
+  // registration order is reported under its primary name.
+  for (std::size_t i = 0; i < options.size(); ++i) {
+    if (options[i].value_kind != ValueKind::Repeatable && occurrences[i].size() > 1) {
+      const std::string& primary = options[i].long_form.empty() ? options[i].short_form : options[i].long_form;
+      return ArgumentError{"Option '" + primary + "' given more than once"};
+    }
+  }
+  return ParsedArguments(option_set, std::move(occurrences), std::move(free_arguments));
+}
+
+std::string options_help(const OptionSet& option_set, std::string_view brief) {
+  bool any_short = false;
+  for (const OptionSpec& spec : option_set.options()) any_short = any_short || !spec.short_form.empty();
+  std::string text(brief);
+  text += "\n\nOptions:\n";
+  for (const OptionSpec& spec : option_set.options()) {
+    text += help_block(spec, any_short);
+    text += '\n';
+  }
+  return text;
+}
+
+}  // namespace runner

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstddef>
+#include <variant>
+
+#include "runner/support/environment.hpp"
+#include "runner/process/fatal_error.hpp"
+#include "runner/model/run_options.hpp"
+
+namespace runner {
+
+// A run as the entry settles it from the command line and the environment,
+// handed down once: the run reads its settings here and nowhere else.
+// `workers` is the one resolved case thread count; the run never looks at
+// `options.test_threads` or TEST_THREADS again.
+struct RunPlan {
+  RunOptions options;
+  std::size_t workers = 1;
+
+  // Whether more than one case may run at once (what the report is told).
+  bool parallel() const { return workers > 1; }
+};
+
+// Settles a run: resolves the worker count (worker_count), which reads
+// TEST_THREADS unless --test-threads was given; a malformed value comes back
+// as the Fatal that ends the process. Called for a run only, never for the
+// help or a listing.
+std::variant<RunPlan, Fatal> plan_run(RunOptions options, const Environment& environment = Environment::process());
+
+}  // namespace runner

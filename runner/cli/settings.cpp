@@ -1,0 +1,176 @@
+#include "runner/cli/settings.hpp"
+
+#include <cstdint>
+
+#include "runner/cli/environment_settings.hpp"
+#include "runner/threads/hardware_threads.hpp"
+#include "runner/cli/help_text.hpp"
+#include "runner/support/number_parse.hpp"
+#include "runner/cli/option_parser.hpp"
+#include "runner/cli/runner_option_set.hpp"
+#include "runner/support/utf8.hpp"
+
+namespace runner {
+
+namespace {
+
+std::string nightly_only(std::string_view what, std::string_view kind) {
+  return "The \"" + std::string(what) + "\" " + std::string(kind) +
+         " is only accepted on the nightly compiler with -Z unstable-options";
+}
+
+// Deliberately without a line break: the next output continues the line.
+constexpr std::string_view kLogfileWarning = "warning: `--logfile` is deprecated";
+
+// The checks and derivations that follow a successful parse, in the order
+// in which their failures take precedence.
+ParseResult derive_options(const std::string& program, const ParsedArguments& args, const Environment& environment) {
+  if (args.is_present("help")) return ShowHelp{render_help(program)};
+
+  bool unstable = false;
+  if (args.is_present("Z")) {
+    if (!setting_variable(environment, "UNSTABLE_BOOTSTRAP")) {
+      return Invalid{"the option `Z` is only accepted on the nightly compiler"};
+    }
+    if (args.first_value("Z") != "unstable-options") return Invalid{"Unrecognized option to `Z`"};
+    unstable = true;
+  }
+
+  for (const char* flag : {"force-run-in-process", "exclude-should-panic", "fail-fast"}) {
+    if (!unstable && args.is_present(flag)) return Invalid{nightly_only(flag, "flag")};
+  }
+
+  RunOptions options;
+  bool report_time = args.is_present("report-time");
+  bool ensure_time = args.is_present("ensure-time");
+  if (!unstable && report_time) return Invalid{nightly_only("report-time", "flag")};
+  if (!unstable && ensure_time) return Invalid{nightly_only("ensure-time", "flag")};
+  if (report_time || ensure_time) {
+    TimeLimits limits;
+    limits.ensure_time = ensure_time;
+    // Read in this order; the first malformed one ends the parse.
+    for (auto [name, pair] : {std::pair{"TEST_TIME_UNIT", &limits.unit_limits},
+                              std::pair{"TEST_TIME_INTEGRATION", &limits.integration_limits},
+                              std::pair{"TEST_TIME_DOCTEST", &limits.doctest_limits}}) {
+      Reading<ThresholdPair> reading = threshold_variable(environment, name, *pair);
+      if (auto* error = std::get_if<SettingError>(&reading)) return std::move(*error);
+      *pair = std::get<ThresholdPair>(reading);
+    }
+    options.time_limits = limits;
+  }
+
+  if (args.is_present("shuffle")) {
+    if (!unstable) return Invalid{nightly_only("shuffle", "flag")};
+    options.shuffle = true;
+  } else if (unstable) {
+    options.shuffle = switch_variable(environment, "TEST_SHUFFLE");
+  }
+
+  if (std::optional<std::string> seed = args.first_value("shuffle-seed")) {
+    if (!unstable) return Invalid{nightly_only("shuffle-seed", "option")};
+    auto parsed = parse_unsigned(*seed, UINT64_MAX);
+    if (auto* error = std::get_if<NumberError>(&parsed)) {
+      return Invalid{"argument for --shuffle-seed must be a number (error: " +
+                     std::string(number_error_reason(*error)) + ")"};
+    }
+    options.shuffle_seed = std::get<std::uint64_t>(parsed);
+  } else if (unstable) {
+    Reading<std::optional<std::uint64_t>> reading = shuffle_seed_variable(environment);
+    if (auto* error = std::get_if<SettingError>(&reading)) return std::move(*error);
+    options.shuffle_seed = std::get<std::optional<std::uint64_t>>(reading);
+  }
+
+  bool include_ignored = args.is_present("include-ignored");
+  bool quiet = args.is_present("quiet");
+  options.exact = args.is_present("exact");
+  options.list = args.is_present("list");
+  options.skip = args.all_values("skip");
+  options.bench_mode = args.is_present("bench");
+  options.cases_enabled = !options.bench_mode || args.is_present("test");
+  options.logfile = args.first_value("logfile");
+
+  bool only_ignored = args.is_present("ignored");
+  if (include_ignored && only_ignored) return Invalid{"the options --include-ignored and --ignored are mutually exclusive"};
+  options.ignored_mode = include_ignored ? IgnoredMode::Include : only_ignored ? IgnoredMode::Only : IgnoredMode::Skip;
+
+  options.filters = args.free_arguments();
+
+  if (args.is_present("nocapture") || args.is_present("no-capture")) {
+    options.no_capture = true;
+  } else {
+    options.no_capture = switch_variable(environment, "TEST_NOCAPTURE");
+  }
+
+  if (std::optional<std::string> threads = args.first_value("test-threads")) {
+    auto parsed = parse_unsigned(*threads, SIZE_MAX);
+    if (auto* error = std::get_if<NumberError>(&parsed)) {
+      return Invalid{"argument for --test-threads must be a number > 0 (error: " +
+                     std::string(number_error_reason(*error)) + ")"};
+    }
+    if (std::get<std::uint64_t>(parsed) == 0) return Invalid{"argument for --test-threads must not be 0"};
+    options.test_threads = static_cast<std::size_t>(std::get<std::uint64_t>(parsed));
+  }
+
+  if (std::optional<std::string> color = args.first_value("color")) {
+    if (*color == "auto") {
+      options.color = ColorMode::Auto;
+    } else if (*color == "always") {
+      options.color = ColorMode::Always;
+    } else if (*color == "never") {
+      options.color = ColorMode::Never;
+    } else {
+      return Invalid{"argument for --color must be auto, always, or never (was " + *color + ")"};
+    }
+  }
+
+  options.format = quiet ? ReportFormat::Terse : ReportFormat::Pretty;
+  if (std::optional<std::string> format = args.first_value("format")) {
+    if (*format == "pretty") {
+      options.format = ReportFormat::Pretty;
+    } else if (*format == "terse") {
+      options.format = ReportFormat::Terse;
+    } else if (*format == "json" || *format == "junit") {
+      if (!unstable) return Invalid{nightly_only(*format, "format")};
+      options.format = *format == "json" ? ReportFormat::Json : ReportFormat::Junit;
+    } else {
+      return Invalid{"argument for --format must be pretty, terse, json or junit (was " + *format + ")"};
+    }
+  }
+
+  options.show_output = args.is_present("show-output");
+  options.force_run_in_process = args.is_present("force-run-in-process");
+  options.exclude_expected_failure = args.is_present("exclude-should-panic");
+  options.fail_fast = args.is_present("fail-fast");
+
+  std::string warning = options.logfile ? std::string(kLogfileWarning) : std::string();
+  return Ready{std::move(options), std::move(warning)};
+}
+
+}  // namespace
+
+ParseResult parse_command_line(const std::vector<std::string>& arguments, const Environment& environment) {
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    if (!is_valid_utf8(arguments[i])) {
+      return Fatal{"argument " + std::to_string(i) + " is not valid UTF-8 text: \"" +
+                   decode_utf8_lossy(arguments[i]) + "\""};
+    }
+  }
+  std::string program = arguments.empty() ? "..." : arguments.front();
+  std::vector<std::string> rest;
+  if (!arguments.empty()) rest.assign(arguments.begin() + 1, arguments.end());
+
+  auto parsed = parse_arguments(runner_option_set(true), rest);
+  if (auto* error = std::get_if<ArgumentError>(&parsed)) return Invalid{error->message};
+  return derive_options(program, std::get<ParsedArguments>(parsed), environment);
+}
+
+std::variant<std::size_t, Fatal> worker_count(const RunOptions& options, const Environment& environment) {
+  if (options.test_threads) return *options.test_threads;
+  Reading<std::optional<std::size_t>> reading = thread_count_variable(environment);
+  if (auto* error = std::get_if<SettingError>(&reading)) return std::move(*error);
+  if (std::optional<std::size_t> threads = std::get<std::optional<std::size_t>>(reading)) return *threads;
+  std::size_t available = available_hardware_threads();
+  return available > 0 ? available : 1;
+}
+
+}  // namespace runner

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "runner/support/environment.hpp"
+#include "runner/process/fatal_error.hpp"
+#include "runner/model/run_options.hpp"
+
+namespace runner {
+
+// The help was asked for: print `text` to standard output, status 0.
+struct ShowHelp {
+  std::string text;
+};
+
+// The command line was rejected: print "error: " and `message`, status 101.
+struct Invalid {
+  std::string message;
+};
+
+// The command line was accepted. `warning` is text for standard output, to
+// be written before anything else and without a line break after it (the
+// next output continues the line); empty when there is none.
+struct Ready {
+  RunOptions options;
+  std::string warning;
+};
+
+// A malformed environment value or an argument that is not valid UTF-8 is a
+// Fatal: the entry ends the process with it (status 101, no "error: ").
+using ParseResult = std::variant<ShowHelp, Invalid, Fatal, Ready>;
+
+// Turns the argument list (program name first) and the environment into a
+// result. Writes nothing: the deprecated-logfile warning comes back in Ready.
+ParseResult parse_command_line(const std::vector<std::string>& arguments,
+                               const Environment& environment = Environment::process());
+
+
+// How many cases may run at once: --test-threads, else TEST_THREADS, else the
+// hardware threads available to the process, else 1; or the failure of a
+// malformed TEST_THREADS.
+std::variant<std::size_t, Fatal> worker_count(const RunOptions& options,
+                                              const Environment& environment = Environment::process());
+
+}  // namespace runner

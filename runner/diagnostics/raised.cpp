@@ -1,0 +1,34 @@
+#include "runner/diagnostics/raised.hpp"
+
+#include <cxxabi.h>
+
+#include <exception>
+#include <typeinfo>
+
+#include "runner/case_failure.hpp"
+#include "runner/diagnostics/demangle.hpp"
+
+namespace runner {
+
+std::string current_exception_type_name() {
+  const std::type_info* type = abi::__cxa_current_exception_type();
+  if (type == nullptr) return "<unknown>";
+  return demangle(type->name());
+}
+
+RaisedReport describe_current_failure(const std::optional<SourcePosition>& fallback_position) {
+  try {
+    throw;
+  } catch (const CaseFailure& failure) {
+    std::string message(failure.message());
+    return {RaisedFailure{true, message, {}}, failure.position(), std::move(message), failure.frames()};
+  } catch (const std::exception& exception) {
+    return {RaisedFailure{true, exception.what(), {}}, fallback_position, exception.what(), {}};
+  } catch (...) {
+    std::string type = current_exception_type_name();
+    std::string message = "non-text failure payload of type `" + type + "`";
+    return {RaisedFailure{false, {}, std::move(type)}, fallback_position, std::move(message), {}};
+  }
+}
+
+}  // namespace runner

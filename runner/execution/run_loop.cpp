@@ -1,0 +1,188 @@
+#include "runner/execution/run_loop.hpp"
+
+#include <deque>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+
+#include "runner/execution/execute.hpp"
+#include "runner/model/run_summary.hpp"
+#include "runner/selection/selection.hpp"
+
+namespace runner {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Keeps the result queue of a run that abandoned running cases for the rest of
+// the process: their threads may still deliver into it. Never destroyed, so
+// nothing is torn down under them at exit either.
+void keep_for_abandoned_cases(std::unique_ptr<ResultQueue> queue) {
+  static auto* kept = new std::vector<std::unique_ptr<ResultQueue>>();
+  kept->push_back(std::move(queue));
+}
+
+// One run's mutable state on the runner's thread: the summary and the
+// formatter, and what it takes to hand a result to them.
+class Run {
+ public:
+  explicit Run(ReportFormatter& formatter) : formatter_(formatter) {}
+
+  RunSummary& summary() { return summary_; }
+
+  // Reports and counts one result; true when fail-fast ends the run. The
+  // result, with its captured output, is gone afterwards: the formatters
+  // keep what their reports show.
+  bool handle(CompletedTest completed, bool fail_fast) {
+    formatter_.on_case_result(completed, summary_);
+    record_result(summary_, completed);
+    return fail_fast && completed.outcome.is_failing();
+  }
+
+ private:
+  ReportFormatter& formatter_;
+  RunSummary summary_;
+};
+
+// What the serial and the parallel loop share: the plan, the formatter, the
+// run's state, the queue the cases deliver into, and the long-running
+// warning's delay. `abandoned` turns true when cases are left running.
+struct RunContext {
+  const RunPlan& plan;
+  ReportFormatter& formatter;
+  Run& run;
+  ResultQueue& queue;
+  Clock::duration warning_after;
+  bool abandoned = false;
+};
+
+// Runs `cases` one at a time; false when fail-fast stopped the run.
+bool run_serially(const std::vector<SelectedCase>& cases, RunContext& context, bool fail_fast) {
+  for (const SelectedCase& selected : cases) {
+    context.formatter.on_case_start(selected.descriptor);
+    std::unique_ptr<CaseThread> handle = start_case(selected, context.plan.options, context.queue);
+    // The case's thread delivers its result before its work ends, so once
+    // the thread is joined the result is waiting: the runner waits once per
+    // case, not for the result and then again for the thread.
+    if (handle) handle->join();
+    CompletedTest completed = join_case(std::move(handle), context.queue.pop());
+    if (context.run.handle(std::move(completed), fail_fast)) return false;
+  }
+  return true;
+}
+
+struct Deadline {
+  std::size_t id;
+  const CaseDescriptor* descriptor;
+  Clock::time_point at;
+};
+
+// Keeps up to `plan.workers` cases in flight and handles results as they
+// arrive; false when fail-fast stopped the run (running cases are then
+// abandoned).
+bool run_in_parallel(const std::vector<SelectedCase>& cases, RunContext& context) {
+  const RunOptions& options = context.plan.options;
+  ReportFormatter& formatter = context.formatter;
+  ResultQueue& queue = context.queue;
+  std::unordered_map<std::size_t, std::unique_ptr<CaseThread>> running;
+  std::deque<Deadline> deadlines;
+  std::size_t next = 0;
+
+  auto abandon = [&] {
+    // Cases still running are neither waited for nor reported; their
+    // threads may still deliver into the queue, which therefore stays alive.
+    // Dropping a handle detaches its thread.
+    for (auto& entry : running) {
+      if (entry.second) context.abandoned = true;
+    }
+    running.clear();
+  };
+
+  try {
+    while (next < cases.size() || !running.empty()) {
+      while (running.size() < context.plan.workers && next < cases.size()) {
+        const SelectedCase& selected = cases[next++];
+        Clock::time_point deadline = Clock::now() + context.warning_after;
+        formatter.on_case_start(selected.descriptor);
+        running[selected.id] = start_case(selected, options, queue);
+        deadlines.push_back({selected.id, &selected.descriptor, deadline});
+      }
+
+      std::optional<CompletedTest> result;
+      while (!result) {
+        result = deadlines.empty() ? std::optional(queue.pop()) : queue.pop_until(deadlines.front().at);
+        Clock::time_point now = Clock::now();
+        while (!deadlines.empty() && deadlines.front().at <= now) {
+          if (running.contains(deadlines.front().id)) formatter.on_case_timeout(*deadlines.front().descriptor);
+          deadlines.pop_front();
+        }
+      }
+
+      auto found = running.find(result->id);
+      std::unique_ptr<CaseThread> handle = std::move(found->second);
+      running.erase(found);
+      CompletedTest completed = join_case(std::move(handle), std::move(*result));
+      if (context.run.handle(std::move(completed), options.fail_fast)) {
+        abandon();
+        return false;
+      }
+    }
+  } catch (...) {
+    abandon();
+    throw;
+  }
+  return true;
+}
+
+// The run from selection to on_run_finish; throws IoError on an output
+// error. `result.abandoned_cases` is set also when it throws.
+std::variant<bool, IoError, Fatal> run_to_end(const RunPlan& plan, CaseTable table, ReportFormatter& formatter,
+                                              Clock::duration warning_after, RunResult& result) {
+  const RunOptions& options = plan.options;
+  Run run(formatter);
+  const Clock::time_point started = Clock::now();
+  std::variant<PreparedRun, Fatal> preparing = prepare_run(options, table);
+  if (auto* fatal = std::get_if<Fatal>(&preparing)) return std::move(*fatal);
+  PreparedRun& prepared = std::get<PreparedRun>(preparing);
+  RunSummary& summary = run.summary();
+  summary.filtered_out = prepared.filtered_out;
+  summary.total = prepared.cases.size() + prepared.benchmarks.size();
+  formatter.on_run_start(summary.total, prepared.shuffle_seed);
+
+  // Case threads may outlive an abandoned run and still deliver; the queue
+  // is then left to the process's end rather than destroyed under them.
+  auto queue = std::make_unique<ResultQueue>();
+  RunContext context{plan, formatter, run, *queue, warning_after};
+  auto keep_queue_if_abandoned = [&] {
+    result.abandoned_cases = context.abandoned;
+    if (context.abandoned) keep_for_abandoned_cases(std::move(queue));
+  };
+  bool completed = false;
+  try {
+    completed = plan.parallel() ? run_in_parallel(prepared.cases, context)
+                                : run_serially(prepared.cases, context, options.fail_fast);
+    if (completed && options.bench_mode) run_serially(prepared.benchmarks, context, false);
+  } catch (...) {
+    keep_queue_if_abandoned();
+    throw;
+  }
+  keep_queue_if_abandoned();
+
+  summary.exec_time = Clock::now() - started;
+  return formatter.on_run_finish(summary);
+}
+
+}  // namespace
+
+RunResult run_cases(const RunPlan& plan, CaseTable table, ReportFormatter& formatter, Clock::duration warning_after) {
+  RunResult result;
+  try {
+    result.end = run_to_end(plan, table, formatter, warning_after, result);
+  } catch (const IoError& error) {
+    result.end = error;
+  }
+  return result;
+}
+
+}  // namespace runner

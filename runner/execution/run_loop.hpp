@@ -1,0 +1,31 @@
+#pragma once
+
+#include <chrono>
+#include <variant>
+
+#include "runner/case_descriptor.hpp"
+#include "runner/process/fatal_error.hpp"
+#include "runner/support/os_error.hpp"
+#include "runner/report/report_formatter.hpp"
+#include "runner/execution/result_queue.hpp"
+#include "runner/cli/run_plan.hpp"
+
+namespace runner {
+
+// What a run came to: the success flag of on_run_finish, or the output error
+// (the log file could not be created, a report or log write failed) or the
+// fatal failure that ended it first; and whether it left case threads running
+// (fail-fast or an output error abandoned them), in which case the process
+// must end without waiting for them.
+struct RunResult {
+  std::variant<bool, IoError, Fatal> end = false;
+  bool abandoned_cases = false;
+};
+
+// Runs the selected cases of `table` as `plan` says, at most `plan.workers`
+// at a time, and drives `formatter`. A case still running `warning_after`
+// after it started gets one long-running warning (parallel runs only).
+RunResult run_cases(const RunPlan& plan, CaseTable table, ReportFormatter& formatter,
+                    std::chrono::steady_clock::duration warning_after = std::chrono::seconds(60));
+
+}  // namespace runner

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstddef>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "runner/model/outcome.hpp"
+
+namespace runner {
+
+// The counters of one run. The run loop owns it; report formats only read it,
+// and keep for themselves whatever of the results their report shows.
+struct RunSummary {
+  std::size_t total = 0;
+  std::size_t passed = 0;
+  std::size_t failed = 0;
+  std::size_t ignored = 0;
+  std::size_t measured = 0;
+  std::size_t filtered_out = 0;
+  std::optional<Duration> exec_time;
+  std::map<std::string, BenchSamples, std::less<>> metrics;
+
+  std::size_t current_test_count() const { return passed + failed + ignored + measured; }
+};
+
+// What a listing counted: entries listed as cases, as benchmarks, and those
+// whose (adjusted) ignore flag is set.
+struct DiscoverySummary {
+  std::size_t tests = 0;
+  std::size_t benchmarks = 0;
+  std::size_t ignored = 0;
+};
+
+// The bookkeeping of one handled result: its counter grows (a benchmark's
+// samples join the metrics under its name).
+void record_result(RunSummary& summary, const CompletedTest& completed);
+
+}  // namespace runner

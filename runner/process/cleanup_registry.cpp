@@ -1,0 +1,137 @@
+#include "runner/process/cleanup_registry.hpp"
+
+#include <utility>
+#include <vector>
+
+#include "runner/process/process_groups.hpp"
+
+namespace runner {
+
+// A signal handler reads the slots.
+static_assert(std::atomic<int>::is_always_lock_free);
+
+CleanupRegistry::Hold::Hold(CleanupRegistry& registry) : registry_(registry) {
+  std::unique_lock lock(registry_.mutex_);
+  // Once the clean-up has begun the process is ending: never return.
+  registry_.changed_.wait(lock, [&] { return registry_.state_ == State::Open; });
+  ++registry_.holds_;
+}
+
+CleanupRegistry::Hold::~Hold() {
+  std::lock_guard lock(registry_.mutex_);
+  if (--registry_.holds_ == 0) registry_.changed_.notify_all();
+}
+
+CleanupRegistry::CleanupRegistry(std::chrono::milliseconds grace) : grace_(grace) {}
+
+CleanupRegistry::~CleanupRegistry() {
+  LeaderSlots* chunk = first_slots_.next.load();
+  while (chunk != nullptr) delete std::exchange(chunk, chunk->next.load());
+}
+
+std::atomic<int>* CleanupRegistry::claim_slot(int leader) {
+  LeaderSlots* chunk = &first_slots_;
+  for (;;) {
+    for (std::atomic<int>& slot : chunk->leaders) {
+      if (slot.load() == 0) {
+        slot.store(leader);
+        return &slot;
+      }
+    }
+    LeaderSlots* next = chunk->next.load();
+    if (next == nullptr) {
+      next = new LeaderSlots();
+      chunk->next.store(next);
+    }
+    chunk = next;
+  }
+}
+
+CleanupRegistry::Id CleanupRegistry::add_process_group(const Hold&, int leader) {
+  std::lock_guard lock(mutex_);
+  const Id id = next_id_++;
+  auto [entry, added] = process_groups_.emplace(id, GroupEntry{leader, nullptr});
+  try {
+    entry->second.slot = claim_slot(leader);
+  } catch (...) {
+    process_groups_.erase(entry);
+    throw;
+  }
+  return id;
+}
+
+CleanupRegistry::Id CleanupRegistry::add_action(const Hold&, std::function<void()> action) {
+  std::lock_guard lock(mutex_);
+  const Id id = next_id_++;
+  actions_.emplace(id, std::move(action));
+  return id;
+}
+
+void CleanupRegistry::remove(const Hold& hold, Id id) {
+  remove_process_group(hold, id);
+  std::lock_guard lock(mutex_);
+  actions_.erase(id);
+}
+
+bool CleanupRegistry::remove_process_group(const Hold&, Id id) {
+  {
+    std::lock_guard lock(mutex_);
+    auto found = process_groups_.find(id);
+    if (found != process_groups_.end()) {
+      found->second.slot->store(0);
+      process_groups_.erase(found);
+    }
+  }
+  // The slot is cleared before the flag is read, and the killer sets the
+  // flag before it reads the slots (both sequentially consistent): either
+  // it no longer sees this leader, or the caller learns not to reap it.
+  return !killing_now_.load();
+}
+
+void CleanupRegistry::kill_process_groups_now() noexcept {
+  killing_now_.store(true);
+  for (const LeaderSlots* chunk = &first_slots_; chunk != nullptr; chunk = chunk->next.load()) {
+    for (const std::atomic<int>& slot : chunk->leaders) {
+      const int leader = slot.load();
+      if (leader > 0) kill_process_group_now(leader);
+    }
+  }
+}
+
+void CleanupRegistry::run_all() {
+  std::vector<int> leaders;
+  std::map<Id, std::function<void()>> actions;
+  {
+    std::unique_lock lock(mutex_);
+    if (state_ != State::Open) {
+      changed_.wait(lock, [&] { return state_ == State::Done; });
+      return;
+    }
+    state_ = State::Running;
+    changed_.wait(lock, [&] { return holds_ == 0; });
+    for (const auto& [id, entry] : process_groups_) leaders.push_back(entry.leader);
+    actions.swap(actions_);
+  }
+  // Processes first: a tool still running could write into a directory
+  // that an action is removing.
+  end_process_groups(leaders, grace_);
+  for (auto& [id, action] : actions) {
+    try {
+      action();
+    } catch (...) {
+      // One failed action must not keep the others from running.
+    }
+  }
+  std::lock_guard lock(mutex_);
+  state_ = State::Done;
+  changed_.notify_all();
+}
+
+CleanupRegistry& process_cleanup() {
+  // Never destroyed: threads blocked in a Hold may outlive static
+  // destruction when the process ends with abandoned cases.
+  static auto* registry = new CleanupRegistry();
+  return *registry;
+}
+
+}  // namespace runner

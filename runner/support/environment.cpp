@@ -1,0 +1,31 @@
+#include "runner/support/environment.hpp"
+
+#include <cstdlib>
+
+namespace runner {
+
+namespace {
+
+class ProcessEnvironment final : public Environment {
+ public:
+  std::optional<std::string> get(std::string_view name) const override {
+    const char* value = std::getenv(std::string(name).c_str());
+    if (value == nullptr) return std::nullopt;
+    return std::string(value);
+  }
+};
+
+}  // namespace
+
+const Environment& Environment::process() {
+  static const ProcessEnvironment environment;
+  return environment;
+}
+
+std::optional<std::string> MapEnvironment::get(std::string_view name) const {
+  auto found = values_.find(name);
+  if (found == values_.end()) return std::nullopt;
+  return found->second;
+}
+
+}  // namespace runner

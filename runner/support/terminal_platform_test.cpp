@@ -1,0 +1,52 @@
+#include "runner/support/terminal_platform.hpp"
+
+#include <gtest/gtest.h>
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace runner {
+namespace {
+
+using Values = std::map<std::string, std::string, std::less<>>;
+
+TEST(HomeDirectory, HomeWhenSetAndNotEmptyElseThePasswordDatabase) {
+  EXPECT_EQ(home_directory(MapEnvironment(Values{{"HOME", "/somewhere/else"}})), "/somewhere/else");
+  const passwd* user = getpwuid(getuid());
+  if (user == nullptr) GTEST_SKIP() << "the user has no password entry";
+  const std::optional<std::string> from_database = std::string(user->pw_dir);
+  EXPECT_EQ(home_directory(MapEnvironment(Values{{"HOME", ""}})), from_database);
+  EXPECT_EQ(home_directory(MapEnvironment()), from_database);
+}
+
+TEST(ReadRegularFilePrefix, ReadsUpToTheLimitOfARegularFileAndNothingElse) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("read_regular_file_prefix_test_" + std::to_string(getpid()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir / "folder");
+  std::ofstream(dir / "file", std::ios::binary) << "0123456789";
+  std::filesystem::create_symlink(dir / "file", dir / "link");
+  ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);  // no writer: opening it to read could wait forever
+  using Reading = std::variant<std::string, FileReadFailure>;
+  struct Row {
+    std::filesystem::path path;
+    std::size_t limit;
+    Reading expected;
+  };
+  for (const Row& row : {Row{dir / "file", 4, "0123"}, Row{dir / "file", 100, "0123456789"},
+                         Row{dir / "link", 100, "0123456789"}, Row{dir / "file", 0, ""},
+                         Row{dir / "fifo", 100, FileReadFailure::NotARegularFile},
+                         Row{dir / "folder", 100, FileReadFailure::NotARegularFile},
+                         Row{"/dev/zero", 100, FileReadFailure::NotARegularFile},
+                         Row{dir / "missing", 100, FileReadFailure::CannotOpen}}) {
+    EXPECT_EQ(read_regular_file_prefix(row.path, row.limit), row.expected) << row.path << " " << row.limit;
+  }
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace runner

@@ -1,0 +1,55 @@
+#include "runner/terminal/capability_terminal.hpp"
+
+#include <array>
+#include <utility>
+
+#include "runner/support/os_error.hpp"
+#include "runner/terminal/terminfo/capability_expand.hpp"
+
+namespace runner {
+
+namespace {
+
+std::int32_t colours_of(const CapabilityEntry& entry) {
+  if (!entry.strings.contains("setaf") || !entry.strings.contains("setab")) return 0;
+  auto colors = entry.numbers.find("colors");
+  return colors == entry.numbers.end() ? 0 : colors->second;
+}
+
+}  // namespace
+
+CapabilityTerminal::CapabilityTerminal(OutputStream& out, CapabilityEntry entry)
+    : out_(out), entry_(std::move(entry)), colour_count_(colours_of(entry_)) {}
+
+void CapabilityTerminal::write(std::string_view bytes) {
+  out_.write(bytes);
+  out_.flush();
+}
+
+bool CapabilityTerminal::set_foreground(Colour colour) {
+  std::int64_t number = static_cast<std::int64_t>(colour);
+  // A bright colour the terminal lacks falls back to its plain one.
+  if (number >= 8 && number <= 15 && number >= colour_count_) number -= 8;
+  if (number >= colour_count_) return false;
+  const std::array<std::int32_t, 1> parameters{static_cast<std::int32_t>(number)};
+  write_expansion(entry_.strings.at("setaf"), parameters);
+  return true;
+}
+
+bool CapabilityTerminal::reset() {
+  for (std::string_view name : {"sgr0", "sgr", "op"}) {
+    auto found = entry_.strings.find(name);
+    if (found == entry_.strings.end()) continue;
+    write_expansion(found->second, {});
+    return true;
+  }
+  return false;
+}
+
+void CapabilityTerminal::write_expansion(std::string_view capability, std::span<const std::int32_t> parameters) {
+  Expansion expansion = expand_capability(capability, parameters);
+  if (const auto* error = std::get_if<ExpansionError>(&expansion)) throw IoError::invalid_data(error->message);
+  write(std::get<std::string>(expansion));
+}
+
+}  // namespace runner

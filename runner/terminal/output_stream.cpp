@@ -1,0 +1,41 @@
+#include "runner/terminal/output_stream.hpp"
+
+#include <cerrno>
+#include <system_error>
+
+#include "runner/process/interrupt_watch.hpp"
+#include "runner/support/os_error.hpp"
+#include "runner/streams/stdio_diversion.hpp"
+
+namespace runner {
+
+namespace {
+
+[[noreturn]] void throw_stream_error() {
+  int code = errno != 0 ? errno : EIO;
+  throw IoError(std::error_code(code, std::system_category()));
+}
+
+}  // namespace
+
+// A report write may stall on a reader that does not read; an interrupt
+// must not wait for it to end.
+void StdioStream::write(std::string_view bytes) {
+  EndingSignalsHeldBack held_back;
+  errno = 0;
+  if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), stream_) != bytes.size()) throw_stream_error();
+}
+
+void StdioStream::flush() {
+  EndingSignalsHeldBack held_back;
+  errno = 0;
+  if (std::fflush(stream_) != 0) throw_stream_error();
+}
+
+OutputStream& standard_output() {
+  // The report is never a case's output, whichever thread writes it.
+  static StdioStream stream(console_stdout());
+  return stream;
+}
+
+}  // namespace runner

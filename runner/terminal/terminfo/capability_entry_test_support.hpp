@@ -1,0 +1,88 @@
+#pragma once
+
+// Test support for the compiled-entry reader: the sections of a compiled
+// description written byte by byte exactly as given, so tests can build
+// valid files and break them on purpose. Used by *_test.cpp files and the
+// fuzz targets.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "runner/terminal/terminfo/capability_entry.hpp"
+#include "runner/terminal/terminfo/capability_names.hpp"
+
+namespace runner::testing_support {
+
+struct EntryImage {
+  std::uint16_t magic = kLegacyEntryMagic;
+  std::string names = "test|a test terminal";  // written with a NUL after it
+  std::vector<std::uint8_t> booleans;
+  std::vector<std::int32_t> numbers;
+  std::vector<std::int16_t> string_offsets;
+  std::string table;
+  std::string trailer;  // what follows the string table (extended capabilities)
+  // Header fields that differ from the sections' real sizes.
+  std::optional<std::int16_t> names_size, boolean_count, number_count, string_count, table_size;
+
+  std::size_t number_width() const { return magic == kExtendedNumberEntryMagic ? 4 : 2; }
+
+  std::string bytes() const {
+    std::string out;
+    auto put = [&out](std::int64_t value, std::size_t width) {
+      for (std::size_t i = 0; i < width; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
+    };
+    const auto size = [](std::optional<std::int16_t> given, std::size_t real) {
+      return given ? *given : static_cast<std::int64_t>(real);
+    };
+    put(magic, 2);
+    put(size(names_size, names.size() + 1), 2);
+    put(size(boolean_count, booleans.size()), 2);
+    put(size(number_count, numbers.size()), 2);
+    put(size(string_count, string_offsets.size()), 2);
+    put(size(table_size, table.size()), 2);
+    out += names;
+    out += '\0';
+    for (std::uint8_t b : booleans) out += static_cast<char>(b);
+    if (out.size() % 2 != 0) out += '\0';
+    for (std::int32_t n : numbers) put(n, number_width());
+    for (std::int16_t o : string_offsets) put(o, 2);
+    out += table;
+    out += trailer;
+    return out;
+  }
+};
+
+// The image of `entry` in the format of `magic`: every capability at its
+// standard place, each section as long as its last present capability needs.
+// Offsets are 16-bit: a table past 32,767 bytes does not fit the format.
+inline EntryImage image_of(const CapabilityEntry& entry, std::uint16_t magic) {
+  EntryImage image;
+  image.magic = magic;
+  image.names.clear();
+  for (std::size_t i = 0; i < entry.names.size(); ++i) image.names += (i == 0 ? "" : "|") + entry.names[i];
+  for (std::size_t i = 0; i < kStandardBooleanCount; ++i) {
+    if (entry.booleans.contains(kStandardBooleanNames[i])) {
+      image.booleans.resize(i + 1, 0);
+      image.booleans[i] = 1;
+    }
+  }
+  for (std::size_t i = 0; i < kStandardNumberCount; ++i) {
+    auto found = entry.numbers.find(kStandardNumberNames[i]);
+    if (found == entry.numbers.end()) continue;
+    image.numbers.resize(i + 1, -1);
+    image.numbers[i] = found->second;
+  }
+  for (std::size_t i = 0; i < kStandardStringCount; ++i) {
+    auto found = entry.strings.find(kStandardStringNames[i]);
+    if (found == entry.strings.end()) continue;
+    image.string_offsets.resize(i + 1, -1);
+    image.string_offsets[i] = static_cast<std::int16_t>(image.table.size());
+    image.table += found->second;
+    image.table += '\0';
+  }
+  return image;
+}
+
+}  // namespace runner::testing_support
