@@ -37,10 +37,12 @@ class InterruptWatch {
 
 // While it lives, and an InterruptWatch runs, the signals the watch handles
 // are blocked on this thread, so that such a signal goes to a thread that
-// takes it at once (the watch's own thread at the least): for a write that
-// may stall on a reader that does not read, during which some runtimes
-// (thread sanitizers) hold back a handler until the call returns. Without a
-// watch it does nothing. The mask is restored when it ends.
+// takes it at once (the watch's own thread at the least): for a call that
+// may block for as long as something outside the process decides (a write
+// to a reader that does not read, a read from or a wait for a child that
+// runs until it is ended), during which some runtimes (thread sanitizers)
+// hold back a handler until the call returns. Without a watch it does
+// nothing. The mask is restored when it ends.
 // The thread must start no process while it lives: a child would inherit
 // the mask.
 class EndingSignalsHeldBack {

@@ -12,6 +12,7 @@
 
 #include "runner/process/case_scope.hpp"
 #include "runner/process/cleanup_registry.hpp"
+#include "runner/process/interrupt_watch.hpp"
 #include "runner/process/process_groups.hpp"
 #include "tests/golden_kivo/process.hpp"
 #include "tests/golden_kivo/stream_reader.hpp"
@@ -86,8 +87,14 @@ std::vector<char*> pointers_to(std::vector<std::string>& texts) {
   return pointers;
 }
 
-// Reads `fd` to its end into `into` on a reader thread of its own.
-void drain(int fd, std::string* into) { read_stream(fd, *into); }
+// Reads `fd` to its end into `into` on a reader thread of its own. The read
+// lasts as long as the tool runs, and an instrumented runtime may hold an
+// interrupt's handler back until a read returns: the ending signals go to
+// the threads that take them at once, never to this one.
+void drain(int fd, std::string* into) {
+  const runner::EndingSignalsHeldBack held_back;
+  read_stream(fd, *into);
+}
 
 // Starts the child on the child ends of the three pipes. Returns 0 or the
 // error that kept it from starting.
@@ -155,8 +162,11 @@ int spawn_registered(const ToolCommand& spec, const Pipe& in, const Pipe& out, c
 }
 
 // Waits for `pid` to end without reaping it. Returns 0 and its exit code
-// (-1 after a signal), or the wait's errno.
+// (-1 after a signal), or the wait's errno. The ending signals are held back
+// during the wait, as during the reads: a tool that runs until the clean-up
+// ends it would otherwise keep an interrupt's handler waiting for ever.
 int wait_for_end(pid_t pid, std::int32_t* exit_code) {
+  const runner::EndingSignalsHeldBack held_back;
   siginfo_t ended{};
   while (::waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOWAIT) != 0) {
     if (errno != EINTR) return errno;
