@@ -113,7 +113,6 @@ class FakeRun {
     return formatter_.on_run_finish(summary_);
   }
 
-  RunSummary& summary() { return summary_; }
 
  private:
   ReportFormatter& formatter_;
