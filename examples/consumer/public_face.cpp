@@ -4,6 +4,7 @@
 #include "runner/bencher.hpp"
 #include "runner/case_descriptor.hpp"
 #include "runner/case_failure.hpp"
+#include "runner/checks.hpp"
 #include "runner/declare.hpp"
 #include "runner/entry.hpp"
 #include "runner/source_position.hpp"

@@ -15,6 +15,7 @@
 #include "runner/diagnostics/failure_report.hpp"
 #include "runner/support/os_error.hpp"
 #include "runner/diagnostics/raised.hpp"
+#include "runner/diagnostics/soft_failures.hpp"
 #include "runner/process/running_cases.hpp"
 #include "runner/threads/stack_size.hpp"
 #include "runner/threads/thread_name.hpp"
@@ -61,6 +62,10 @@ void report_failure(const RaisedReport& report) {
 
 EntryResult call_entry(const CaseDescriptor& descriptor, bool measure_benchmark) {
   EntryResult result;
+  // The soft checks' record of this case, from the start of its body to the
+  // report of how it ended.
+  SoftFailureScope soft_failures;
+  std::optional<RaisedReport> raised;
   try {
     const CaseEntry& entry = descriptor.entry;
     if (entry.kind == CaseEntry::Kind::Benchmark) {
@@ -73,9 +78,11 @@ EntryResult call_entry(const CaseDescriptor& descriptor, bool measure_benchmark)
       entry.plain();
     }
   } catch (...) {
-    RaisedReport report = describe_current_failure(declaration_position(descriptor));
-    report_failure(report);
-    result.failure = std::move(report.failure);
+    raised = describe_current_failure(declaration_position(descriptor));
+  }
+  if (std::optional<RaisedReport> report = soft_failures.settle(std::move(raised))) {
+    report_failure(*report);
+    result.failure = std::move(report->failure);
   }
   return result;
 }

@@ -1,0 +1,120 @@
+// The failure paths of the checks of runner/checks.hpp: the messages, and
+// ending the case or recording the failure for its end.
+#include <exception>
+
+#include "runner/case_failure.hpp"
+#include "runner/checks.hpp"
+#include "runner/diagnostics/demangle.hpp"
+#include "runner/diagnostics/raised.hpp"
+#include "runner/diagnostics/soft_failures.hpp"
+#include "runner/diagnostics/text_diff.hpp"
+
+namespace runner::check_support {
+
+namespace {
+
+std::string_view operator_text(Op op) {
+  switch (op) {
+    case Op::eq:
+      return "==";
+    case Op::ne:
+      return "!=";
+    case Op::lt:
+      return "<";
+    case Op::le:
+      return "<=";
+    case Op::gt:
+      return ">";
+    case Op::ge:
+      return ">=";
+  }
+  return "?";
+}
+
+// The first line of a check's message: `head`, then ": " and `text` when a
+// text was given.
+std::string headed(std::string_view head, std::string_view text) {
+  std::string message(head);
+  if (!text.empty()) {
+    message += ": ";
+    message += text;
+  }
+  return message;
+}
+
+// Ends the case with `message` at `where`, or records it for the case's end.
+void settle(Mode mode, std::string message, const CallSite& where) {
+  const SourcePosition position{where.file, where.line, where.column};
+  if (mode == Mode::record && record_soft_failure(message, position)) return;
+  throw CaseFailure(std::move(message), position);
+}
+
+// Two texts of which at least one spans lines.
+bool spans_lines(std::string_view left, std::string_view right) {
+  return left.find('\n') != std::string_view::npos || right.find('\n') != std::string_view::npos;
+}
+
+}  // namespace
+
+void comparison_failed(Mode mode, Op op, std::string_view text, const std::string& left, const std::string& right,
+                       std::optional<std::string_view> left_text, std::optional<std::string_view> right_text,
+                       const CallSite& where) {
+  std::string message = headed("assertion `left " + std::string(operator_text(op)) + " right` failed", text);
+  message += "\n  left: " + left + "\n right: " + right;
+  if (op == Op::eq && left_text && right_text && spans_lines(*left_text, *right_text) &&
+      counts_as_text(*left_text) && counts_as_text(*right_text)) {
+    std::string diff = line_diff(*right_text, *left_text);
+    if (!diff.empty() && diff.back() == '\n') diff.pop_back();
+    message += "\n" + diff;
+  }
+  settle(mode, std::move(message), where);
+}
+
+void near_failed(Mode mode, std::string_view text, const std::string& left, const std::string& right,
+                 const std::string& tolerance, const CallSite& where) {
+  std::string message = headed("assertion `|left - right| <= tolerance` failed", text);
+  message += "\n  left: " + left + "\n right: " + right + "\n  tolerance: " + tolerance;
+  settle(mode, std::move(message), where);
+}
+
+void contains_failed(Mode mode, std::string_view text, const std::string& left, const std::string& right,
+                     const CallSite& where) {
+  std::string message = headed("assertion `left contains right` failed", text);
+  message += "\n  left: " + left + "\n right: " + right;
+  settle(mode, std::move(message), where);
+}
+
+void throws_failed(Mode mode, const std::type_info& expected, std::string_view text, std::string_view but,
+                   const CallSite& where) {
+  std::string message = headed("expected an exception of type " + demangle(expected.name()), text);
+  message += "\n  but: ";
+  message += but;
+  settle(mode, std::move(message), where);
+}
+
+void condition_failed(Mode mode, std::string_view message, const CallSite& where) {
+  settle(mode, std::string(message), where);
+}
+
+std::string message_outcome(const char* what, std::string_view part) {
+  const std::string_view message = what == nullptr ? std::string_view() : std::string_view(what);
+  if (message.find(part) != std::string_view::npos) return {};
+  return "the message does not contain " + show_value(part) + ": " + std::string(message);
+}
+
+std::string other_exception_outcome() {
+  std::string outcome = "threw " + current_exception_type_name();
+  try {
+    throw;
+  } catch (const CaseFailure& failure) {
+    outcome += ": ";
+    outcome += failure.message();
+  } catch (const std::exception& exception) {
+    outcome += ": ";
+    outcome += exception.what();
+  } catch (...) {
+  }
+  return outcome;
+}
+
+}  // namespace runner::check_support

@@ -1,0 +1,53 @@
+#include "runner/diagnostics/soft_failures.hpp"
+
+#include <utility>
+
+namespace runner {
+
+namespace {
+
+thread_local SoftFailureScope* current_record = nullptr;
+
+// The line that heads each message after the first: "at <file>:<line>:<col>:".
+std::string position_line(const SourcePosition& position) {
+  return "at " + std::string(position.file) + ":" + std::to_string(position.line) + ":" +
+         std::to_string(position.column) + ":";
+}
+
+}  // namespace
+
+SoftFailureScope::SoftFailureScope() : outer_(current_record) { current_record = this; }
+
+SoftFailureScope::~SoftFailureScope() {
+  if (current_record == this) current_record = outer_;
+}
+
+std::optional<RaisedReport> SoftFailureScope::settle(std::optional<RaisedReport> raised) {
+  std::vector<CaseFailure> failures = std::move(failures_);
+  failures_.clear();
+  if (failures.empty()) return raised;
+  std::string message(failures.front().message());
+  for (std::size_t i = 1; i < failures.size(); ++i) {
+    message += "\n" + position_line(failures[i].position()) + "\n";
+    message += failures[i].message();
+  }
+  if (raised) {
+    message += "\n";
+    if (raised->position) message += position_line(*raised->position) + "\n";
+    message += raised->message;
+  }
+  RaisedReport report;
+  report.failure = RaisedFailure{true, message, {}};
+  report.position = failures.front().position();
+  report.message = std::move(message);
+  report.frames = failures.front().frames();
+  return report;
+}
+
+bool record_soft_failure(std::string message, SourcePosition position) {
+  if (current_record == nullptr) return false;
+  current_record->failures_.emplace_back(std::move(message), position);
+  return true;
+}
+
+}  // namespace runner

@@ -1,0 +1,133 @@
+// The built-in forms in which the checks of runner/checks.hpp show values.
+#include <charconv>
+#include <cstdint>
+#include <sstream>
+#include <system_error>
+
+#include "runner/checks.hpp"
+#include "runner/diagnostics/demangle.hpp"
+#include "runner/support/utf8.hpp"
+
+namespace runner::check_support {
+
+namespace {
+
+void append_hex_byte(std::string& out, unsigned char byte) {
+  constexpr std::string_view kDigits = "0123456789abcdef";
+  out += "\\x";
+  out += kDigits[byte >> 4];
+  out += kDigits[byte & 0xF];
+}
+
+// `bytes` between `quote`s: backslash, the quote, line feed, carriage return
+// and tab as \\, \", \n, \r, \t; other control characters and each byte of
+// ill-formed UTF-8 as \xHH; all else as it is.
+void append_quoted(std::string& out, std::string_view bytes, char quote) {
+  out += quote;
+  std::size_t pos = 0;
+  while (pos < bytes.size()) {
+    const Utf8Step step = utf8_step(bytes, pos);
+    if (!step.valid) {
+      for (std::size_t i = 0; i < step.length; ++i) append_hex_byte(out, static_cast<unsigned char>(bytes[pos + i]));
+    } else if (step.length > 1) {
+      out.append(bytes, pos, step.length);
+    } else {
+      const char c = bytes[pos];
+      if (c == '\\' || c == quote) {
+        out += '\\';
+        out += c;
+      } else if (c == '\n') {
+        out += "\\n";
+      } else if (c == '\r') {
+        out += "\\r";
+      } else if (c == '\t') {
+        out += "\\t";
+      } else if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+        append_hex_byte(out, static_cast<unsigned char>(c));
+      } else {
+        out += c;
+      }
+    }
+    pos += step.length;
+  }
+  out += quote;
+}
+
+template <class T>
+void append_number(std::string& out, T value) {
+  char buffer[128];
+  const std::to_chars_result result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  out.append(buffer, result.ptr);
+}
+
+}  // namespace
+
+void append_bool(std::string& out, bool value) { out += value ? "true" : "false"; }
+void append_signed(std::string& out, long long value) { append_number(out, value); }
+void append_unsigned(std::string& out, unsigned long long value) { append_number(out, value); }
+void append_floating(std::string& out, float value) { append_number(out, value); }
+void append_floating(std::string& out, double value) { append_number(out, value); }
+void append_floating(std::string& out, long double value) { append_number(out, value); }
+
+void append_char_byte(std::string& out, char value) { append_quoted(out, std::string_view(&value, 1), '\''); }
+
+void append_code_point(std::string& out, char32_t value) {
+  std::string bytes;
+  if (value < 0x80) {
+    bytes += static_cast<char>(value);
+  } else if (value < 0x800) {
+    bytes += static_cast<char>(0xC0 | (value >> 6));
+    bytes += static_cast<char>(0x80 | (value & 0x3F));
+  } else if (value < 0x10000 && (value < 0xD800 || value > 0xDFFF)) {
+    bytes += static_cast<char>(0xE0 | (value >> 12));
+    bytes += static_cast<char>(0x80 | ((value >> 6) & 0x3F));
+    bytes += static_cast<char>(0x80 | (value & 0x3F));
+  } else if (value >= 0x10000 && value <= 0x10FFFF) {
+    bytes += static_cast<char>(0xF0 | (value >> 18));
+    bytes += static_cast<char>(0x80 | ((value >> 12) & 0x3F));
+    bytes += static_cast<char>(0x80 | ((value >> 6) & 0x3F));
+    bytes += static_cast<char>(0x80 | (value & 0x3F));
+  } else {
+    // A surrogate or a number past U+10FFFF is no character: its number.
+    out += "'\\u{";
+    char buffer[16];
+    const std::to_chars_result result =
+        std::to_chars(buffer, buffer + sizeof buffer, static_cast<std::uint32_t>(value), 16);
+    out.append(buffer, result.ptr);
+    out += "}'";
+    return;
+  }
+  append_quoted(out, bytes, '\'');
+}
+
+void append_text(std::string& out, std::string_view value) { append_quoted(out, value, '"'); }
+
+void append_pointer(std::string& out, const void* value) {
+  if (value == nullptr) {
+    out += "nullptr";
+    return;
+  }
+  char buffer[32];
+  const std::to_chars_result result =
+      std::to_chars(buffer, buffer + sizeof buffer, reinterpret_cast<std::uintptr_t>(value), 16);
+  out += "0x";
+  out.append(buffer, result.ptr);
+}
+
+void append_unknown(std::string& out, const std::type_info& type) {
+  out += "{?} ";
+  out += demangle(type.name());
+}
+
+void append_more(std::string& out, std::size_t more) { out += ", … (" + std::to_string(more) + " more)"; }
+
+struct StreamText::State {
+  std::ostringstream stream;
+};
+
+StreamText::StreamText() : state_(new State) {}
+StreamText::~StreamText() { delete state_; }
+std::ostream& StreamText::stream() { return state_->stream; }
+std::string StreamText::take() { return std::move(state_->stream).str(); }
+
+}  // namespace runner::check_support

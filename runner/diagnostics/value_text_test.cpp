@@ -1,0 +1,123 @@
+// How the checks show values: one row per kind, in the order of precedence.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <map>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <tuple>
+#include <variant>
+#include <vector>
+
+#include "runner/checks.hpp"
+
+namespace value_text_test {
+
+// A type with a printer, an operator<< and an enum value: the printer wins.
+enum class Colour : std::uint8_t { red = 7 };
+struct Point {
+  int x, y;
+};
+struct Streamed {
+  int n;
+};
+struct Opaque {};
+
+std::ostream& operator<<(std::ostream& out, const Streamed& value) { return out << "Streamed#" << value.n; }
+std::ostream& operator<<(std::ostream& out, Colour) { return out << "streamed colour"; }
+enum Plain { plain_three = 3 };
+
+}  // namespace value_text_test
+
+template <>
+struct runner::Printer<value_text_test::Point> {
+  static std::string print(const value_text_test::Point& point) {
+    return "<" + std::to_string(point.x) + "|" + std::to_string(point.y) + ">";
+  }
+};
+
+// A printer also takes precedence over a built-in form.
+template <>
+struct runner::Printer<std::vector<char>> {
+  static std::string print(const std::vector<char>& bytes) { return std::to_string(bytes.size()) + " bytes"; }
+};
+
+namespace runner {
+namespace {
+
+using namespace value_text_test;
+
+struct ValueRow {
+  const char* label;
+  std::string shown;
+  std::string expected;
+};
+
+void PrintTo(const ValueRow& row, std::ostream* out) { *out << row.label; }
+
+class ShowValueTest : public ::testing::TestWithParam<ValueRow> {};
+
+TEST_P(ShowValueTest, ShowsTheValueByteForByte) { EXPECT_EQ(GetParam().shown, GetParam().expected); }
+
+std::vector<int> counting(int count) {
+  std::vector<int> values;
+  for (int i = 0; i < count; ++i) values.push_back(i);
+  return values;
+}
+
+std::string counted_list(int shown) {
+  std::string text;
+  for (int i = 0; i < shown; ++i) text += (i ? ", " : "") + std::to_string(i);
+  return text;
+}
+
+const char* const null_text = nullptr;
+const int array[] = {1, 2};
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ShowValueTest,
+    ::testing::Values(
+        ValueRow{"printer", show_value(Point{1, -2}), "<1|-2>"},
+        ValueRow{"printer_before_built_in", show_value(std::vector<char>{'a', 'b'}), "2 bytes"},
+        ValueRow{"bool", show_value(true) + show_value(false), "truefalse"},
+        ValueRow{"char_quoted_and_escaped", show_value('a') + show_value('\'') + show_value('\n') + show_value('\xff'),
+                 "'a''\\'''\\n''\\xff'"},
+        ValueRow{"wide_char_as_its_character", show_value(U'\u00e9') + show_value(char32_t{0xD800}),
+                 "'\xc3\xa9''\\u{d800}'"},
+        ValueRow{"small_integers_are_numbers", show_value(std::int8_t{-5}) + show_value(std::uint8_t{200}), "-5200"},
+        ValueRow{"integer_limits",
+                 show_value(std::numeric_limits<long long>::min()) + " " +
+                     show_value(std::numeric_limits<unsigned long long>::max()),
+                 "-9223372036854775808 18446744073709551615"},
+        ValueRow{"floating_point_shortest", show_value(0.1) + " " + show_value(0.1f) + " " + show_value(1e100) + " " +
+                                                show_value(-0.0) + " " + show_value(2.0),
+                 "0.1 0.1 1e+100 -0 2"},
+        ValueRow{"floating_point_reads_back_exactly", show_value(0.1 + 0.2), "0.30000000000000004"},
+        ValueRow{"string_escaped", show_value(std::string("tab\there \"q\" \\ \x1b[0m\n\xc3\xa9\xff")),
+                 "\"tab\\there \\\"q\\\" \\\\ \\x1b[0m\\n\xc3\xa9\\xff\""},
+        ValueRow{"string_with_nul", show_value(std::string("a\0b", 3)), "\"a\\x00b\""},
+        ValueRow{"string_view_and_literal", show_value(std::string_view("sv")) + show_value("lit"), "\"sv\"\"lit\""},
+        ValueRow{"null_char_pointer", show_value(null_text), "nullptr"},
+        ValueRow{"nullptr", show_value(nullptr), "nullptr"},
+        ValueRow{"optional", show_value(std::optional<int>()) + " " + show_value(std::optional<std::string>("x")),
+                 "none \"x\""},
+        ValueRow{"variant", show_value(std::variant<int, std::string>("v")), "\"v\""},
+        ValueRow{"pair_and_tuple", show_value(std::pair(1, 'c')) + show_value(std::tuple("s", 2.5, false)),
+                 "(1, 'c')(\"s\", 2.5, false)"},
+        ValueRow{"range_and_array", show_value(std::vector<std::string>{"a", "b"}) + show_value(array),
+                 "[\"a\", \"b\"][1, 2]"},
+        ValueRow{"empty_range", show_value(std::vector<int>()), "[]"},
+        ValueRow{"range_of_32_whole", show_value(counting(32)), "[" + counted_list(32) + "]"},
+        ValueRow{"long_range_cut_short", show_value(counting(40)), "[" + counted_list(32) + ", … (8 more)]"},
+        ValueRow{"map", show_value(std::map<std::string, std::vector<int>>{{"k", {1}}, {"l", {}}}),
+                 "{\"k\": [1], \"l\": []}"},
+        ValueRow{"operator_stream", show_value(Streamed{4}), "Streamed#4"},
+        ValueRow{"operator_stream_before_enum", show_value(Colour::red), "streamed colour"},
+        ValueRow{"enum_as_underlying_value", show_value(plain_three), "3"},
+        ValueRow{"no_printer", show_value(Opaque{}), "{?} value_text_test::Opaque"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+}  // namespace
+}  // namespace runner

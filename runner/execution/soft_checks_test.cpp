@@ -1,0 +1,133 @@
+// Soft checks through the real execution of a case: the one failure a case
+// with recorded failures ends with, as its report shows it and as an
+// expected failure matches it.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cerrno>
+#include <functional>
+#include <stdexcept>
+#include <string>
+
+#include "runner/case_failure.hpp"
+#include "runner/checks.hpp"
+#include "runner/diagnostics/failure_report.hpp"
+#include "runner/execution/execute_test_support.hpp"
+
+namespace runner {
+namespace {
+
+using testing_support::make_case;
+using testing_support::run_one;
+using Kind = TestOutcome::Kind;
+
+std::atomic<std::uint64_t> body_thread{0};
+std::atomic<bool> went_on{false};
+
+void two_soft_failures() {
+  body_thread = current_thread_id();
+  expect_eq(1, 2, "first", {"cases.cpp", 20, 5});
+  expect(true, "holds", {"cases.cpp", 21, 5});
+  expect_contains(std::string("abc"), "z", {}, {"cases.cpp", 22, 7});
+  went_on = true;
+}
+
+void soft_failures_then_a_raised_one() {
+  body_thread = current_thread_id();
+  expect_lt(5, 4, {}, {"cases.cpp", 30, 5});
+  expect_throws<std::runtime_error>([] {}, {}, {}, {"cases.cpp", 31, 5});
+  check_eq(std::string("x"), "y", "raised", {"cases.cpp", 32, 9});
+  went_on = true;
+}
+
+void soft_failure_then_a_std_exception() {
+  expect(false, "soft", {"cases.cpp", 40, 3});
+  throw std::runtime_error("plain error");
+}
+
+void soft_checks_that_hold() {
+  expect_eq(2u, 2);
+  expect_near(1.0, 1.0 + 1e-12, 1e-9);
+}
+
+class SoftCheckCaseTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    unsetenv("BACKTRACE");
+    (void)claim_first_report();
+    went_on = false;
+  }
+
+  std::string report(std::string_view name, std::string_view position, std::string_view message) {
+    return "\nthread '" + std::string(name) + "' (" + std::to_string(body_thread.load()) + ") failed at " +
+           std::string(position) + ":\n" + std::string(message) + "\n";
+  }
+};
+
+TEST_F(SoftCheckCaseTest, RecordedFailuresLetTheCaseGoOnAndFailItAtTheFirst) {
+  CompletedTest completed = run_one(make_case("soft_only", two_soft_failures));
+  EXPECT_TRUE(went_on);
+  EXPECT_EQ(completed.outcome.kind, Kind::Failed);
+  EXPECT_EQ(completed.captured_output,
+            report("soft_only", "cases.cpp:20:5",
+                   "assertion `left == right` failed: first\n  left: 1\n right: 2\n"
+                   "at cases.cpp:22:7:\n"
+                   "assertion `left contains right` failed\n  left: \"abc\"\n right: \"z\""));
+}
+
+TEST_F(SoftCheckCaseTest, RaisedFailureComesLastInTheSameForm) {
+  CompletedTest completed = run_one(make_case("soft_then_raised", soft_failures_then_a_raised_one));
+  EXPECT_FALSE(went_on);
+  EXPECT_EQ(completed.outcome.kind, Kind::Failed);
+  EXPECT_EQ(completed.captured_output,
+            report("soft_then_raised", "cases.cpp:30:5",
+                   "assertion `left < right` failed\n  left: 5\n right: 4\n"
+                   "at cases.cpp:31:5:\n"
+                   "expected an exception of type std::runtime_error\n  but: nothing was thrown\n"
+                   "at cases.cpp:32:9:\n"
+                   "assertion `left == right` failed: raised\n  left: \"x\"\n right: \"y\""));
+}
+
+TEST_F(SoftCheckCaseTest, RaisedFailureWithoutItsOwnPositionIsAtTheDeclaration) {
+  body_thread = 0;
+  SelectedCase selected = make_case("soft_then_std", soft_failure_then_a_std_exception);
+  selected.descriptor.expected_failure = ExpectedFailure::containing("X");
+  CompletedTest completed = run_one(selected);
+  EXPECT_EQ(completed.outcome.kind, Kind::FailedWithMessage);
+  EXPECT_EQ(completed.outcome.message,
+            "panic did not contain expected string\n      panic message: \"soft\\nat "
+            "runner/synthetic_cases.cpp:10:5:\\nplain error\"\n expected substring: \"X\"");
+}
+
+TEST_F(SoftCheckCaseTest, ExpectedFailureMatchesTextOfALaterSoftFailure) {
+  SelectedCase selected = make_case("soft_expected", two_soft_failures);
+  selected.descriptor.expected_failure = ExpectedFailure::containing("right: \"z\"");
+  EXPECT_EQ(run_one(selected).outcome.kind, Kind::Passed);
+}
+
+TEST_F(SoftCheckCaseTest, SoftChecksThatHoldLeaveThePassingCaseAlone) {
+  CompletedTest completed = run_one(make_case("soft_holds", soft_checks_that_hold));
+  EXPECT_EQ(completed.outcome.kind, Kind::Passed);
+  EXPECT_EQ(completed.captured_output, "");
+}
+
+// Cases run in place on one thread (as when the system refuses threads) keep
+// their records apart: nothing recorded by a failed case reaches the next
+// one, nor the thread after the case.
+TEST_F(SoftCheckCaseTest, NothingRecordedOutlivesItsCase) {
+  ThreadSpawner refuse = [](std::string, std::size_t, std::function<void()>) { return SpawnResult{nullptr, EAGAIN}; };
+  ResultQueue queue;
+  RunOptions options;
+  EXPECT_EQ(start_case_with(refuse, make_case("soft_raised_in_place", soft_failures_then_a_raised_one), options,
+                            queue),
+            nullptr);
+  EXPECT_EQ(queue.pop().outcome.kind, Kind::Failed);
+  EXPECT_EQ(start_case_with(refuse, make_case("holds_in_place", soft_checks_that_hold), options, queue), nullptr);
+  CompletedTest next = queue.pop();
+  EXPECT_EQ(next.outcome.kind, Kind::Passed);
+  EXPECT_EQ(next.captured_output, "");
+  EXPECT_THROW(expect(false, "after the cases"), CaseFailure);
+}
+
+}  // namespace
+}  // namespace runner
