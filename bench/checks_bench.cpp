@@ -16,13 +16,15 @@ std::atomic<std::size_t> allocations{0};
 
 }  // namespace
 
-void* operator new(std::size_t size) {
+// Kept out of line, so that the compiler pairs no inlined allocation with a
+// free it takes for a mismatch.
+[[gnu::noinline]] void* operator new(std::size_t size) {
   allocations.fetch_add(1, std::memory_order_relaxed);
   if (void* block = std::malloc(size == 0 ? 1 : size)) return block;
   throw std::bad_alloc();
 }
-void operator delete(void* block) noexcept { std::free(block); }
-void operator delete(void* block, std::size_t) noexcept { std::free(block); }
+[[gnu::noinline]] void operator delete(void* block) noexcept { std::free(block); }
+[[gnu::noinline]] void operator delete(void* block, std::size_t) noexcept { std::free(block); }
 
 namespace {
 
@@ -47,7 +49,7 @@ BENCHMARK(plain_if_int);
 
 void check_eq_int(benchmark::State& state) {
   int left = 42;
-  unsigned right = 42;
+  int right = 42;
   measure(state, [&] {
     benchmark::DoNotOptimize(left);
     benchmark::DoNotOptimize(right);
