@@ -66,8 +66,8 @@ int run(RunOptions options, CaseTable table) {
   int status = kFailureStatus;
   RunResult result;
   {
-    std::optional<TerminationWatch> watch;
-    if (!plan.options.no_capture) watch.emplace();
+    // With capture off it still reports a check that fails outside its case.
+    TerminationWatch watch;
     try {
       // Creating the log file is the run's first output step.
       RunReports reports(plan.options, *report.formatter);
