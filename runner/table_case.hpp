@@ -15,8 +15,8 @@
 // RUNNER_TABLE_CASE(name, Row, rows, attributes...) defines the body once and
 // registers, before main runs, one case per row, named `<name>::<row name>`
 // (adds::small, adds::negative): each is selected, filtered, listed, run and
-// reported like any other case, and the JUnit report shows `name` as its class
-// and the row's name as its name. `name` is an identifier; `Row` is the type
+// reported like any other case; the JUnit report shows a Unit case (the
+// default kind) with `name` as its class and the row's name as its name. `name` is an identifier; `Row` is the type
 // of a row's values (a name without commas; use an alias for a template); the
 // rows are a braced list of `{"row name", values}`, where the values
 // initialise a `Row`. The body receives the row's values as `const Row& row`.
