@@ -26,14 +26,21 @@ struct ExpectedFailure {
 };
 
 // How the runner starts a case: a plain body that returns or throws, or a
-// benchmark body that takes one measuring argument.
+// benchmark body that takes one measuring argument. A plain case whose body
+// needs data of its own (a row of a table case) has `plain_with` instead of
+// `plain`, called with `context`, which lives as long as the row.
 struct CaseEntry {
   enum class Kind { PlainCase, Benchmark };
   Kind kind = Kind::PlainCase;
   void (*plain)() = nullptr;
   void (*bench)(Bencher&) = nullptr;
+  void (*plain_with)(const void* context) = nullptr;
+  const void* context = nullptr;
 
   static constexpr CaseEntry plain_case(void (*body)()) { return {Kind::PlainCase, body, nullptr}; }
+  static constexpr CaseEntry plain_case_with(void (*body)(const void*), const void* context) {
+    return {Kind::PlainCase, nullptr, nullptr, body, context};
+  }
   static constexpr CaseEntry benchmark(void (*body)(Bencher&)) { return {Kind::Benchmark, nullptr, body}; }
 };
 

@@ -70,10 +70,12 @@ struct CaseAttributes {
 
 // One declared case: builds its row and adds it to the declared cases when
 // constructed (at static initialisation). Lives, with its row, until exit.
+// `unit` is the translation unit that declares it (RUNNER_DECLARING_UNIT),
+// named when its name is declared twice.
 class DeclaredCase {
  public:
   DeclaredCase(std::string_view name, void (*body)(), const CaseAttributes& attributes,
-               CallSite where);
+               CallSite where, std::string_view unit = {});
   DeclaredCase(const DeclaredCase&) = delete;
   DeclaredCase& operator=(const DeclaredCase&) = delete;
 
@@ -85,12 +87,14 @@ class DeclaredCase {
 
 // The declared cases of the program, ascending by name (byte order). Built on
 // the first call, after static initialisation; throws std::invalid_argument
-// when two cases share a name.
+// when two cases share a name, with the text that run_declared_cases shows.
 CaseTable declared_cases();
 
 // Runs the declared cases as run_static_cases runs a table, and returns the
-// process's exit status. Two cases with the same name give "error: " and the
-// reason on standard error and status 101.
+// process's exit status. When two cases share a name, the help still shows,
+// but a listing or a run is refused: "error: " and the reason (where the
+// name is declared, by which translation units, and how to resolve it) on
+// standard error and status 101.
 int run_declared_cases(int argc, char** argv);
 
 // Fails the running case with `message` at `where` unless `condition` holds.
@@ -101,10 +105,20 @@ void check(bool condition, std::string_view message, CallSite where = CallSite::
 
 }  // namespace runner
 
+// The main source file of the translation unit being compiled, where the
+// compiler names it (a header's declarations then tell which source file
+// included them); empty where it does not.
+#if defined(__BASE_FILE__)
+#define RUNNER_DECLARING_UNIT __BASE_FILE__
+#else
+#define RUNNER_DECLARING_UNIT ""
+#endif
+
 // Defines a case body named runner_case_<name> and registers it as the case
 // `name` with the given attributes; the braces of the body follow the macro.
 #define RUNNER_CASE(name, ...)                                                                 \
   static void runner_case_##name();                                                            \
   static const ::runner::DeclaredCase runner_declared_##name{                                  \
-      #name, &runner_case_##name, ::runner::CaseAttributes{__VA_ARGS__}, ::runner::CallSite::here()}; \
+      #name, &runner_case_##name, ::runner::CaseAttributes{__VA_ARGS__}, ::runner::CallSite::here(), \
+      RUNNER_DECLARING_UNIT};                                                                  \
   static void runner_case_##name()

@@ -1,14 +1,14 @@
 #include "runner/declare.hpp"
 
-#include <cstdio>
 #include <stdexcept>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "runner/case_failure.hpp"
 #include "runner/selection/case_registry.hpp"
 #include "runner/entry.hpp"
-#include "runner/process/fatal_error.hpp"
+#include "runner/app/refusable_entry.hpp"
 
 namespace runner {
 
@@ -22,7 +22,7 @@ SourcePosition position_of(const CallSite& where) { return SourcePosition{where.
 }  // namespace
 
 DeclaredCase::DeclaredCase(std::string_view name, void (*body)(), const CaseAttributes& attributes,
-                           CallSite where) {
+                           CallSite where, std::string_view unit) {
   descriptor_.name = name;
   descriptor_.ignore = attributes.ignore;
   descriptor_.ignore_message = attributes.ignore_message;
@@ -34,25 +34,32 @@ DeclaredCase::DeclaredCase(std::string_view name, void (*body)(), const CaseAttr
   descriptor_.expected_failure = attributes.expected_failure;
   descriptor_.case_kind = attributes.case_kind;
   descriptor_.entry = CaseEntry::plain_case(body);
-  declared_case_registry().add(descriptor_);
+  declared_case_registry().add(descriptor_, unit);
 }
 
+namespace {
+
+// The declared cases as a table, or why they cannot be one; sorted once,
+// after static initialisation.
+const std::variant<std::vector<const CaseDescriptor*>, RepeatedNames>& declared_table() {
+  static const auto table = sorted_case_table(declared_case_registry().rows());
+  return table;
+}
+
+}  // namespace
+
 CaseTable declared_cases() {
-  static const std::vector<const CaseDescriptor*> table = sorted_case_table(declared_case_registry().rows());
-  return CaseTable(table);
+  const auto& table = declared_table();
+  if (const auto* repeated = std::get_if<RepeatedNames>(&table)) throw std::invalid_argument(repeated->message);
+  return CaseTable(std::get<std::vector<const CaseDescriptor*>>(table));
 }
 
 int run_declared_cases(int argc, char** argv) {
-  CaseTable table;
-  try {
-    table = declared_cases();
-  } catch (const std::invalid_argument& error) {
-    const std::string line = std::string("error: ") + error.what() + "\n";
-    std::fwrite(line.data(), 1, line.size(), stderr);
-    std::fflush(stderr);
-    return kFailureStatus;
+  const auto& table = declared_table();
+  if (const auto* repeated = std::get_if<RepeatedNames>(&table)) {
+    return run_static_cases_or_refuse(argc, argv, {}, repeated->message);
   }
-  return run_static_cases(argc, argv, table);
+  return run_static_cases(argc, argv, std::get<std::vector<const CaseDescriptor*>>(table));
 }
 
 void check(bool condition, std::string_view message, CallSite where) {

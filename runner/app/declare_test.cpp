@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "runner/case_failure.hpp"
@@ -113,10 +114,10 @@ TEST(DeclaredCases, CheckThatHoldsReturnsAndFailAlwaysRaises) {
   }
 }
 
-CaseDescriptor named(std::string_view name, std::uint64_t line) {
+CaseDescriptor named(std::string_view name, std::uint64_t line, std::string_view file = "src/cases.cpp") {
   CaseDescriptor row;
   row.name = name;
-  row.source_path = "src/cases.cpp";
+  row.source_path = file;
   row.start_line = line;
   row.start_col = 13;
   return row;
@@ -125,19 +126,55 @@ CaseDescriptor named(std::string_view name, std::uint64_t line) {
 TEST(SortedCaseTable, OrdersNamesByTheirBytes) {
   const CaseDescriptor lower = named("abc", 1), upper = named("Zed", 2), accented = named("\xc3\xa9t\xc3\xa9", 3),
                        prefix = named("ab", 4);
-  const std::vector<const CaseDescriptor*> sorted = sorted_case_table({&accented, &lower, &prefix, &upper});
+  const auto sorted = sorted_case_table({{&accented, ""}, {&lower, ""}, {&prefix, ""}, {&upper, ""}});
+  ASSERT_TRUE(std::holds_alternative<std::vector<const CaseDescriptor*>>(sorted));
   std::vector<std::string_view> names;
-  for (const CaseDescriptor* row : sorted) names.push_back(row->name);
+  for (const CaseDescriptor* row : std::get<std::vector<const CaseDescriptor*>>(sorted)) names.push_back(row->name);
   EXPECT_EQ(names, (std::vector<std::string_view>{"Zed", "ab", "abc", "\xc3\xa9t\xc3\xa9"}));
 }
 
-TEST(SortedCaseTable, RefusesTwoCasesWithOneNameAndNamesBothPlaces) {
+TEST(SortedCaseTable, RefusesRepeatedNamesSayingWhereWhichUnitsAndHowToResolve) {
   const CaseDescriptor first = named("twice", 7), other = named("other", 9), second = named("twice", 12);
-  try {
-    sorted_case_table({&first, &other, &second});
-    FAIL() << "no error for a repeated name";
-  } catch (const std::invalid_argument& error) {
-    EXPECT_STREQ(error.what(), "the case name 'twice' is declared twice, at src/cases.cpp:7:13 and at src/cases.cpp:12:13");
+  const CaseDescriptor in_header = named("shared", 4, "src/shared.hpp"), third = named("twice", 20);
+  const CaseDescriptor row_a = named("sums::small", 5), row_b = named("sums::small", 5);
+  const std::string rename =
+      "  to resolve it, rename one of them, or declare the case in one source file only (a case declared in a "
+      "header is declared again by every source file that includes it)";
+  struct Case {
+    const char* label;
+    std::vector<::runner::DeclaredRow> rows;
+    std::string message;
+  };
+  const std::vector<Case> cases{
+      {"two places, units unknown",
+       {{&first, ""}, {&other, ""}, {&second, ""}},
+       "the case name 'twice' is declared twice, at src/cases.cpp:7:13 and at src/cases.cpp:12:13\n" + rename},
+      {"a header included by two units",
+       {{&in_header, "src/one.cpp"}, {&in_header, "src/two.cpp"}},
+       "the case name 'shared' is declared twice, at src/shared.hpp:4:13 and at src/shared.hpp:4:13\n"
+       "  by the translation units src/one.cpp and src/two.cpp, in that order\n" + rename},
+      {"two rows of one table",
+       {{&row_a, "src/cases.cpp"}, {&row_b, "src/cases.cpp"}},
+       "the case name 'sums::small' is declared twice, at src/cases.cpp:5:13 and at src/cases.cpp:5:13\n"
+       "  both by the translation unit src/cases.cpp\n"
+       "  to resolve it, give every row of the table a name of its own"},
+      {"three places and a second repeated name",
+       {{&first, "src/cases.cpp"}, {&row_a, "src/cases.cpp"}, {&second, "src/cases.cpp"},
+        {&row_b, "src/cases.cpp"}, {&third, "src/cases.cpp"}},
+       "the case name 'sums::small' is declared twice, at src/cases.cpp:5:13 and at src/cases.cpp:5:13\n"
+       "  both by the translation unit src/cases.cpp\n"
+       "  to resolve it, give every row of the table a name of its own\n"
+       "the case name 'twice' is declared 3 times, at src/cases.cpp:7:13, at src/cases.cpp:12:13 and at "
+       "src/cases.cpp:20:13\n"
+       "  all by the translation unit src/cases.cpp\n"
+       "  to resolve it, rename all but one of them, or declare the case in one source file only (a case declared "
+       "in a header is declared again by every source file that includes it)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const auto sorted = sorted_case_table(c.rows);
+    ASSERT_TRUE(std::holds_alternative<RepeatedNames>(sorted));
+    EXPECT_EQ(std::get<RepeatedNames>(sorted).message, c.message);
   }
 }
 

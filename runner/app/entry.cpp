@@ -1,4 +1,5 @@
 #include "runner/entry.hpp"
+#include "runner/app/refusable_entry.hpp"
 
 #include <csignal>
 #include <cstdio>
@@ -66,8 +67,8 @@ int run(RunOptions options, CaseTable table) {
   int status = kFailureStatus;
   RunResult result;
   {
-    std::optional<TerminationWatch> watch;
-    if (!plan.options.no_capture) watch.emplace();
+    // With capture off it still reports a check that fails outside its case.
+    TerminationWatch watch;
     try {
       // Creating the log file is the run's first output step.
       RunReports reports(plan.options, *report.formatter);
@@ -119,6 +120,10 @@ void list_cases(const RunOptions& options, CaseTable table, ListingFormatter& fo
 }  // namespace
 
 int run_static_cases(int argc, char** argv, CaseTable table) {
+  return run_static_cases_or_refuse(argc, argv, table, std::nullopt);
+}
+
+int run_static_cases_or_refuse(int argc, char** argv, CaseTable table, std::optional<std::string_view> refusal) {
   // A closed standard stream must stay closed in effect: the log file or a
   // pipe opened later must not become the report's destination.
   occupy_standard_descriptors();
@@ -141,6 +146,10 @@ int run_static_cases(int argc, char** argv, CaseTable table) {
   }
   if (const auto* invalid = std::get_if<Invalid>(&parsed)) {
     write_error_line(invalid->message);
+    return kFailureStatus;
+  }
+  if (refusal) {
+    write_error_line(std::string(*refusal));
     return kFailureStatus;
   }
   Ready& ready = std::get<Ready>(parsed);

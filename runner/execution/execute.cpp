@@ -74,8 +74,12 @@ EntryResult call_entry(const CaseDescriptor& descriptor, bool measure_benchmark)
       entry.bench(bencher);
       if (measure_benchmark) result.samples = bencher.samples().value_or(BenchSamples{});
     } else {
-      if (entry.plain == nullptr) throw std::logic_error("the test has no body");
-      entry.plain();
+      if (entry.plain_with != nullptr) {
+        entry.plain_with(entry.context);
+      } else {
+        if (entry.plain == nullptr) throw std::logic_error("the test has no body");
+        entry.plain();
+      }
     }
   } catch (...) {
     raised = describe_current_failure(declaration_position(descriptor));

@@ -24,6 +24,13 @@ std::string RunningCases::names() const {
   return text;
 }
 
+std::vector<std::string> RunningCases::name_list() const {
+  std::lock_guard lock(mutex_);
+  std::vector<std::string> list;
+  for (const auto& [id, name] : names_) list.push_back(name);
+  return list;
+}
+
 RunningCases& running_cases() {
   static auto* record = new RunningCases();
   return *record;

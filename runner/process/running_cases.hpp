@@ -5,6 +5,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace runner {
 
@@ -16,6 +17,8 @@ class RunningCases {
   void remove(std::size_t id);
   // The names in selection order, separated by ", ".
   std::string names() const;
+  // The names in selection order.
+  std::vector<std::string> name_list() const;
 
  private:
   mutable std::mutex mutex_;

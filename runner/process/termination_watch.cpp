@@ -6,6 +6,8 @@
 #include <exception>
 #include <string>
 
+#include "runner/process/case_scope.hpp"
+#include "runner/process/foreign_check.hpp"
 #include "runner/streams/capture.hpp"
 #include "runner/streams/stdio_diversion.hpp"
 
@@ -18,13 +20,15 @@ std::atomic<std::terminate_handler> handler_before_watch{nullptr};
 
 // Shows what the terminating thread captured so far, in front of the
 // termination report that the previous handler writes, and lets that thread's
-// further writes reach the console directly.
+// further writes reach the console directly. A check that failed on a thread
+// of no case is reported as such and ends the process here.
 [[noreturn]] void on_terminate() noexcept {
   if (CaptureBuffer* buffer = stop_current_capture()) {
     std::string captured = buffer->contents();
     std::fwrite(captured.data(), 1, captured.size(), console_stdout());
     std::fflush(console_stdout());
   }
+  if (current_case_scope() == nullptr) end_for_failed_check_outside_case();
   if (std::terminate_handler next = handler_before_watch.load()) next();
   std::abort();
 }

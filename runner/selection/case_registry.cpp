@@ -1,7 +1,6 @@
 #include "runner/selection/case_registry.hpp"
 
 #include <algorithm>
-#include <stdexcept>
 #include <string>
 
 namespace runner {
@@ -12,6 +11,56 @@ std::string declared_at(const CaseDescriptor& row) {
   return std::string(row.source_path) + ":" + std::to_string(row.start_line) + ":" + std::to_string(row.start_col);
 }
 
+// "a and b", "a, b and c": the items in order.
+std::string joined(const std::vector<std::string>& items) {
+  std::string text;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i > 0) text += i + 1 == items.size() ? " and " : ", ";
+    text += items[i];
+  }
+  return text;
+}
+
+bool same_place(const DeclaredRow& a, const DeclaredRow& b) {
+  return a.unit == b.unit && a.row->source_path == b.row->source_path && a.row->start_line == b.row->start_line &&
+         a.row->start_col == b.row->start_col;
+}
+
+// The lines about one name declared by every row of `group` (two or more,
+// in declaration order).
+std::string repeated_name_text(const std::vector<DeclaredRow>& group) {
+  const std::size_t count = group.size();
+  std::vector<std::string> places;
+  for (const DeclaredRow& declared : group) places.push_back("at " + declared_at(*declared.row));
+  std::string text = "the case name '" + std::string(group.front().row->name) + "' is declared " +
+                     (count == 2 ? std::string("twice") : std::to_string(count) + " times") + ", " + joined(places);
+
+  const bool units_known = std::none_of(group.begin(), group.end(), [](const DeclaredRow& d) { return d.unit.empty(); });
+  const bool one_place = std::all_of(group.begin(), group.end(),
+                                     [&](const DeclaredRow& d) { return same_place(d, group.front()); });
+  if (units_known) {
+    const bool one_unit = std::all_of(group.begin(), group.end(),
+                                      [&](const DeclaredRow& d) { return d.unit == group.front().unit; });
+    if (one_unit) {
+      text += std::string(count == 2 ? "\n  both" : "\n  all") + " by the translation unit " +
+              std::string(group.front().unit);
+    } else {
+      std::vector<std::string> units;
+      for (const DeclaredRow& declared : group) units.push_back(std::string(declared.unit));
+      text += "\n  by the translation units " + joined(units) + ", in that order";
+    }
+  }
+  if (one_place) {
+    // Only the rows of one table case share a declaration in one unit.
+    text += "\n  to resolve it, give every row of the table a name of its own";
+  } else {
+    text += std::string("\n  to resolve it, rename ") + (count == 2 ? "one of them" : "all but one of them") +
+            ", or declare the case in one source file only (a case declared in a header is declared again by "
+            "every source file that includes it)";
+  }
+  return text;
+}
+
 }  // namespace
 
 CaseRegistry& declared_case_registry() {
@@ -19,18 +68,25 @@ CaseRegistry& declared_case_registry() {
   return registry;
 }
 
-std::vector<const CaseDescriptor*> sorted_case_table(std::vector<const CaseDescriptor*> rows) {
+std::variant<std::vector<const CaseDescriptor*>, RepeatedNames> sorted_case_table(std::vector<DeclaredRow> rows) {
   // string_view compares as unsigned bytes, the order a table keeps; the
   // stable sort keeps equal names in declaration order for the message.
   std::stable_sort(rows.begin(), rows.end(),
-                   [](const CaseDescriptor* a, const CaseDescriptor* b) { return a->name < b->name; });
-  const auto twin = std::adjacent_find(rows.begin(), rows.end(),
-                                       [](const CaseDescriptor* a, const CaseDescriptor* b) { return a->name == b->name; });
-  if (twin != rows.end()) {
-    throw std::invalid_argument("the case name '" + std::string((*twin)->name) + "' is declared twice, at " +
-                                declared_at(**twin) + " and at " + declared_at(**(twin + 1)));
+                   [](const DeclaredRow& a, const DeclaredRow& b) { return a.row->name < b.row->name; });
+  std::string message;
+  for (auto first = rows.begin(); first != rows.end();) {
+    const auto end = std::find_if(first, rows.end(), [&](const DeclaredRow& d) { return d.row->name != first->row->name; });
+    if (end - first > 1) {
+      if (!message.empty()) message += '\n';
+      message += repeated_name_text(std::vector<DeclaredRow>(first, end));
+    }
+    first = end;
   }
-  return rows;
+  if (!message.empty()) return RepeatedNames{std::move(message)};
+  std::vector<const CaseDescriptor*> table;
+  table.reserve(rows.size());
+  for (const DeclaredRow& declared : rows) table.push_back(declared.row);
+  return table;
 }
 
 }  // namespace runner

@@ -52,11 +52,13 @@ def golden_names():
 
 
 def program(which):
-    return {"golden": ARGS.golden, "sample": ARGS.sample, "misuse": ARGS.misuse}[which]
+    return {"golden": ARGS.golden, "sample": ARGS.sample, "misuse": ARGS.misuse, "table": ARGS.table,
+            "duplicate": ARGS.duplicate}[which]
 
 
 def run(which, *args, env=None):
-    """Runs the golden, sample or misuse executable with unstable options on."""
+    """Runs the golden, sample, misuse, table or duplicate executable with
+    unstable options on."""
     return subprocess.run([program(which), *UNSTABLE, *args], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                           env=env if env is not None else clean_env(), timeout=300)
 
@@ -101,6 +103,8 @@ def main(prerequisites=lambda: None):
     parser.add_argument("--golden", required=True)
     parser.add_argument("--sample", required=True)
     parser.add_argument("--misuse", required=True)
+    parser.add_argument("--table", required=True)
+    parser.add_argument("--duplicate", required=True)
     parser.add_argument("--root", required=True)
     parser.add_argument("--schema", required=True)
     ARGS, rest = parser.parse_known_args()

@@ -160,4 +160,12 @@ RUNNER_CASE(raises_sigill) {
   ::raise(SIGILL);
 }
 
+// A check on a thread the case started, where the runner cannot catch its
+// failure: the process ends, saying so, after cleaning up what the case left.
+RUNNER_CASE(checks_on_a_thread_it_started) {
+  ending::leave_a_tool_and_a_home("checks_on_a_thread_it_started");
+  std::thread worker([] { runner::check(1 + 1 == 3, "the worker's sum is wrong"); });
+  worker.join();
+}
+
 // ---- end of the cases that end the process ----

@@ -186,6 +186,8 @@ if __name__ == "__main__":
     parser.add_argument("--golden", required=True)
     parser.add_argument("--sample", required=True)
     parser.add_argument("--misuse", required=True)
+    parser.add_argument("--table", required=True)
+    parser.add_argument("--duplicate", required=True)
     parser.add_argument("--root", required=True)
     parser.add_argument("--schema", required=True)
     ARGS, rest = parser.parse_known_args()

@@ -1,14 +1,17 @@
 #!/usr/bin/env python3
 """Black-box tests of cases that misuse the library: a case that ends the
-process fails the run with its name and leaves nothing behind; a case that
+process fails the run with its name and leaves nothing behind; a check that
+fails on a thread its case started ends the run saying so; a case that
 dies by a fault of its own is named with the signal before the process
 ends."""
 
 import os
+import re
 import signal
 import tempfile
 import time
 import unittest
+from pathlib import Path
 
 from blackbox_support import clean_env, main, run
 
@@ -74,6 +77,39 @@ class CaseEndsTheProcess(unittest.TestCase):
         self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
         self.assertIn(b"test result: ok. 2 passed;", result.stdout)
         self.assertEqual(result.stderr, b"")
+
+
+class CheckOutsideItsCase(unittest.TestCase):
+    def test_check_failing_on_a_thread_the_case_started_ends_the_run_saying_where_and_cleans_up(self):
+        case = "checks_on_a_thread_it_started"
+        source = Path(__file__).resolve().parent / "misuse_cases.cpp"
+        call = 'runner::check(1 + 1 == 3, "the worker\'s sum is wrong")'
+        line, column = next((number, text.index(call) + len("runner::check") + 1)
+                            for number, text in enumerate(source.read_text().splitlines(), start=1) if call in text)
+        report = re.compile(
+            r"\nthread 'checks_on_a_thr' \(\d+\) failed at \S*tests/blackbox/misuse_cases\.cpp:"
+            f"{line}:{column}:\n"
+            "a check failed outside its case's thread: the worker's sum is wrong\n"
+            f"note: the thread was started by the case '{case}'\n"
+            "note: a check must run on its case's own thread: join the thread there and check what it hands back\n"
+            "note: run with `BACKTRACE=1` environment variable to display a backtrace\n")
+        # With capture on and off: the case's own thread would catch the
+        # failure either way, the thread it started cannot.
+        for capture in [[], ["--nocapture"]]:
+            with self.subTest(capture=capture), tempfile.TemporaryDirectory() as scratch:
+                result = run("misuse", *capture, "--test-threads", "1", "--exact", "behaves", case,
+                             env=clean_env(MISUSE_SCRATCH=scratch))
+                with open(os.path.join(scratch, case + ".tool")) as pid_file:
+                    tool = int(pid_file.read())
+                try:
+                    self.assertEqual(result.returncode, 101, result.stderr)
+                    self.assertTrue(report.fullmatch(result.stderr.decode()), result.stderr)
+                    self.assertNotIn(b"test result:", result.stdout)
+                    self.assertFalse(os.path.exists(os.path.join(scratch, case)), "the home is left behind")
+                    self.assertTrue(wait_until_ended(tool), "the tool is still running")
+                finally:
+                    if process_state(tool) not in (None, b"Z", b"X"):
+                        os.killpg(tool, signal.SIGKILL)
 
 
 class CaseDiesByAFault(unittest.TestCase):

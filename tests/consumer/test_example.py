@@ -15,8 +15,10 @@ import unittest
 from pathlib import Path
 
 ARGS = None
-# The cases of both source files, in the order a table keeps (by name).
-NAMES = ["adds_small_numbers", "divides_by_zero", "fails_when_asked", "greets_the_world", "joins_words"]
+# The cases of both source files, in the order a table keeps (by name); the
+# rows of the table case "adds" are cases of their own.
+NAMES = ["adds::negative", "adds::small", "adds_small_numbers", "divides_by_zero", "fails_when_asked",
+         "greets_the_world", "joins_words"]
 IGNORED = ["divides_by_zero"]
 
 
@@ -81,7 +83,8 @@ class IncludeRoot(unittest.TestCase):
         # The public face, and nothing internal: a header that moves in or
         # out of it must change this list on purpose.
         public = ["runner/bencher.hpp", "runner/case_descriptor.hpp", "runner/case_failure.hpp",
-                  "runner/checks.hpp", "runner/declare.hpp", "runner/entry.hpp", "runner/source_position.hpp"]
+                  "runner/checks.hpp", "runner/declare.hpp", "runner/entry.hpp", "runner/source_position.hpp",
+                  "runner/table_case.hpp"]
         found = sorted(str(p.relative_to(ARGS.include_root))
                        for p in ARGS.include_root.rglob("*") if not p.is_dir())
         self.assertEqual(found, public)
@@ -137,20 +140,20 @@ class CTestRun(unittest.TestCase):
     def test_every_case_passes_and_the_ignored_one_does_not_run(self):
         result = ctest()
         self.assertEqual(result.returncode, 0, result.stdout)
-        self.assertIn("100% tests passed, 0 tests failed out of 4", result.stdout)
+        self.assertIn("100% tests passed, 0 tests failed out of 6", result.stdout)
         self.assertRegex(result.stdout, r"The following tests did not run:\n\s+\d+ - divides_by_zero \(Disabled\)\n")
 
     def test_a_failing_case_fails_its_test_alone(self):
         result = ctest(EXAMPLE_FAIL="1")
         self.assertNotEqual(result.returncode, 0)
-        self.assertIn("75% tests passed, 1 tests failed out of 4", result.stdout)
+        self.assertIn("83% tests passed, 1 tests failed out of 6", result.stdout)
         self.assertEqual(self.failed_tests(), ["fails_when_asked"])
 
     def test_one_case_by_name(self):
         result = ctest("-R", "^greets_the_world$", "-V")
         self.assertEqual(result.returncode, 0, result.stdout)
         self.assertIn("100% tests passed, 0 tests failed out of 1", result.stdout)
-        self.assertIn("test result: ok. 1 passed; 0 failed; 0 ignored; 0 measured; 4 filtered out;", result.stdout)
+        self.assertIn("test result: ok. 1 passed; 0 failed; 0 ignored; 0 measured; 6 filtered out;", result.stdout)
 
 
 class DeclaredCases(unittest.TestCase):
