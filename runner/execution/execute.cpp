@@ -162,7 +162,8 @@ std::unique_ptr<CaseThread> start_case_with(const ThreadSpawner& spawner, const 
     work();
     return nullptr;
   }
-  fatal_error("failed to spawn thread to run test: " + describe_os_error(spawned.error));
+  running_cases().remove(selected.id);
+  throw ThreadRefused{Fatal{"failed to spawn thread to run test: " + describe_os_error(spawned.error)}};
 }
 
 std::unique_ptr<CaseThread> start_case(const SelectedCase& selected, const RunOptions& options, ResultQueue& sink) {

@@ -11,8 +11,15 @@
 #include "runner/execution/result_queue.hpp"
 #include "runner/model/run_options.hpp"
 #include "runner/model/selected_case.hpp"
+#include "runner/process/fatal_error.hpp"
 
 namespace runner {
+
+// The system refused a case's thread for a reason other than a lack of
+// resources: the run cannot go on, and run_cases ends with `fatal`.
+struct ThreadRefused {
+  Fatal fatal;
+};
 
 // The running thread of one case (runner/threads/case_thread.hpp, complete so that
 // callers can hold and drop handles); join_case waits for it.
@@ -24,8 +31,8 @@ class CaseThread;
 // its output captured unless capture is off, and its CompletedTest is pushed
 // to `sink`, which must outlive the thread even when its handle is dropped
 // unjoined. When the system refuses a thread for lack of resources the case
-// runs here, to completion, and no handle is returned; any other refusal is a
-// fatal error.
+// runs here, to completion, and no handle is returned; any other refusal
+// throws ThreadRefused.
 std::unique_ptr<CaseThread> start_case(const SelectedCase& selected, const RunOptions& options,
                                        ResultQueue& sink);
 

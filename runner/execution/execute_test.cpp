@@ -15,6 +15,7 @@
 #include "runner/threads/case_thread.hpp"
 #include "runner/execution/execute_test_support.hpp"
 #include "runner/diagnostics/failure_report.hpp"
+#include "runner/process/running_cases.hpp"
 #include "runner/threads/stack_size.hpp"
 #include "runner/threads/thread_name.hpp"
 
@@ -302,16 +303,20 @@ TEST_F(ExecuteTest, ThreadLimitRunsTheCaseInPlace) {
                                            ") failed at runner/synthetic_cases.cpp:10:5:\nplain error\n");
 }
 
-TEST_F(ExecuteTest, OtherThreadRefusalIsFatal) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(
-      {
-        ResultQueue queue;
-        start_case_with(refusing(EINVAL), make_case("golden_refused", passes), RunOptions{}, queue);
-      },
-      ::testing::ExitedWithCode(101),
-      "thread 'main' \\([0-9]+\\) failed:\nfailed to spawn thread to run test: os error 22 \\(InvalidInput\\): "
-      "Invalid argument\n");
+TEST_F(ExecuteTest, OtherThreadRefusalEndsTheRunAsAValue) {
+  ResultQueue queue;
+  int runs_before = body_runs.load();
+  try {
+    start_case_with(refusing(EINVAL), make_case("golden_refused", passes, 4), RunOptions{}, queue);
+    FAIL() << "a refused thread must not pass silently";
+  } catch (const ThreadRefused& refused) {
+    EXPECT_EQ(refused.fatal.message,
+              "failed to spawn thread to run test: os error 22 (InvalidInput): Invalid argument");
+  }
+  // The case never ran: it is not left among the running ones, whose names a
+  // process-ending report would give.
+  EXPECT_EQ(running_cases().names(), "");
+  EXPECT_EQ(body_runs.load(), runs_before);
 }
 
 struct LateRaiseRow {

@@ -136,7 +136,7 @@ bool run_in_parallel(const std::vector<SelectedCase>& cases, RunContext& context
 }
 
 // The run from selection to on_run_finish; throws IoError on an output
-// error. `result.abandoned_cases` is set also when it throws.
+// error and ThreadRefused when a case's thread is refused. `result.abandoned_cases` is set also when it throws.
 std::variant<bool, IoError, Fatal> run_to_end(const RunPlan& plan, CaseTable table, ReportFormatter& formatter,
                                               Clock::duration warning_after, RunResult& result) {
   const RunOptions& options = plan.options;
@@ -181,6 +181,8 @@ RunResult run_cases(const RunPlan& plan, CaseTable table, ReportFormatter& forma
     result.end = run_to_end(plan, table, formatter, warning_after, result);
   } catch (const IoError& error) {
     result.end = error;
+  } catch (ThreadRefused& refused) {
+    result.end = std::move(refused.fatal);
   }
   return result;
 }

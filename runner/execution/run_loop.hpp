@@ -15,7 +15,7 @@ namespace runner {
 // What a run came to: the success flag of on_run_finish, or the output error
 // (the log file could not be created, a report or log write failed) or the
 // fatal failure that ended it first; and whether it left case threads running
-// (fail-fast or an output error abandoned them), in which case the process
+// (fail-fast, an output error or a refused thread abandoned them), in which case the process
 // must end without waiting for them.
 struct RunResult {
   std::variant<bool, IoError, Fatal> end = false;
