@@ -27,8 +27,9 @@
 //
 // Link runner::main for a main() that runs every declared case, or call
 // runner::run_declared_cases from your own. Declare the cases in the
-// executable's own sources: the linker leaves out the object files of a
-// static library that nothing else references, and their cases with them.
+// executable's own sources or in a library made by runner_add_case_library
+// (CMake): the linker leaves out the object files of a plain static library
+// that nothing else references, and their cases with them.
 
 #include <cstdint>
 #include <optional>
