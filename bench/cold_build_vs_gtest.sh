@@ -73,7 +73,7 @@ median() {
 echo "cold builds: $pairs pairs, -j$jobs, $compiler $("$compiler" -dumpfullversion), load $(cut -d' ' -f1-3 /proc/loadavg)"
 for ((pair = 1; pair <= pairs; pair++)); do
   echo "--- pair $pair"
-  cold_build runner "$root" runner -DGOLDEN_KIVO_BUILD_TESTS=OFF -DRUNNER_INSTALL=OFF
+  cold_build runner "$root" golden_runner -DGOLDEN_KIVO_BUILD_TESTS=OFF -DGOLDEN_RUNNER_INSTALL=OFF
   cold_build gtest "$gtest_source" "gtest gtest_main" -DBUILD_GMOCK=OFF -DINSTALL_GTEST=OFF
 done
 

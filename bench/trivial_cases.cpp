@@ -2,7 +2,10 @@
 // start-up (case_00000 to case_09999): the whole-process cost of a run and
 // its peak memory, measured from outside, for example with
 //   /usr/bin/time -v trivial_cases --test-threads 1 > /dev/null
+// TRIVIAL_CASE_COUNT sets another count (at most 99,999), as the discovery
+// benchmark (discovery_time.sh) does.
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -11,13 +14,19 @@
 
 namespace {
 
-constexpr std::size_t case_count = 10000;
+std::size_t case_count_from_environment() {
+  const char* text = std::getenv("TRIVIAL_CASE_COUNT");
+  if (text == nullptr) return 10000;
+  const unsigned long count = std::strtoul(text, nullptr, 10);
+  return count > 99999 ? 99999 : count;
+}
 
 void trivial() {}
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  const std::size_t case_count = case_count_from_environment();
   // The names live in one block, like the texts of a table fixed at build time.
   std::vector<char> names(case_count * 11);
   std::vector<runner::CaseDescriptor> rows(case_count);

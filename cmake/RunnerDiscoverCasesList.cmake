@@ -1,66 +1,126 @@
-# Run by the step that runner_discover_cases adds after a build, in script
-# mode: lists the cases of EXECUTABLE and writes TESTS_FILE, which registers
-# each case as a CTest test. SETTINGS_FILE holds the function's arguments.
+# Run in script mode by the listing step of runner_discover_cases: lists the
+# cases of EXECUTABLE and writes TESTS_FILE, which registers each case as a
+# CTest test. SETTINGS_FILE holds the function's arguments. When the listing
+# fails, TESTS_FILE gets one failing test that says why, and the script fails.
 cmake_minimum_required(VERSION 3.25)
 include("${SETTINGS_FILE}")
 
-# The terse listing of EXECUTABLE with the given extra options: one
+# `text` as a bracket argument, of a level that its text does not close.
+function(runner_bracket out text)
+  set(level "==")
+  while(text MATCHES "]${level}]")
+    string(APPEND level "=")
+  endwhile()
+  set(${out} "[${level}[${text}]${level}]" PARENT_SCOPE)
+endfunction()
+
+# Replaces the tests with one that fails showing `reason`, and stops.
+function(runner_discovery_failed reason)
+  runner_bracket(test "${TARGET}_DISCOVERY_FAILED")
+  runner_bracket(command "${CMAKE_COMMAND}")
+  runner_bracket(text "${reason}")
+  # `cmake -E echo` prints the reason and succeeds, which WILL_FAIL turns
+  # into a failure.
+  file(WRITE "${TESTS_FILE}" "add_test(${test} ${command} -E echo ${text})\n"
+                             "set_tests_properties(${test} PROPERTIES WILL_FAIL TRUE)\n")
+  message(FATAL_ERROR "${reason}")
+endfunction()
+
+# The terse listing of EXECUTABLE with the given extra options, one
 # "<name>: test" or "<name>: benchmark" line per case.
 function(runner_list_cases out)
+  set(command "${EXECUTABLE}" --list --format terse ${ARGN})
+  if(DISCOVERY_ENVIRONMENT)
+    set(command "${CMAKE_COMMAND}" -E env ${DISCOVERY_ENVIRONMENT} ${command})
+  endif()
   execute_process(
-    COMMAND "${EXECUTABLE}" --list --format terse ${ARGN}
+    COMMAND ${command}
     WORKING_DIRECTORY "${WORKING_DIRECTORY}"
     TIMEOUT "${DISCOVERY_TIMEOUT}"
     OUTPUT_VARIABLE listing
     ERROR_VARIABLE errors
     RESULT_VARIABLE status)
   if(NOT status STREQUAL "0")
-    message(FATAL_ERROR "Listing the cases of ${EXECUTABLE} failed (${status}):\n${errors}")
+    string(STRIP "${errors}" errors)
+    runner_discovery_failed("Listing the cases of ${EXECUTABLE} failed (${status}): ${errors}")
+  endif()
+  if(NOT listing STREQUAL "" AND NOT listing MATCHES "\n$")
+    runner_discovery_failed("The listing of ${EXECUTABLE} ends without a line break")
   endif()
   set(${out} "${listing}" PARENT_SCOPE)
 endfunction()
 
+# The listing as a CMake list of its lines, taken in one pass. Every
+# character that a list treats specially (; [ ] \) is first written as a
+# two-character code starting with %, and % itself as %p, so that names
+# holding them stay whole; runner_decode undoes it for one line.
+macro(runner_encode_lines var)
+  string(REGEX REPLACE "\n$" "" ${var} "${${var}}")
+  string(REPLACE "%" "%p" ${var} "${${var}}")
+  string(REPLACE ";" "%s" ${var} "${${var}}")
+  string(REPLACE "[" "%o" ${var} "${${var}}")
+  string(REPLACE "]" "%c" ${var} "${${var}}")
+  string(REPLACE "\\" "%b" ${var} "${${var}}")
+  string(REPLACE "\n" ";" ${var} "${${var}}")
+endmacro()
+
+macro(runner_decode var)
+  if(${var} MATCHES "%")
+    string(REPLACE "%s" ";" ${var} "${${var}}")
+    string(REPLACE "%o" "[" ${var} "${${var}}")
+    string(REPLACE "%c" "]" ${var} "${${var}}")
+    string(REPLACE "%b" "\\" ${var} "${${var}}")
+    string(REPLACE "%p" "%" ${var} "${${var}}")
+  endif()
+endmacro()
+
 runner_list_cases(all_cases)
 runner_list_cases(ignored_cases --ignored)
+runner_encode_lines(all_cases)
+runner_encode_lines(ignored_cases)
 
-# Lines are taken one by one with string operations rather than as a CMake
-# list, so names holding semicolons or brackets stay whole.
-set(tests "# Written by runner_discover_cases from the listing of ${EXECUTABLE}.\n")
-set(rest "${all_cases}")
-while(NOT rest STREQUAL "")
-  string(FIND "${rest}" "\n" line_end)
-  if(line_end EQUAL -1)
-    message(FATAL_ERROR "The listing of ${EXECUTABLE} ends without a line break: '${rest}'")
+# The ignored lines as variables, looked up by name for each case.
+foreach(line IN LISTS ignored_cases)
+  set("ignored:${line}" TRUE)
+endforeach()
+
+# The tests are written in blocks: appending to one long text would copy it
+# whole each time.
+set(new_file "${TESTS_FILE}.new")
+runner_bracket(executable "${EXECUTABLE}")
+runner_bracket(directory "${WORKING_DIRECTORY}")
+file(WRITE "${new_file}" "# Written by runner_discover_cases from the listing of ${EXECUTABLE}.\n")
+set(block "")
+set(block_size 0)
+foreach(line IN LISTS all_cases)
+  if(NOT line MATCHES "^(.*): (test|benchmark)$")
+    runner_decode(line)
+    runner_discovery_failed("Unexpected line in the listing of ${EXECUTABLE}: '${line}'")
   endif()
-  string(SUBSTRING "${rest}" 0 ${line_end} line)
-  math(EXPR next "${line_end} + 1")
-  string(SUBSTRING "${rest}" ${next} -1 rest)
-
-  if(line MATCHES ": test$")
-    string(LENGTH "${line}" length)
-    math(EXPR length "${length} - 6")
-  elseif(line MATCHES ": benchmark$")
-    string(LENGTH "${line}" length)
-    math(EXPR length "${length} - 11")
+  set(name "${CMAKE_MATCH_1}")
+  # Most names hold none of the characters that need care (the prefix is
+  # known not to close a bracket argument), and take the quick way.
+  if(name MATCHES "[]%=]")
+    runner_decode(name)
+    runner_bracket(test "${TEST_PREFIX}${name}")
+    runner_bracket(argument "${name}")
   else()
-    message(FATAL_ERROR "Unexpected line in the listing of ${EXECUTABLE}: '${line}'")
+    set(test "[==[${TEST_PREFIX}${name}]==]")
+    set(argument "[==[${name}]==]")
   endif()
-  string(SUBSTRING "${line}" 0 ${length} name)
-  if(name MATCHES "]==]")
-    message(FATAL_ERROR "The case name '${name}' cannot be written as a CTest test name")
-  endif()
-
-  set(test "[==[${TEST_PREFIX}${name}]==]")
-  string(APPEND tests "add_test(${test} [==[${EXECUTABLE}]==]${EXTRA_ARGS_TEXT} --exact -- [==[${name}]==])\n")
-  string(APPEND tests "set_tests_properties(${test} PROPERTIES WORKING_DIRECTORY [==[${WORKING_DIRECTORY}]==])\n")
-  if(NOT PROPERTIES_TEXT STREQUAL "")
-    string(APPEND tests "set_tests_properties(${test} PROPERTIES${PROPERTIES_TEXT})\n")
-  endif()
+  string(APPEND block "add_test(${test} ${executable}${EXTRA_ARGS_TEXT} --exact -- ${argument})\n"
+                      "set_tests_properties(${test} PROPERTIES WORKING_DIRECTORY ${directory}${PROPERTIES_TEXT}")
   # An ignored case has the same line in the listing of the ignored cases.
-  string(FIND "\n${ignored_cases}" "\n${line}\n" ignored_at)
-  if(NOT ignored_at EQUAL -1)
-    string(APPEND tests "set_tests_properties(${test} PROPERTIES DISABLED TRUE)\n")
+  if(DEFINED "ignored:${line}")
+    string(APPEND block " DISABLED TRUE")
   endif()
-endwhile()
-
-file(WRITE "${TESTS_FILE}" "${tests}")
+  string(APPEND block ")\n")
+  math(EXPR block_size "${block_size} + 1")
+  if(block_size EQUAL 100)
+    file(APPEND "${new_file}" "${block}")
+    set(block "")
+    set(block_size 0)
+  endif()
+endforeach()
+file(APPEND "${new_file}" "${block}")
+file(RENAME "${new_file}" "${TESTS_FILE}")

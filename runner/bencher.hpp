@@ -1,5 +1,8 @@
 #pragma once
 
+#include "runner/version.hpp"
+#if RUNNER_LANGUAGE_SUPPORTED
+
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -72,3 +75,5 @@ class Bencher {
 };
 
 }  // namespace runner
+
+#endif  // RUNNER_LANGUAGE_SUPPORTED

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "runner/version.hpp"
+#if RUNNER_LANGUAGE_SUPPORTED
+
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -66,3 +69,5 @@ struct CaseDescriptor {
 using CaseTable = std::span<const CaseDescriptor* const>;
 
 }  // namespace runner
+
+#endif  // RUNNER_LANGUAGE_SUPPORTED

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "runner/version.hpp"
+#if RUNNER_LANGUAGE_SUPPORTED
+
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -37,3 +40,5 @@ class CaseFailure : public std::runtime_error {
 };
 
 }  // namespace runner
+
+#endif  // RUNNER_LANGUAGE_SUPPORTED

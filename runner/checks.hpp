@@ -1,5 +1,8 @@
 #pragma once
 
+#include "runner/version.hpp"
+#if RUNNER_LANGUAGE_SUPPORTED
+
 // Checks that compare values and show them when they fail.
 //
 //   #include "runner/checks.hpp"
@@ -508,3 +511,5 @@ inline void expect(bool condition, std::string_view message, CallSite where = Ca
 }
 
 }  // namespace runner
+
+#endif  // RUNNER_LANGUAGE_SUPPORTED

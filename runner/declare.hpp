@@ -1,5 +1,8 @@
 #pragma once
 
+#include "runner/version.hpp"
+#if RUNNER_LANGUAGE_SUPPORTED
+
 // Declaring cases in a source file, without writing case table rows by hand.
 //
 //   #include "runner/declare.hpp"
@@ -24,8 +27,9 @@
 //
 // Link runner::main for a main() that runs every declared case, or call
 // runner::run_declared_cases from your own. Declare the cases in the
-// executable's own sources: the linker leaves out the object files of a
-// static library that nothing else references, and their cases with them.
+// executable's own sources or in a library made by runner_add_case_library
+// (CMake): the linker leaves out the object files of a plain static library
+// that nothing else references, and their cases with them.
 
 #include <cstdint>
 #include <optional>
@@ -47,8 +51,14 @@ struct CallSite {
   std::uint32_t column = 0;
 
 #if defined(__cpp_lib_source_location)
+  // Assigned, not cast: where the library's line type is std::uint32_t
+  // itself, a cast would be useless (and warned about under -Wuseless-cast).
   static constexpr CallSite here(std::source_location where = std::source_location::current()) {
-    return {where.file_name(), static_cast<std::uint32_t>(where.line()), static_cast<std::uint32_t>(where.column())};
+    CallSite site;
+    site.file = where.file_name();
+    site.line = where.line();
+    site.column = where.column();
+    return site;
   }
 #else
   // Compilers whose library lacks std::source_location still have these.
@@ -122,3 +132,5 @@ void check(bool condition, std::string_view message, CallSite where = CallSite::
       #name, &runner_case_##name, ::runner::CaseAttributes{__VA_ARGS__}, ::runner::CallSite::here(), \
       RUNNER_DECLARING_UNIT};                                                                  \
   static void runner_case_##name()
+
+#endif  // RUNNER_LANGUAGE_SUPPORTED

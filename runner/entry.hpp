@@ -1,5 +1,8 @@
 #pragma once
 
+#include "runner/version.hpp"
+#if RUNNER_LANGUAGE_SUPPORTED
+
 #include "runner/case_descriptor.hpp"
 
 namespace runner {
@@ -12,3 +15,5 @@ namespace runner {
 int run_static_cases(int argc, char** argv, CaseTable table);
 
 }  // namespace runner
+
+#endif  // RUNNER_LANGUAGE_SUPPORTED

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "runner/version.hpp"
+#if RUNNER_LANGUAGE_SUPPORTED
+
 #include <cstdint>
 #include <string_view>
 
@@ -14,3 +17,5 @@ struct SourcePosition {
 };
 
 }  // namespace runner
+
+#endif  // RUNNER_LANGUAGE_SUPPORTED

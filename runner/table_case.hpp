@@ -1,5 +1,8 @@
 #pragma once
 
+#include "runner/version.hpp"
+#if RUNNER_LANGUAGE_SUPPORTED
+
 // Declaring one case for every row of a table.
 //
 //   #include "runner/table_case.hpp"
@@ -115,3 +118,5 @@ class DeclaredTable : public DeclaredTableCase {
       #name, &runner_table_case_##name, runner_table_rows_##name, ::runner::CallSite::here(),    \
       RUNNER_DECLARING_UNIT};                                                                      \
   static void runner_table_case_##name([[maybe_unused]] const Row& row)
+
+#endif  // RUNNER_LANGUAGE_SUPPORTED

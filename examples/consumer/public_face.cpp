@@ -9,6 +9,7 @@
 #include "runner/entry.hpp"
 #include "runner/source_position.hpp"
 #include "runner/table_case.hpp"
+#include "runner/version.hpp"
 
 // An entry for a table of one's own, through the public face only.
 int run_own_table(int argc, char** argv, runner::CaseTable table) { return runner::run_static_cases(argc, argv, table); }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "runner/support/process_symbol.hpp"
+
 namespace runner {
 
 namespace {
@@ -63,9 +65,25 @@ std::string repeated_name_text(const std::vector<DeclaredRow>& group) {
 
 }  // namespace
 
+}  // namespace runner
+
+// The registry of this copy of the library. A shared library of cases that
+// links the static library holds a copy of its own, and so may the
+// executable; each copy exports this one under the same name, and all of
+// them use the first one in the process's lookup order. Constant-initialised,
+// so it is ready before any case registers.
+extern "C" {
+__attribute__((visibility("default"))) constinit runner::CaseRegistry golden_runner_declared_cases_v1;
+}
+
+namespace runner {
+
 CaseRegistry& declared_case_registry() {
-  static CaseRegistry registry;
-  return registry;
+  static CaseRegistry* const registry = [] {
+    void* first = first_process_definition("golden_runner_declared_cases_v1");
+    return first != nullptr ? static_cast<CaseRegistry*>(first) : &golden_runner_declared_cases_v1;
+  }();
+  return *registry;
 }
 
 std::variant<std::vector<const CaseDescriptor*>, RepeatedNames> sorted_case_table(std::vector<DeclaredRow> rows) {

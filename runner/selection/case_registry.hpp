@@ -28,8 +28,10 @@ class CaseRegistry {
   std::vector<DeclaredRow> rows_;
 };
 
-// The registry of the declared cases: created on first use, so a case
-// registered from any translation unit's static initialisation finds it.
+// The registry of the declared cases: one per process, however many copies
+// of the library the process holds (see case_registry.cpp), and ready before
+// any static initialisation, so a case registered from any translation unit
+// or shared library finds it.
 CaseRegistry& declared_case_registry();
 
 // Why declared rows cannot form a case table: names that are declared more

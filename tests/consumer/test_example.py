@@ -1,30 +1,41 @@
 #!/usr/bin/env python3
 """Black-box tests of the worked example (examples/consumer) built against the
 runner: what a consumer's include root holds, the cases CTest discovered
-against the executable's own listing, a failing case failing its CTest test
-alone, the exact position and message of a failed check, captured output,
-and the JUnit report against the schema CI servers use."""
+against the executable's own listing (those of a case library and of a
+shared library among them), a failing case failing its CTest test alone, the
+exact position and message of a failed check, captured output, the JUnit
+report against the schema CI servers use, the one error below C++20, and
+for the installed package its pkg-config files."""
 
 import argparse
 import json
 import os
 import re
+import shlex
+import shutil
 import subprocess
+import tempfile
 import sys
 import unittest
 from pathlib import Path
 
 ARGS = None
-# The cases of both source files, in the order a table keeps (by name); the
-# rows of the table case "adds" are cases of their own.
-NAMES = ["adds::negative", "adds::small", "adds_small_numbers", "divides_by_zero", "fails_when_asked",
+# The cases of the three source files, in the order a table keeps (by name);
+# the rows of the table case "adds" are cases of their own.
+NAMES = ["adds::negative", "adds::small", "adds_small_numbers", "counts_in_a_shared_library", "divides_by_zero",
+         "fails_when_asked",
          "greets_the_world", "joins_words"]
 IGNORED = ["divides_by_zero"]
+# The public face, and nothing internal: a header that moves in or out of it
+# must change this list on purpose.
+PUBLIC_HEADERS = ["runner/bencher.hpp", "runner/case_descriptor.hpp", "runner/case_failure.hpp", "runner/declare.hpp",
+                  "runner/entry.hpp", "runner/source_position.hpp", "runner/version.hpp"]
 
 
 def clean_env(**extra):
     env = {k: v for k, v in os.environ.items()
-           if not k.startswith("TEST_") and k not in ("EXAMPLE_FAIL", "UNSTABLE_BOOTSTRAP", "BACKTRACE")}
+           if not k.startswith("TEST_") and k not in ("EXAMPLE_FAIL", "EXAMPLE_FAIL_SHARED", "UNSTABLE_BOOTSTRAP",
+                                                      "BACKTRACE")}
     env.update(extra)
     return env
 
@@ -80,15 +91,20 @@ class Rediscovery(unittest.TestCase):
 
 class IncludeRoot(unittest.TestCase):
     def test_holds_the_public_headers_and_nothing_else(self):
-        # The public face, and nothing internal: a header that moves in or
-        # out of it must change this list on purpose.
-        public = ["runner/bencher.hpp", "runner/case_descriptor.hpp", "runner/case_failure.hpp",
-                  "runner/checks.hpp", "runner/declare.hpp", "runner/entry.hpp", "runner/source_position.hpp",
-                  "runner/table_case.hpp"]
         found = sorted(str(p.relative_to(ARGS.include_root))
                        for p in ARGS.include_root.rglob("*") if not p.is_dir())
-        self.assertEqual(found, public)
+        self.assertEqual(found, PUBLIC_HEADERS)
 
+
+class LanguageVersion(unittest.TestCase):
+    def test_below_cxx20_a_public_header_gives_one_error_saying_so(self):
+        compiled = subprocess.run(["g++", "-std=c++17", "-fsyntax-only", "-I", str(ARGS.include_root), "-x", "c++",
+                                   "-"], input="".join(f'#include "{header}"\n' for header in PUBLIC_HEADERS),
+                                  capture_output=True, text=True, timeout=120)
+        self.assertNotEqual(compiled.returncode, 0)
+        errors = [line for line in compiled.stderr.splitlines() if ": error: " in line]
+        self.assertEqual(len(errors), 1, compiled.stderr)
+        self.assertIn("the runner needs C++20 or later", errors[0])
 
 
 class PackageFiles(unittest.TestCase):
@@ -97,8 +113,28 @@ class PackageFiles(unittest.TestCase):
     def test_package_holds_config_version_targets_and_discovery(self):
         files = {p.name for p in ARGS.package_dir.iterdir()}
         for name in ("runnerConfig.cmake", "runnerConfigVersion.cmake", "runnerTargets.cmake",
-                     "RunnerDiscoverCases.cmake", "RunnerDiscoverCasesList.cmake"):
+                     "RunnerDiscoverCases.cmake", "RunnerDiscoverCasesList.cmake", "RunnerDiscoverCasesInclude.cmake"):
             self.assertIn(name, files)
+
+    def test_pkg_config_builds_the_example_from_a_moved_prefix(self):
+        with tempfile.TemporaryDirectory() as scratch:
+            moved = Path(scratch) / "moved prefix"
+            shutil.copytree(ARGS.package_dir.parents[2], moved, symlinks=True)
+            env = {**os.environ, "PKG_CONFIG_PATH": str(moved / ARGS.package_dir.parent.parent.name / "pkgconfig")}
+            flags = subprocess.run(["pkg-config", "--cflags", "--libs", "runner-main"], capture_output=True, text=True,
+                                   env=env, timeout=60)
+            self.assertEqual(flags.returncode, 0, flags.stderr)
+            arguments = shlex.split(flags.stdout)
+            self.assertIn(f"-I{moved}/lib/pkgconfig/../../include", arguments)
+            program = Path(scratch) / "cases"
+            built = subprocess.run(["g++", "-o", str(program), str(ARGS.example / "number_cases.cpp"),
+                                    str(ARGS.example / "text_cases.cpp"), *arguments],
+                                   capture_output=True, text=True, timeout=600)
+            self.assertEqual(built.returncode, 0, built.stderr)
+            listed = subprocess.run([str(program), "--list", "--format", "terse"], capture_output=True, text=True,
+                                    timeout=60)
+            self.assertEqual(listed.stdout.splitlines(), [f"{name}: test" for name in NAMES
+                                                          if name != "counts_in_a_shared_library"])
 
 
 class SubdirectoryTargets(unittest.TestCase):
@@ -111,7 +147,7 @@ class SubdirectoryTargets(unittest.TestCase):
         # <LANG>_<KIND>_LINKER__<target>_<build type>.
         built = sorted(set(re.findall(r"_LINKER__(\w+?)_(?:Debug|Release|RelWithDebInfo|MinSizeRel)?$", targets,
                                       re.MULTILINE)))
-        self.assertEqual(built, ["example_cases", "runner", "runner_main"])
+        self.assertEqual(built, ["example_cases", "golden_runner", "golden_runner_main", "shared_cases"])
 
 
 class Discovery(unittest.TestCase):
@@ -140,20 +176,20 @@ class CTestRun(unittest.TestCase):
     def test_every_case_passes_and_the_ignored_one_does_not_run(self):
         result = ctest()
         self.assertEqual(result.returncode, 0, result.stdout)
-        self.assertIn("100% tests passed, 0 tests failed out of 6", result.stdout)
+        self.assertIn("100% tests passed, 0 tests failed out of 7", result.stdout)
         self.assertRegex(result.stdout, r"The following tests did not run:\n\s+\d+ - divides_by_zero \(Disabled\)\n")
 
     def test_a_failing_case_fails_its_test_alone(self):
         result = ctest(EXAMPLE_FAIL="1")
         self.assertNotEqual(result.returncode, 0)
-        self.assertIn("83% tests passed, 1 tests failed out of 6", result.stdout)
+        self.assertIn("86% tests passed, 1 tests failed out of 7", result.stdout)
         self.assertEqual(self.failed_tests(), ["fails_when_asked"])
 
     def test_one_case_by_name(self):
         result = ctest("-R", "^greets_the_world$", "-V")
         self.assertEqual(result.returncode, 0, result.stdout)
         self.assertIn("100% tests passed, 0 tests failed out of 1", result.stdout)
-        self.assertIn("test result: ok. 1 passed; 0 failed; 0 ignored; 0 measured; 6 filtered out;", result.stdout)
+        self.assertIn("test result: ok. 1 passed; 0 failed; 0 ignored; 0 measured; 7 filtered out;", result.stdout)
 
 
 class DeclaredCases(unittest.TestCase):
@@ -169,6 +205,13 @@ class DeclaredCases(unittest.TestCase):
         self.assert_failure_report(result.stdout, "fails_when_asked",
                                    position_of("number_cases.cpp", 'runner::check(std::getenv("EXAMPLE_FAIL")'),
                                    "EXAMPLE_FAIL asks this case to fail")
+
+    def test_a_case_of_a_shared_library_fails_with_its_own_position(self):
+        result = example("--exact", "--", "counts_in_a_shared_library", EXAMPLE_FAIL_SHARED="1")
+        self.assertEqual(result.returncode, 101, result.stderr)
+        self.assert_failure_report(result.stdout, "counts_in_a_shared_library",
+                                   position_of("shared_cases.cpp", 'runner::check(std::getenv("EXAMPLE_FAIL_SHARED")'),
+                                   "EXAMPLE_FAIL_SHARED asks this case to fail")
 
     def test_ignored_case_is_skipped_with_its_reason_and_fails_where_it_calls_fail_when_run(self):
         skipped = example("--exact", "--", "divides_by_zero")
