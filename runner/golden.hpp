@@ -155,7 +155,7 @@ struct Verdict {
   };
   Kind kind = Kind::Agrees;
   std::filesystem::path file;
-  std::string expected;  // the golden file's bytes (normalised), when read
+  std::string expected;  // the golden file's bytes, when read
   std::string actual;    // the value, normalised
   int error = 0;         // errno, for Unreadable and RecordFailed
   std::string mode_error = {};
@@ -169,8 +169,9 @@ struct Verdict {
 // Which parts of an Outcome check_outcome compares.
 enum Streams : unsigned { kExitCode = 1, kStdout = 2, kStderr = 4, kAllStreams = 7 };
 
-// A folder of golden files, and the normalisers applied to every value and
-// golden file before they are compared or recorded (none unless added).
+// A folder of golden files, and the normalisers applied to every value
+// before it is compared or recorded (none unless added); a golden file holds
+// a value as normalised when it was recorded.
 class Store {
  public:
   // A store over `folder` in the mode of record_mode().
@@ -198,7 +199,8 @@ class Store {
 
   // Checks `value` against the golden file `name`, read now. In record mode
   // a file that agrees is left alone and any other gets the value. `agrees`
-  // decides agreement (default: the same bytes after normalising both).
+  // decides agreement of the golden bytes and the normalised value (default:
+  // the same bytes).
   Verdict compare(std::string_view name, std::string_view value,
                   const std::function<bool(std::string_view golden, std::string_view value)>& agrees = {}) const;
 

@@ -6,6 +6,7 @@
 #include "runner/case_failure.hpp"
 #include "runner/declare.hpp"
 #include "runner/entry.hpp"
+#include "runner/golden.hpp"
 #include "runner/source_position.hpp"
 
 // An entry for a table of one's own, through the public face only.

@@ -52,7 +52,9 @@ Verdict Store::compare(std::string_view name, std::string_view value,
   verdict.actual = normalised(value);
   // Read after the value is known, never before.
   FileRead golden = read_file(verdict.file);
-  if (golden.error == 0) verdict.expected = normalised(golden.bytes);
+  // The golden file holds a normalised value already (record mode writes
+  // one): only the new value is normalised.
+  if (golden.error == 0) verdict.expected = std::move(golden.bytes);
   const bool same = golden.error == 0 &&
                     (agrees ? agrees(verdict.expected, verdict.actual) : verdict.expected == verdict.actual);
   if (mode_.recorder != nullptr) {

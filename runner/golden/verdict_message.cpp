@@ -1,20 +1,12 @@
+#include <cerrno>
+
 #include "runner/golden.hpp"
+#include "runner/diagnostics/text_diff.hpp"
 #include "runner/golden/command_text.hpp"
 #include "runner/support/os_error.hpp"
 #include "runner/support/utf8.hpp"
 
 namespace runner::golden {
-
-namespace {
-
-// The difference between the golden file's bytes and the value.
-std::string show_difference(std::string_view expected, std::string_view actual) {
-  (void)expected;
-  (void)actual;
-  return {};
-}
-
-}  // namespace
 
 std::string Verdict::message() const {
   const std::string golden = "golden file " + decode_utf8_lossy(file.native());
@@ -24,7 +16,7 @@ std::string Verdict::message() const {
     case Kind::Recorded:
       return {};
     case Kind::Differs:
-      return golden + " differs from the value\n" + show_difference(expected, actual) + accept;
+      return golden + " differs from the value (- golden file, + value)\n" + difference(expected, actual) + accept;
     case Kind::Unreadable:
       if (error == ENOENT) return golden + " is missing\n" + accept;
       return golden + " cannot be read: " + describe_os_error(error);

@@ -81,7 +81,7 @@ class IncludeRoot(unittest.TestCase):
         # The public face, and nothing internal: a header that moves in or
         # out of it must change this list on purpose.
         public = ["runner/bencher.hpp", "runner/case_descriptor.hpp", "runner/case_failure.hpp",
-                  "runner/declare.hpp", "runner/entry.hpp", "runner/source_position.hpp"]
+                  "runner/declare.hpp", "runner/entry.hpp", "runner/golden.hpp", "runner/source_position.hpp"]
         found = sorted(str(p.relative_to(ARGS.include_root))
                        for p in ARGS.include_root.rglob("*") if not p.is_dir())
         self.assertEqual(found, public)
