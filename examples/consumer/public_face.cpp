@@ -7,6 +7,7 @@
 #include "runner/checks.hpp"
 #include "runner/declare.hpp"
 #include "runner/entry.hpp"
+#include "runner/golden.hpp"
 #include "runner/source_position.hpp"
 #include "runner/table_case.hpp"
 #include "runner/version.hpp"

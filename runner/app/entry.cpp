@@ -13,6 +13,7 @@
 #include "runner/process/cleanup_registry.hpp"
 #include "runner/process/exit_watch.hpp"
 #include "runner/process/fatal_error.hpp"
+#include "runner/process/run_end.hpp"
 #include "runner/process/termination_watch.hpp"
 #include "runner/process/interrupt_watch.hpp"
 #include "runner/support/os_error.hpp"
@@ -81,6 +82,7 @@ int run(RunOptions options, CaseTable table) {
       write_error_line(std::string("io error when running tests: ") + error->what());
     } else {
       status = std::get<bool>(result.end) ? 0 : kFailureStatus;
+      run_end_actions(RunEnd{result.selected_every_case, status == 0 && !result.abandoned_cases});
     }
   }
   // Every way out of a run cleans up: what abandoned cases started and

@@ -170,6 +170,7 @@ std::variant<bool, IoError, Fatal> run_to_end(const RunPlan& plan, CaseTable tab
   keep_queue_if_abandoned();
 
   summary.exec_time = Clock::now() - started;
+  result.selected_every_case = summary.filtered_out == 0 && summary.ignored == 0;
   return formatter.on_run_finish(summary);
 }
 

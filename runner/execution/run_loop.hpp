@@ -15,11 +15,13 @@ namespace runner {
 // What a run came to: the success flag of on_run_finish, or the output error
 // (the log file could not be created, a report or log write failed) or the
 // fatal failure that ended it first; and whether it left case threads running
-// (fail-fast, an output error or a refused thread abandoned them), in which case the process
-// must end without waiting for them.
+// (fail-fast, an output error or a refused thread abandoned them), in which
+// case the process must end without waiting for them; and whether it selected
+// every case of the table (no filter, no case skipped as ignored).
 struct RunResult {
   std::variant<bool, IoError, Fatal> end = false;
   bool abandoned_cases = false;
+  bool selected_every_case = false;
 };
 
 // Runs the selected cases of `table` as `plan` says, at most `plan.workers`

@@ -1,5 +1,6 @@
 #include "tests/golden_kivo/golden_checks.hpp"
 
+#include "runner/golden.hpp"
 #include "runner/support/os_error.hpp"
 #include "runner/support/utf8.hpp"
 #include "tests/golden_kivo/exit_code_text.hpp"
@@ -36,12 +37,17 @@ std::filesystem::path golden_file(const std::filesystem::path& dir, std::string_
   fail_on("read", path, reason, where);
 }
 
-// Record mode: a golden file that already `agrees` with the tool is left as
-// it is; any other gets `bytes`. A failed write ends the case at `where`.
-void record(const GoldenRecorder& recorder, const std::filesystem::path& path, bool agrees, std::string_view bytes,
-            runner::SourcePosition where) {
-  if (agrees) return;
-  if (int error = recorder.record(path, bytes)) fail_on("write", path, runner::describe_os_error(error), where);
+// The store of the context's golden folder, in the context's mode.
+runner::golden::Store store_of(const CaseContext& context) {
+  return runner::golden::Store(context.golden_dir, {context.recorder, context.golden_mode_error});
+}
+
+// Ends the case at `where` for a verdict the store could not come to: the
+// mode is not valid, or record mode could not write the golden file.
+void fail_unless_settled(const runner::golden::Verdict& verdict, runner::SourcePosition where) {
+  using Kind = runner::golden::Verdict::Kind;
+  if (verdict.kind == Kind::ModeError) fail(verdict.mode_error, where);
+  if (verdict.kind == Kind::RecordFailed) fail_on("write", verdict.file, runner::describe_os_error(verdict.error), where);
 }
 
 }  // namespace
@@ -65,35 +71,38 @@ std::string read_golden_stdout(std::string_view short_name, const std::filesyste
 
 void check_exit_code(std::string_view short_name, const ToolOutcome& outcome, runner::SourcePosition where,
                      const CaseContext& context) {
-  if (!context.golden_mode_error.empty()) fail(context.golden_mode_error, where);
-  if (context.recorder != nullptr) {
-    const std::filesystem::path path = golden_file(context.golden_dir, short_name, ".exitcode");
-    const FileRead file = read_file(path);
-    const bool agrees = file.error == 0 && runner::is_valid_utf8(file.bytes) &&
-                        parse_int32(trim_white_space(file.bytes)).value == outcome.exit_code;
-    record(*context.recorder, path, agrees, std::to_string(outcome.exit_code) + "\n", where);
-    return;
-  }
-  const std::int32_t expected = read_golden_exit_code(short_name, context.golden_dir);
-  if (outcome.exit_code == expected) return;
+  using Kind = runner::golden::Verdict::Kind;
+  // In record mode a golden file that holds the same number (white space
+  // and a sign aside) is left as it is; any other gets the decimal and a
+  // line feed.
+  const auto same_number = [&](std::string_view golden, std::string_view) {
+    return runner::is_valid_utf8(golden) && parse_int32(trim_white_space(golden)).value == outcome.exit_code;
+  };
+  std::string name(short_name);
+  name += ".exitcode";
+  const runner::golden::Verdict verdict =
+      store_of(context).compare(name, std::to_string(outcome.exit_code) + "\n", same_number);
+  fail_unless_settled(verdict, where);
+  if (verdict.kind == Kind::Unreadable) fail_read(verdict.file, runner::describe_os_error(verdict.error), kReadExitCode);
+  if (verdict.passed()) return;
+  if (!runner::is_valid_utf8(verdict.expected)) fail_read(verdict.file, "stream did not contain valid UTF-8", kReadExitCode);
+  ParsedInt parsed = parse_int32(trim_white_space(verdict.expected));
+  if (!parsed.value) fail(unexpected_error_message(describe_int_error(parsed.error)), kParseExitCode);
   std::string text = "exit code mismatch for ";
   text += short_name;
-  fail(equality_message(std::to_string(outcome.exit_code), std::to_string(expected), text), where);
+  fail(equality_message(std::to_string(outcome.exit_code), std::to_string(*parsed.value), text), where);
 }
 
 void check_stdout(std::string_view short_name, const ToolOutcome& outcome, runner::SourcePosition where,
                   const CaseContext& context) {
-  if (!context.golden_mode_error.empty()) fail(context.golden_mode_error, where);
-  if (context.recorder != nullptr) {
-    const std::filesystem::path path = golden_file(context.golden_dir, short_name, ".stdout");
-    const FileRead file = read_file(path);
-    record(*context.recorder, path, file.error == 0 && file.bytes == outcome.stdout_bytes, outcome.stdout_bytes,
-           where);
-    return;
-  }
-  const std::string expected = read_golden_stdout(short_name, context.golden_dir);
-  if (outcome.stdout_bytes == expected) return;
-  fail(equality_message(byte_list(outcome.stdout_bytes), byte_list(expected)), where);
+  using Kind = runner::golden::Verdict::Kind;
+  std::string name(short_name);
+  name += ".stdout";
+  const runner::golden::Verdict verdict = store_of(context).compare(name, outcome.stdout_bytes);
+  fail_unless_settled(verdict, where);
+  if (verdict.kind == Kind::Unreadable) fail_read(verdict.file, runner::describe_os_error(verdict.error), kReadStdout);
+  if (verdict.passed()) return;
+  fail(equality_message(byte_list(verdict.actual), byte_list(verdict.expected)), where);
 }
 
 void check_stderr_contains(std::string_view short_name, const ToolOutcome& outcome, std::string_view marker,

@@ -4,38 +4,27 @@
 #include <string>
 #include <string_view>
 
+#include "runner/golden.hpp"
 #include "runner/process/cleanup_registry.hpp"
 #include "tests/golden_kivo/case_context.hpp"
 
 namespace golden {
 
-// Owns one private home directory for a case and removes it, with all it
-// holds, when destroyed; while the case keeps process groups of its tools
-// (runner::CaseScope), the removal waits until the case ends, after them. A
-// home made by sandbox_home is also in the process's clean-up registry, so
-// that it is removed when the process ends before the case does; one whose
-// removal fails stays there for the final clean-up, which warns on standard
-// error if it fails again. A failed removal of a home never registered is
-// told at once. Move-only.
+// Owns one private home directory for a case: a sandbox of the golden
+// library, so it is removed, with all it holds, when destroyed (after the
+// process groups of the case's tools, while the case keeps them), and by the
+// process's clean-up when the process ends before the case does. Move-only.
 class SandboxHome {
  public:
-  explicit SandboxHome(std::filesystem::path path, runner::CleanupRegistration registration = {})
-      : path_(std::move(path)), registration_(std::move(registration)) {}
-  ~SandboxHome();
-  SandboxHome(SandboxHome&& other) noexcept;
-  SandboxHome& operator=(SandboxHome&& other) noexcept;
-  SandboxHome(const SandboxHome&) = delete;
-  SandboxHome& operator=(const SandboxHome&) = delete;
+  // Owns the directory `path`, with its entry in a clean-up registry if any.
+  explicit SandboxHome(std::filesystem::path path, runner::CleanupRegistration registration = {});
+  explicit SandboxHome(runner::golden::Sandbox sandbox) : sandbox_(std::move(sandbox)) {}
 
   // The home's absolute path; empty once moved from.
-  const std::filesystem::path& path() const { return path_; }
+  const std::filesystem::path& path() const { return sandbox_.path(); }
 
  private:
-  void release() noexcept;
-  void remove_now() noexcept;
-
-  std::filesystem::path path_;
-  runner::CleanupRegistration registration_;
+  runner::golden::Sandbox sandbox_;
 };
 
 // Removes the home at `path` with everything in it; when that fails, writes

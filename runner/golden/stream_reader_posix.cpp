@@ -2,9 +2,9 @@
 
 #include <cerrno>
 
-#include "tests/golden_kivo/stream_reader.hpp"
+#include "runner/golden/stream_reader.hpp"
 
-namespace golden {
+namespace runner::golden {
 
 namespace {
 
@@ -43,4 +43,4 @@ bool read_stream(int fd, std::string& into, AppendChunk append) noexcept {
   }
 }
 
-}  // namespace golden
+}  // namespace runner::golden

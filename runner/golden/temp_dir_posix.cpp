@@ -13,9 +13,9 @@
 #include <thread>
 #include <vector>
 
-#include "tests/golden_kivo/temp_dir.hpp"
+#include "runner/golden/temp_dir.hpp"
 
-namespace golden {
+namespace runner::golden {
 
 namespace {
 
@@ -274,4 +274,4 @@ int remove_tree(const std::filesystem::path& path) noexcept {
   }
 }
 
-}  // namespace golden
+}  // namespace runner::golden

@@ -5,6 +5,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <new>
 #include <string_view>
 #include <system_error>
@@ -14,12 +18,12 @@
 #include "runner/process/cleanup_registry.hpp"
 #include "runner/process/interrupt_watch.hpp"
 #include "runner/process/process_groups.hpp"
-#include "tests/golden_kivo/process.hpp"
-#include "tests/golden_kivo/stream_reader.hpp"
+#include "runner/golden.hpp"
+#include "runner/golden/stream_reader.hpp"
 
 extern char** environ;
 
-namespace golden {
+namespace runner::golden {
 
 namespace {
 
@@ -61,16 +65,20 @@ int open_pipe(Pipe& pipe) {
   return lift_above_standard(pipe.write_end);
 }
 
-bool overridden(std::string_view entry, const ToolCommand& spec) {
+bool overridden(std::string_view entry, const Command& spec) {
   std::string_view name = entry.substr(0, entry.find('='));
   for (const auto& [override_name, value] : spec.environment) {
     if (name == override_name) return true;
   }
+  for (const std::string& removed : spec.unset_environment) {
+    if (name == removed) return true;
+  }
   return false;
 }
 
-// This process's environment with the requested entries added or replaced.
-std::vector<std::string> child_environment(const ToolCommand& spec) {
+// This process's environment with the requested entries added, replaced or
+// removed.
+std::vector<std::string> child_environment(const Command& spec) {
   std::vector<std::string> entries;
   for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
     if (!overridden(*entry, spec)) entries.emplace_back(*entry);
@@ -98,7 +106,7 @@ void drain(int fd, std::string* into) {
 
 // Starts the child on the child ends of the three pipes. Returns 0 or the
 // error that kept it from starting.
-int spawn(const ToolCommand& spec, const Pipe& in, const Pipe& out, const Pipe& err, pid_t* pid) {
+int spawn(const Command& spec, const Pipe& in, const Pipe& out, const Pipe& err, pid_t* pid) {
   std::vector<std::string> argument_texts;
   argument_texts.push_back(spec.program);
   argument_texts.insert(argument_texts.end(), spec.arguments.begin(), spec.arguments.end());
@@ -123,6 +131,9 @@ int spawn(const ToolCommand& spec, const Pipe& in, const Pipe& out, const Pipe& 
   int error = ::posix_spawn_file_actions_adddup2(&actions, in.read_end, STDIN_FILENO);
   if (error == 0) error = ::posix_spawn_file_actions_adddup2(&actions, out.write_end, STDOUT_FILENO);
   if (error == 0) error = ::posix_spawn_file_actions_adddup2(&actions, err.write_end, STDERR_FILENO);
+  if (error == 0 && !spec.working_dir.empty()) {
+    error = ::posix_spawn_file_actions_addchdir_np(&actions, spec.working_dir.c_str());
+  }
   if (error == 0) error = ::posix_spawnattr_setsigmask(&attributes, &empty_mask);
   if (error == 0) error = ::posix_spawnattr_setsigdefault(&attributes, &default_signals);
   // A process group of its own lets a clean-up end the tool together with
@@ -147,7 +158,7 @@ int spawn(const ToolCommand& spec, const Pipe& in, const Pipe& out, const Pipe& 
 // Starts the child as `spawn` does and registers its process group with the
 // process's clean-up, both under one hold, so that a clean-up of the whole
 // process never misses a tool that runs.
-int spawn_registered(const ToolCommand& spec, const Pipe& in, const Pipe& out, const Pipe& err, pid_t* pid,
+int spawn_registered(const Command& spec, const Pipe& in, const Pipe& out, const Pipe& err, pid_t* pid,
                      runner::CleanupRegistration* registration) {
   runner::CleanupRegistry& registry = runner::process_cleanup();
   runner::CleanupRegistry::Hold hold(registry);
@@ -165,13 +176,14 @@ int spawn_registered(const ToolCommand& spec, const Pipe& in, const Pipe& out, c
 // (-1 after a signal), or the wait's errno. The ending signals are held back
 // during the wait, as during the reads: a tool that runs until the clean-up
 // ends it would otherwise keep an interrupt's handler waiting for ever.
-int wait_for_end(pid_t pid, std::int32_t* exit_code) {
+int wait_for_end(pid_t pid, std::int32_t* exit_code, int* signal) {
   const runner::EndingSignalsHeldBack held_back;
   siginfo_t ended{};
   while (::waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOWAIT) != 0) {
     if (errno != EINTR) return errno;
   }
   *exit_code = ended.si_code == CLD_EXITED ? static_cast<std::int32_t>(ended.si_status) : -1;
+  *signal = ended.si_code == CLD_EXITED ? 0 : ended.si_status;
   return 0;
 }
 
@@ -193,9 +205,85 @@ void settle(pid_t pid, runner::CleanupRegistration& registration) {
   registration.retire_process_group([pid] { runner::reap_child(pid); });
 }
 
+// Writes `input` to the child's standard input on a thread of its own, so
+// that a child that writes much before it reads never waits on this process,
+// then closes it. A child that stops reading early is no error: the
+// SIGPIPE that writing then raises is held back on this thread and taken.
+void feed(int fd, const std::string* input) {
+  const runner::EndingSignalsHeldBack held_back;
+  sigset_t pipe_signal;
+  sigemptyset(&pipe_signal);
+  sigaddset(&pipe_signal, SIGPIPE);
+  sigset_t previous;
+  ::pthread_sigmask(SIG_BLOCK, &pipe_signal, &previous);
+  std::size_t done = 0;
+  while (done < input->size()) {
+    const ssize_t n = ::write(fd, input->data() + done, input->size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (errno == EPIPE) {
+        const timespec now{0, 0};
+        while (::sigtimedwait(&pipe_signal, nullptr, &now) < 0 && errno == EINTR) {
+        }
+      }
+      break;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+}
+
+// Ends the process group of `leader` when it has not ended within `limit`:
+// SIGTERM, then SIGKILL after a grace. Lives on a thread of its own while
+// the caller waits for the leader and its output; `stop` ends the watch.
+class TimeLimit {
+ public:
+  TimeLimit(pid_t leader, std::chrono::milliseconds limit) : leader_(leader), limit_(limit) {
+    thread_ = std::thread([this] { watch(); });
+  }
+  ~TimeLimit() { stop(); }
+  TimeLimit(const TimeLimit&) = delete;
+  TimeLimit& operator=(const TimeLimit&) = delete;
+
+  // Ends the watch, waiting for the group's ending when the limit has
+  // passed; returns whether it passed.
+  bool stop() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      ended_ = true;
+    }
+    changed_.notify_all();
+    if (thread_.joinable()) thread_.join();
+    return timed_out_;
+  }
+
+ private:
+  static constexpr std::chrono::milliseconds kGrace{1000};
+
+  void watch() {
+    const runner::EndingSignalsHeldBack held_back;
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (changed_.wait_for(lock, limit_, [this] { return ended_; })) return;
+    timed_out_ = true;
+    lock.unlock();
+    // The leader is not reaped before this thread ends, so the group's
+    // number is still its own.
+    runner::end_process_groups({leader_}, kGrace);
+  }
+
+  pid_t leader_;
+  std::chrono::milliseconds limit_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool ended_ = false;
+  bool timed_out_ = false;
+  std::thread thread_;
+};
+
 }  // namespace
 
-RunResult run(const ToolCommand& spec) {
+RunResult run(const Command& spec) {
   RunResult result;
   Pipe in, out, err;
   int error = open_pipe(in);
@@ -217,9 +305,16 @@ RunResult run(const ToolCommand& spec) {
 
   std::thread stdout_reader;
   std::thread stderr_reader;
+  std::thread input_writer;
+  std::unique_ptr<TimeLimit> time_limit;
   try {
     stdout_reader = std::thread(drain, out.read_end, &result.output.stdout_bytes);
     stderr_reader = std::thread(drain, err.read_end, &result.output.stderr_bytes);
+    if (!spec.input.empty()) {
+      input_writer = std::thread(feed, in.write_end, &spec.input);
+      in.write_end = -1;  // the writer closes it
+    }
+    if (spec.time_limit.count() > 0) time_limit = std::make_unique<TimeLimit>(pid, spec.time_limit);
   } catch (const std::system_error& refused) {
     // Without both readers the child could block on a full pipe: close our
     // read ends so it sees a broken pipe, and reap it.
@@ -230,27 +325,35 @@ RunResult run(const ToolCommand& spec) {
   close_fd(in.write_end);
   if (error != 0) {
     if (!stdout_reader.joinable()) close_fd(out.read_end);
-    close_fd(err.read_end);
+    if (!stderr_reader.joinable()) close_fd(err.read_end);
   }
   std::int32_t exit_code = -1;
-  const int wait_error = wait_for_end(pid, &exit_code);
+  int signal = 0;
+  const int wait_error = wait_for_end(pid, &exit_code, &signal);
+  // The limit covers the reading too: a process the program left holding
+  // its output open is ended with the group when the limit passes.
+  if (stdout_reader.joinable()) stdout_reader.join();
+  if (stderr_reader.joinable()) stderr_reader.join();
+  if (input_writer.joinable()) input_writer.join();
+  // Past the limit the whole group is ended before the leader may be reaped.
+  if (time_limit) result.timed_out = time_limit->stop();
   if (wait_error == 0) {
     settle(pid, registration);
   } else {
     registration.retire();
   }
-  if (stdout_reader.joinable()) stdout_reader.join();
-  if (stderr_reader.joinable()) stderr_reader.join();
   close_fd(out.read_end);
   close_fd(err.read_end);
   if (error == 0) error = wait_error;
   if (error != 0) {
     result.error = error;
-    result.output = ToolOutcome{};
+    result.output = Outcome{};
+    result.timed_out = false;
     return result;
   }
   result.output.exit_code = exit_code;
+  result.output.signal = signal;
   return result;
 }
 
-}  // namespace golden
+}  // namespace runner::golden

@@ -4,9 +4,9 @@
 
 #include <cerrno>
 
-#include "tests/golden_kivo/file_system.hpp"
+#include "runner/golden/file_system.hpp"
 
-namespace golden {
+namespace runner::golden {
 
 namespace {
 
@@ -78,4 +78,4 @@ bool entry_exists(const std::filesystem::path& path) {
   return ::stat(path.c_str(), &info) == 0;
 }
 
-}  // namespace golden
+}  // namespace runner::golden

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <string_view>
 
-namespace golden {
+namespace runner::golden {
 
 // Makes the file at `path` hold exactly `bytes` in one step: the bytes go to
 // a new file in the same folder, which is then renamed over the old one, so
@@ -14,4 +14,4 @@ namespace golden {
 // is untouched and no new file is left behind.
 int replace_file(const std::filesystem::path& path, std::string_view bytes);
 
-}  // namespace golden
+}  // namespace runner::golden

@@ -6,15 +6,15 @@
 #include <random>
 #include <string>
 
-#include "tests/golden_kivo/replace_file.hpp"
+#include "runner/golden/replace_file.hpp"
 
-namespace golden {
+namespace runner::golden {
 
 namespace {
 
 // As many links as the system follows in one path before it gives up.
 constexpr int kMostLinks = 40;
-constexpr int kNameAttempts = 100;
+constexpr int kTemporaryNameAttempts = 100;
 
 // The file that `path` names once every symbolic link at its end is
 // followed; sets `error` (ELOOP, or the errno of a failed step) on failure.
@@ -76,7 +76,7 @@ int replace_file(const std::filesystem::path& path, std::string_view bytes) {
 
   std::filesystem::path temporary;
   int fd = -1;
-  for (int attempt = 0; fd < 0 && attempt < kNameAttempts; ++attempt) {
+  for (int attempt = 0; fd < 0 && attempt < kTemporaryNameAttempts; ++attempt) {
     temporary = target.parent_path() / temporary_name(target);
     fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0 && errno != EEXIST) return errno;
@@ -90,4 +90,4 @@ int replace_file(const std::filesystem::path& path, std::string_view bytes) {
   return error;
 }
 
-}  // namespace golden
+}  // namespace runner::golden

@@ -1,0 +1,68 @@
+#include "runner/golden/command_text.hpp"
+
+#include "runner/golden.hpp"
+#include "runner/support/os_error.hpp"
+#include "runner/support/utf8.hpp"
+
+namespace runner::golden {
+
+namespace {
+
+bool plain_shell_character(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+         std::string_view("@%+=:,./_-").find(c) != std::string_view::npos;
+}
+
+// "2 s" for whole seconds, else "1500 ms".
+std::string limit_text(std::chrono::milliseconds limit) {
+  if (limit.count() % 1000 == 0) return std::to_string(limit.count() / 1000) + " s";
+  return std::to_string(limit.count()) + " ms";
+}
+
+}  // namespace
+
+std::string shell_quoted(std::string_view word) {
+  bool plain = !word.empty();
+  for (char c : word) plain = plain && plain_shell_character(c);
+  if (plain) return std::string(word);
+  std::string quoted = "'";
+  for (char c : word) {
+    if (c == '\'') {
+      quoted += "'\\''";
+    } else {
+      quoted += c;
+    }
+  }
+  quoted += '\'';
+  return quoted;
+}
+
+std::string shell_line(const std::vector<std::string>& words) {
+  std::string line;
+  for (const std::string& word : words) {
+    if (!line.empty()) line += ' ';
+    line += shell_quoted(word);
+  }
+  return line;
+}
+
+std::string accept_command() { return "GOLDEN_RECORD=1 " + shell_line(own_command_line()); }
+
+std::string shell_words(const Command& command) {
+  std::vector<std::string> words{command.program};
+  words.insert(words.end(), command.arguments.begin(), command.arguments.end());
+  return decode_utf8_lossy(shell_line(words));
+}
+
+Outcome run_or_fail(const Command& command, CallSite where) {
+  RunResult result = run(command);
+  if (result.error != 0) fail("could not run " + shell_words(command) + ": " + describe_os_error(result.error), where);
+  if (result.timed_out) {
+    fail(shell_words(command) + " did not end within its time limit of " + limit_text(command.time_limit) +
+             "; its process group was ended",
+         where);
+  }
+  return std::move(result.output);
+}
+
+}  // namespace runner::golden

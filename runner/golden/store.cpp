@@ -1,0 +1,92 @@
+#include "runner/golden.hpp"
+#include "runner/golden/file_system.hpp"
+#include "runner/golden/normalisers.hpp"
+#include "runner/golden/recorder.hpp"
+#include "runner/golden/temp_dir.hpp"
+#include "runner/support/environment.hpp"
+
+namespace runner::golden {
+
+Store::Store(std::filesystem::path folder) : Store(std::move(folder), record_mode()) {}
+
+Store::Store(std::filesystem::path folder, RecordMode mode) : folder_(std::move(folder)), mode_(std::move(mode)) {}
+
+Store& Store::normalise(Normaliser normaliser) {
+  normalisers_.push_back(std::move(normaliser));
+  return *this;
+}
+
+Store& Store::replace(std::string literal, std::string replacement) {
+  return normalise(literal_normaliser(std::move(literal), std::move(replacement)));
+}
+
+Store& Store::replace_pattern(const std::string& pattern, std::string replacement) {
+  return normalise(pattern_normaliser(pattern, std::move(replacement)));
+}
+
+Store& Store::normalise_sandbox(const Sandbox& sandbox) { return replace(sandbox.path().native(), "<sandbox>"); }
+
+Store& Store::normalise_temp_dir() {
+  std::string folder = system_temp_dir(Environment::process()).native();
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  return replace(std::move(folder), "<tmp>");
+}
+
+std::filesystem::path Store::file(std::string_view name) const { return folder_ / name; }
+
+std::string Store::normalised(std::string_view value) const {
+  std::string text(value);
+  for (const Normaliser& normaliser : normalisers_) text = normaliser(text);
+  return text;
+}
+
+Verdict Store::compare(std::string_view name, std::string_view value,
+                       const std::function<bool(std::string_view, std::string_view)>& agrees) const {
+  Verdict verdict;
+  verdict.file = file(name);
+  if (!mode_.error.empty()) {
+    verdict.kind = Verdict::Kind::ModeError;
+    verdict.mode_error = mode_.error;
+    return verdict;
+  }
+  verdict.actual = normalised(value);
+  // Read after the value is known, never before.
+  FileRead golden = read_file(verdict.file);
+  // The golden file holds a normalised value already (record mode writes
+  // one): only the new value is normalised.
+  if (golden.error == 0) verdict.expected = std::move(golden.bytes);
+  const bool same = golden.error == 0 &&
+                    (agrees ? agrees(verdict.expected, verdict.actual) : verdict.expected == verdict.actual);
+  if (mode_.recorder != nullptr) {
+    mode_.recorder->checked(verdict.file);
+    if (same) return verdict;
+    verdict.error = mode_.recorder->record(verdict.file, verdict.actual);
+    verdict.kind = verdict.error == 0 ? Verdict::Kind::Recorded : Verdict::Kind::RecordFailed;
+    return verdict;
+  }
+  if (golden.error != 0) {
+    verdict.kind = Verdict::Kind::Unreadable;
+    verdict.error = golden.error;
+  } else if (!same) {
+    verdict.kind = Verdict::Kind::Differs;
+  }
+  return verdict;
+}
+
+void Store::check(std::string_view name, std::string_view value, CallSite where) const {
+  const Verdict verdict = compare(name, value);
+  if (!verdict.passed()) fail(verdict.message(), where);
+}
+
+void Store::check_outcome(std::string_view name, const Outcome& outcome, unsigned streams, CallSite where) const {
+  const std::string base(name);
+  if ((streams & kExitCode) != 0) {
+    const std::string code = outcome.signal != 0 ? "signal " + std::to_string(outcome.signal)
+                                                 : std::to_string(outcome.exit_code);
+    check(base + ".exitcode", code + "\n", where);
+  }
+  if ((streams & kStdout) != 0) check(base + ".stdout", outcome.stdout_bytes, where);
+  if ((streams & kStderr) != 0) check(base + ".stderr", outcome.stderr_bytes, where);
+}
+
+}  // namespace runner::golden

@@ -1,0 +1,172 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "runner/golden.hpp"
+#include "runner/golden/command_text.hpp"
+#include "runner/golden/golden_test_support.hpp"
+#include "runner/golden/recorder.hpp"
+
+namespace runner::golden {
+namespace {
+
+using test_support::failure_of;
+using test_support::Notes;
+using test_support::Scratch;
+
+const std::string kAccept = "to accept the value, run: GOLDEN_RECORD=1 ";
+
+struct MismatchRow {
+  const char* label;
+  const char* golden;  // nullptr: no golden file
+  std::string golden_bytes;
+  std::string value;
+  std::string middle;  // what stands between the file's line and the accept line
+};
+
+TEST(GoldenStore, MismatchNamesTheFileShowsTheDifferenceAndEndsWithTheAcceptCommand) {
+  const MismatchRow rows[] = {
+      {"text", "greeting.stdout", "hello\nworld\nbye\n", "hello\nWorld\nbye\n",
+       " differs from the value (- golden file, + value)\n@@ -1,3 +1,3 @@\n hello\n-world\n+World\n bye\n"},
+      {"missing final line feed", "greeting.stdout", "hello\n", "hello",
+       " differs from the value (- golden file, + value)\n@@ -1,1 +1,1 @@\n-hello\n+hello\n"
+       "\\ No newline at end of file\n"},
+      {"binary", "image.bin", std::string("\x89PNG\0\1", 6), std::string("\x89PNG\0\2", 6),
+       " differs from the value (- golden file, + value)\nexpected: 6 bytes\n  actual: 6 bytes\n"
+       "first difference at offset 5 (0x5)\nexpected at 0x0: 89 50 4e 47 00 01 (end)\n"
+       "  actual at 0x0: 89 50 4e 47 00 02 (end)\n"},
+      {"missing file", nullptr, "", "anything\n", " is missing\n"},
+  };
+  for (const MismatchRow& row : rows) {
+    SCOPED_TRACE(row.label);
+    Scratch folder;
+    const std::string name = row.golden ? row.golden : "absent.stdout";
+    if (row.golden) {
+      ASSERT_EQ(write_file(folder / name, row.golden_bytes), 0);
+    }
+    const Store store(folder.path(), RecordMode{});
+    const std::string message = failure_of([&] { store.check(name, row.value); });
+    EXPECT_EQ(message, "golden file " + (folder / name).native() + row.middle + kAccept +
+                           shell_line(own_command_line()));
+  }
+}
+
+TEST(GoldenStore, AgreeingValuePassesAndNothingIsWritten) {
+  Scratch folder;
+  ASSERT_EQ(write_file(folder / "same.stdout", "same\n"), 0);
+  EXPECT_EQ(failure_of([&] { Store(folder.path(), RecordMode{}).check("same.stdout", "same\n"); }), "");
+}
+
+TEST(GoldenStore, ModeErrorFailsEveryCheckWithoutTouchingTheFile) {
+  Scratch folder;
+  const Store store(folder.path(), RecordMode{nullptr, "GOLDEN_RECORD must be 1 (record) or 0 (compare), not 'x'"});
+  EXPECT_EQ(failure_of([&] { store.check("new.stdout", "v"); }),
+            "GOLDEN_RECORD must be 1 (record) or 0 (compare), not 'x'");
+  EXPECT_FALSE(std::filesystem::exists(folder / "new.stdout"));
+}
+
+TEST(GoldenStore, RecordModeCreatesAndRewritesOnlyWhatDisagreesAndNamesEachChange) {
+  Scratch folder;
+  ASSERT_EQ(write_file(folder / "kept.stdout", "kept\n"), 0);
+  ASSERT_EQ(write_file(folder / "changed.stdout", "old\n"), 0);
+  const auto long_ago = std::filesystem::file_time_type::clock::now() - std::chrono::hours(48);
+  std::filesystem::last_write_time(folder / "kept.stdout", long_ago);
+  Notes notes;
+  const Recorder recorder(notes.stream());
+  const Store store(folder.path(), RecordMode{&recorder, ""});
+  for (const auto& [name, value] : std::vector<std::pair<std::string, std::string>>{
+           {"kept.stdout", "kept\n"}, {"changed.stdout", "new\n"}, {"created.stdout", "fresh"}}) {
+    EXPECT_EQ(failure_of([&] { store.check(name, value); }), "") << name;
+    EXPECT_EQ(read_file(folder / name).bytes, value) << name;
+  }
+  EXPECT_EQ(std::filesystem::last_write_time(folder / "kept.stdout"), long_ago);
+  EXPECT_EQ(notes.text(), "recorded " + (folder / "changed.stdout").native() + "\nrecorded " +
+                              (folder / "created.stdout").native() + "\n");
+}
+
+TEST(GoldenStore, RecordingFailureFailsTheCheckWithTheFileAndTheError) {
+  Scratch folder;
+  Notes notes;
+  const Recorder recorder(notes.stream());
+  const Store store(folder / "no such folder", RecordMode{&recorder, ""});
+  EXPECT_EQ(failure_of([&] { store.check("x.stdout", "v"); }),
+            "golden file " + (folder / "no such folder" / "x.stdout").native() +
+                " cannot be written: os error 2 (NotFound): No such file or directory");
+}
+
+TEST(GoldenStore, AConcurrentReaderSeesTheOldFileOrTheNewNeverAPart) {
+  Scratch folder;
+  const std::string small(1000, 'a');
+  const std::string large(200000, 'b');
+  ASSERT_EQ(write_file(folder / "big.stdout", small), 0);
+  Notes notes;
+  const Recorder recorder(notes.stream());
+  const Store store(folder.path(), RecordMode{&recorder, ""});
+  std::atomic<bool> done{false};
+  std::atomic<int> torn{0};
+  std::thread reader([&] {
+    while (!done) {
+      const FileRead read = read_file(folder / "big.stdout");
+      if (read.error == 0 && read.bytes != small && read.bytes != large) ++torn;
+    }
+  });
+  for (int i = 0; i < 100; ++i) store.check("big.stdout", i % 2 == 0 ? large : small);
+  done = true;
+  reader.join();
+  EXPECT_EQ(torn, 0);
+}
+
+TEST(GoldenStore, OutcomeChecksTheNamedStreamsInOrderAndTheFirstFailureEndsIt) {
+  Scratch folder;
+  ASSERT_EQ(write_file(folder / "run.exitcode", "3\n"), 0);
+  ASSERT_EQ(write_file(folder / "run.stdout", "out\n"), 0);
+  ASSERT_EQ(write_file(folder / "run.stderr", "err\n"), 0);
+  ASSERT_EQ(write_file(folder / "killed.exitcode", "signal 9\n"), 0);
+  const Store store(folder.path(), RecordMode{});
+  const Outcome outcome{3, "out\n", "err\n"};
+  EXPECT_EQ(failure_of([&] { store.check_outcome("run", outcome); }), "");
+  EXPECT_EQ(failure_of([&] { store.check_outcome("killed", Outcome{-1, "", "", 9}, kExitCode); }), "");
+  // Only the streams named are read: no .stdout file is needed here.
+  EXPECT_EQ(failure_of([&] { store.check_outcome("killed", Outcome{-1, "", "", 9}, kExitCode | kStderr); }),
+            "golden file " + (folder / "killed.stderr").native() + " is missing\n" + kAccept +
+                shell_line(own_command_line()));
+  const std::string wrong_code = failure_of([&] { store.check_outcome("run", Outcome{4, "other\n", ""}); });
+  EXPECT_EQ(wrong_code.rfind("golden file " + (folder / "run.exitcode").native() + " differs", 0), 0u) << wrong_code;
+}
+
+TEST(GoldenStore, NormalisersRewriteTheValueInTheOrderAddedBeforeItIsRecordedOrCompared) {
+  Scratch folder;
+  Notes notes;
+  const Recorder recorder(notes.stream());
+  Store store(folder.path(), RecordMode{&recorder, ""});
+  store.replace("/home/someone", "~")
+      .replace_pattern("pid [0-9]+", "pid N")
+      .normalise([](std::string_view value) { return std::string(value) + "(checked)\n"; });
+  store.check("log.stdout", "pid 4242 in /home/someone/x\npid 7 /home/someone\n");
+  EXPECT_EQ(read_file(folder / "log.stdout").bytes, "pid N in ~/x\npid N ~\n(checked)\n");
+  // Another machine, another pid: the same golden file agrees.
+  const Store comparing = Store(folder.path(), RecordMode{})
+                              .replace("/home/someone", "~")
+                              .replace_pattern("pid [0-9]+", "pid N")
+                              .normalise([](std::string_view value) { return std::string(value) + "(checked)\n"; });
+  EXPECT_EQ(failure_of([&] { comparing.check("log.stdout", "pid 99 in /home/someone/x\npid 1 /home/someone\n"); }),
+            "");
+}
+
+TEST(GoldenStore, SandboxAndTemporaryFolderNormalisersGiveStableText) {
+  Scratch folder;
+  Sandbox sandbox;
+  Store store(folder.path(), RecordMode{});
+  store.normalise_sandbox(sandbox).normalise_temp_dir();
+  const std::string temp = system_temp_dir(Environment::process()).native();
+  EXPECT_EQ(store.normalised("cd " + sandbox.path().native() + "/sub; ls " + temp + "/other"),
+            "cd <sandbox>/sub; ls <tmp>/other");
+}
+
+}  // namespace
+}  // namespace runner::golden
