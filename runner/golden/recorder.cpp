@@ -79,10 +79,15 @@ void Recorder::report_stale(bool selected_every_case, bool every_case_passed, bo
   }
 }
 
-RecordMode record_mode(const Environment& environment) {
+RecordMode record_mode(const Environment& environment, StaleFiles stale) {
   std::string value;
   const std::optional<bool> recording = switch_value(environment, "GOLDEN_RECORD", value);
   if (!recording) return {nullptr, "GOLDEN_RECORD must be 1 (record) or 0 (compare), not '" + value + "'"};
+  if (stale == StaleFiles::ignore) {
+    if (!*recording) return {};
+    static const Recorder* const without_stale_report = new Recorder(console_stderr());
+    return {without_stale_report, {}};
+  }
   const std::optional<bool> pruning = switch_value(environment, "GOLDEN_PRUNE", value);
   if (!pruning) return {nullptr, "GOLDEN_PRUNE must be 1 (remove stale golden files) or 0 (keep them), not '" + value + "'"};
   if (!*recording) return {};

@@ -54,6 +54,10 @@ class Recorder {
 // and which reports stale files once the run has ended. GOLDEN_PRUNE unset
 // or "0" keeps stale files, "1" removes them. Any other value of either:
 // `error` holds the message with which each golden check fails.
-RecordMode record_mode(const Environment& environment);
+// StaleFiles::ignore: GOLDEN_PRUNE is not read and no stale report is made,
+// for a suite whose record mode predates stale files and must print nothing
+// more than the files it recorded.
+enum class StaleFiles { report, ignore };
+RecordMode record_mode(const Environment& environment, StaleFiles stale = StaleFiles::report);
 
 }  // namespace runner::golden

@@ -212,6 +212,15 @@ class GoldenRun(unittest.TestCase):
                 listing = run(ARGS.golden, "--list", env=env)
                 self.assertEqual((listing.returncode, listing.stdout), (0, plain_listing))
 
+    def test_record_mode_says_nothing_of_stale_files(self):
+        # The golden cases record as they always have: a filtered run that
+        # records nothing prints nothing on standard error, and GOLDEN_PRUNE
+        # is not theirs to read. (The real tool agrees with its golden files,
+        # so nothing is written.)
+        env = clean_env(GOLDEN_RECORD="1", GOLDEN_PRUNE="maybe")
+        result = run(ARGS.golden, "--exact", NAMES[0], env=env)
+        self.assertEqual((result.returncode, result.stderr), (0, b""), result.stdout)
+
     def test_terse_run(self):
         result = run(ARGS.golden, "-q")
         self.assertEqual(result.returncode, 0)
