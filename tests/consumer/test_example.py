@@ -143,12 +143,13 @@ class SubdirectoryTargets(unittest.TestCase):
     """Only for the build that adds the runner's source tree."""
 
     def test_adding_the_source_tree_builds_the_library_and_nothing_else_of_it(self):
-        targets = subprocess.run(["ninja", "-C", str(ARGS.build), "-t", "targets", "all"], capture_output=True,
-                                 text=True, check=True).stdout
-        # Each linked target has a linker rule of its own, named
-        # <LANG>_<KIND>_LINKER__<target>_<build type>.
-        built = sorted(set(re.findall(r"_LINKER__(\w+?)_(?:Debug|Release|RelWithDebInfo|MinSizeRel)?$", targets,
-                                      re.MULTILINE)))
+        # What the build of everything ran: its link steps name each target
+        # that was linked (golden testing, for one, waits for a target that
+        # links it).
+        commands = subprocess.run(["ninja", "-C", str(ARGS.build), "-t", "commands", "all"], capture_output=True,
+                                  text=True, check=True).stdout
+        built = sorted(set(re.findall(r"(?:^|[ /])lib(\w+)\.(?:a|so)\b", commands, re.MULTILINE))
+                       | set(re.findall(r" -o (?:\S*/)?(\w+)(?= |$)", commands, re.MULTILINE)))
         self.assertEqual(built, ["example_cases", "golden_runner", "golden_runner_main", "shared_cases"])
 
 
