@@ -65,12 +65,12 @@ int open_pipe(Pipe& pipe) {
   return lift_above_standard(pipe.write_end);
 }
 
-bool overridden(std::string_view entry, const Command& spec) {
+bool overridden(std::string_view entry, const Command& command) {
   std::string_view name = entry.substr(0, entry.find('='));
-  for (const auto& [override_name, value] : spec.environment) {
+  for (const auto& [override_name, value] : command.environment) {
     if (name == override_name) return true;
   }
-  for (const std::string& removed : spec.unset_environment) {
+  for (const std::string& removed : command.unset_environment) {
     if (name == removed) return true;
   }
   return false;
@@ -78,12 +78,12 @@ bool overridden(std::string_view entry, const Command& spec) {
 
 // This process's environment with the requested entries added, replaced or
 // removed.
-std::vector<std::string> child_environment(const Command& spec) {
+std::vector<std::string> child_environment(const Command& command) {
   std::vector<std::string> entries;
   for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
-    if (!overridden(*entry, spec)) entries.emplace_back(*entry);
+    if (!overridden(*entry, command)) entries.emplace_back(*entry);
   }
-  for (const auto& [name, value] : spec.environment) entries.push_back(name + "=" + value);
+  for (const auto& [name, value] : command.environment) entries.push_back(name + "=" + value);
   return entries;
 }
 
@@ -106,11 +106,11 @@ void drain(int fd, std::string* into) {
 
 // Starts the child on the child ends of the three pipes. Returns 0 or the
 // error that kept it from starting.
-int spawn(const Command& spec, const Pipe& in, const Pipe& out, const Pipe& err, pid_t* pid) {
+int spawn(const Command& command, const Pipe& in, const Pipe& out, const Pipe& err, pid_t* pid) {
   std::vector<std::string> argument_texts;
-  argument_texts.push_back(spec.program);
-  argument_texts.insert(argument_texts.end(), spec.arguments.begin(), spec.arguments.end());
-  std::vector<std::string> environment_texts = child_environment(spec);
+  argument_texts.push_back(command.program);
+  argument_texts.insert(argument_texts.end(), command.arguments.begin(), command.arguments.end());
+  std::vector<std::string> environment_texts = child_environment(command);
   std::vector<char*> argv = pointers_to(argument_texts);
   std::vector<char*> envp = pointers_to(environment_texts);
 
@@ -131,8 +131,8 @@ int spawn(const Command& spec, const Pipe& in, const Pipe& out, const Pipe& err,
   int error = ::posix_spawn_file_actions_adddup2(&actions, in.read_end, STDIN_FILENO);
   if (error == 0) error = ::posix_spawn_file_actions_adddup2(&actions, out.write_end, STDOUT_FILENO);
   if (error == 0) error = ::posix_spawn_file_actions_adddup2(&actions, err.write_end, STDERR_FILENO);
-  if (error == 0 && !spec.working_dir.empty()) {
-    error = ::posix_spawn_file_actions_addchdir_np(&actions, spec.working_dir.c_str());
+  if (error == 0 && !command.working_dir.empty()) {
+    error = ::posix_spawn_file_actions_addchdir_np(&actions, command.working_dir.c_str());
   }
   if (error == 0) error = ::posix_spawnattr_setsigmask(&attributes, &empty_mask);
   if (error == 0) error = ::posix_spawnattr_setsigdefault(&attributes, &default_signals);
@@ -146,9 +146,9 @@ int spawn(const Command& spec, const Pipe& in, const Pipe& out, const Pipe& err,
   if (error == 0) {
     // An empty program name names no file; refuse it here rather than let
     // a search on PATH turn it into something else.
-    error = spec.program.empty()
+    error = command.program.empty()
                 ? ENOENT
-                : ::posix_spawnp(pid, spec.program.c_str(), &actions, &attributes, argv.data(), envp.data());
+                : ::posix_spawnp(pid, command.program.c_str(), &actions, &attributes, argv.data(), envp.data());
   }
   ::posix_spawnattr_destroy(&attributes);
   ::posix_spawn_file_actions_destroy(&actions);
@@ -158,11 +158,11 @@ int spawn(const Command& spec, const Pipe& in, const Pipe& out, const Pipe& err,
 // Starts the child as `spawn` does and registers its process group with the
 // process's clean-up, both under one hold, so that a clean-up of the whole
 // process never misses a tool that runs.
-int spawn_registered(const Command& spec, const Pipe& in, const Pipe& out, const Pipe& err, pid_t* pid,
+int spawn_registered(const Command& command, const Pipe& in, const Pipe& out, const Pipe& err, pid_t* pid,
                      runner::CleanupRegistration* registration) {
   runner::CleanupRegistry& registry = runner::process_cleanup();
   runner::CleanupRegistry::Hold hold(registry);
-  const int error = spawn(spec, in, out, err, pid);
+  const int error = spawn(command, in, out, err, pid);
   if (error != 0) return error;
   try {
     *registration = runner::CleanupRegistration(registry, registry.add_process_group(hold, *pid));
@@ -283,7 +283,7 @@ class TimeLimit {
 
 }  // namespace
 
-RunResult run(const Command& spec) {
+RunResult run(const Command& command) {
   RunResult result;
   Pipe in, out, err;
   int error = open_pipe(in);
@@ -291,7 +291,7 @@ RunResult run(const Command& spec) {
   if (error == 0) error = open_pipe(err);
   pid_t pid = -1;
   runner::CleanupRegistration registration;
-  if (error == 0) error = spawn_registered(spec, in, out, err, &pid, &registration);
+  if (error == 0) error = spawn_registered(command, in, out, err, &pid, &registration);
   close_fd(in.read_end);
   close_fd(out.write_end);
   close_fd(err.write_end);
@@ -310,11 +310,11 @@ RunResult run(const Command& spec) {
   try {
     stdout_reader = std::thread(drain, out.read_end, &result.output.stdout_bytes);
     stderr_reader = std::thread(drain, err.read_end, &result.output.stderr_bytes);
-    if (!spec.input.empty()) {
-      input_writer = std::thread(feed, in.write_end, &spec.input);
+    if (!command.input.empty()) {
+      input_writer = std::thread(feed, in.write_end, &command.input);
       in.write_end = -1;  // the writer closes it
     }
-    if (spec.time_limit.count() > 0) time_limit = std::make_unique<TimeLimit>(pid, spec.time_limit);
+    if (command.time_limit.count() > 0) time_limit = std::make_unique<TimeLimit>(pid, command.time_limit);
   } catch (const std::system_error& refused) {
     // Without both readers the child could block on a full pipe: close our
     // read ends so it sees a broken pipe, and reap it.
