@@ -8,6 +8,7 @@
 #include "runner/case_failure.hpp"
 #include "runner/selection/case_registry.hpp"
 #include "runner/entry.hpp"
+#include "runner/app/declared_descriptor.hpp"
 #include "runner/app/refusable_entry.hpp"
 
 namespace runner {
@@ -23,16 +24,7 @@ SourcePosition position_of(const CallSite& where) { return SourcePosition{where.
 
 DeclaredCase::DeclaredCase(std::string_view name, void (*body)(), const CaseAttributes& attributes,
                            CallSite where, std::string_view unit) {
-  descriptor_.name = name;
-  descriptor_.ignore = attributes.ignore;
-  descriptor_.ignore_message = attributes.ignore_message;
-  descriptor_.source_path = where.file;
-  descriptor_.start_line = where.line;
-  descriptor_.start_col = where.column + kNameOffset;
-  descriptor_.end_line = where.line;
-  descriptor_.end_col = descriptor_.start_col + name.size();
-  descriptor_.expected_failure = attributes.expected_failure;
-  descriptor_.case_kind = attributes.case_kind;
+  descriptor_ = declared_descriptor(name, attributes, where, kNameOffset);
   descriptor_.entry = CaseEntry::plain_case(body);
   declared_case_registry().add(descriptor_, unit);
 }

@@ -2,6 +2,7 @@
 #include <memory>
 #include <string>
 
+#include "runner/app/declared_descriptor.hpp"
 #include "runner/selection/case_registry.hpp"
 #include "runner/table_case.hpp"
 
@@ -48,16 +49,7 @@ DeclaredTableCase::DeclaredTableCase(std::string_view name, std::size_t row_coun
   rows_->call = call;
   rows_->cases = std::make_unique<Rows::RowCase[]>(row_count);
   rows_->capacity = row_count;
-  CaseDescriptor& model = rows_->model;
-  model.ignore = attributes.ignore;
-  model.ignore_message = attributes.ignore_message;
-  model.source_path = where.file;
-  model.start_line = where.line;
-  model.start_col = where.column + kTableNameOffset;
-  model.end_line = where.line;
-  model.end_col = model.start_col + name.size();
-  model.expected_failure = attributes.expected_failure;
-  model.case_kind = attributes.case_kind;
+  rows_->model = declared_descriptor(name, attributes, where, kTableNameOffset);
 }
 
 DeclaredTableCase::~DeclaredTableCase() = default;

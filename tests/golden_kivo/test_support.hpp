@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "runner/case_failure.hpp"
+#include "runner/golden/golden_test_support.hpp"
 #include "runner/support/environment.hpp"
 #include "tests/golden_kivo/case_context.hpp"
 #include "tests/golden_kivo/file_system.hpp"
@@ -78,29 +79,11 @@ inline std::vector<std::string> entries_of(const std::filesystem::path& dir) {
 // Every byte of the file at `path`.
 inline std::string read_bytes(const std::filesystem::path& path) { return read_file(path).bytes; }
 
-// A temporary stdio stream for a recorder's notes, and what was written to it.
-class NotesFile {
+// A temporary stdio stream for a recorder's notes, and what was written to it
+// (the golden component's own, under the name these tests use).
+class NotesFile : public runner::golden::test_support::Notes {
  public:
-  NotesFile() : stream_(std::tmpfile()) {
-    if (stream_ == nullptr) throw std::runtime_error("cannot open a temporary file");
-  }
-  ~NotesFile() { std::fclose(stream_); }
-  NotesFile(const NotesFile&) = delete;
-  NotesFile& operator=(const NotesFile&) = delete;
-
-  std::FILE* stream() const { return stream_; }
-
-  std::string contents() const {
-    std::fflush(stream_);
-    std::rewind(stream_);
-    std::string text;
-    char buffer[4096];
-    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, stream_)) text.append(buffer, n);
-    return text;
-  }
-
- private:
-  std::FILE* stream_;
+  std::string contents() const { return text(); }
 };
 
 // How a call ended: not at all (passed), or with a case failure.
