@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "runner/support/concat.hpp"
 #include "runner/support/utf8.hpp"
 
 namespace runner {
@@ -100,15 +101,15 @@ std::string help_block(const OptionSpec& spec, bool any_short) {
 }
 
 ArgumentError unrecognized(std::string_view name) {
-  return {"Unrecognized option: '" + std::string(name) + "'"};
+  return {concat({"Unrecognized option: '", name, "'"})};
 }
 
 ArgumentError value_missing(std::string_view name) {
-  return {"Argument to option '" + std::string(name) + "' missing"};
+  return {concat({"Argument to option '", name, "' missing"})};
 }
 
 ArgumentError flag_with_value(std::string_view name) {
-  return {"Option '" + std::string(name) + "' does not take an argument"};
+  return {concat({"Option '", name, "' does not take an argument"})};
 }
 
 }  // namespace
@@ -246,7 +247,7 @@ std::variant<ParsedArguments, ArgumentError> parse_arguments(const OptionSet& op
   for (std::size_t i = 0; i < options.size(); ++i) {
     if (options[i].value_kind != ValueKind::Repeatable && occurrences[i].size() > 1) {
       const std::string& primary = options[i].long_form.empty() ? options[i].short_form : options[i].long_form;
-      return ArgumentError{"Option '" + primary + "' given more than once"};
+      return ArgumentError{concat({"Option '", primary, "' given more than once"})};
     }
   }
   return ParsedArguments(option_set, std::move(occurrences), std::move(free_arguments));

@@ -8,6 +8,7 @@
 #include "runner/support/number_parse.hpp"
 #include "runner/cli/option_parser.hpp"
 #include "runner/cli/runner_option_set.hpp"
+#include "runner/support/concat.hpp"
 #include "runner/support/utf8.hpp"
 
 namespace runner {
@@ -15,8 +16,7 @@ namespace runner {
 namespace {
 
 std::string nightly_only(std::string_view what, std::string_view kind) {
-  return "The \"" + std::string(what) + "\" " + std::string(kind) +
-         " is only accepted on the nightly compiler with -Z unstable-options";
+  return concat({"The \"", what, "\" ", kind, " is only accepted on the nightly compiler with -Z unstable-options"});
 }
 
 // Deliberately without a line break: the next output continues the line.
@@ -70,8 +70,7 @@ ParseResult derive_options(const std::string& program, const ParsedArguments& ar
     if (!unstable) return Invalid{nightly_only("shuffle-seed", "option")};
     auto parsed = parse_unsigned(*seed, UINT64_MAX);
     if (auto* error = std::get_if<NumberError>(&parsed)) {
-      return Invalid{"argument for --shuffle-seed must be a number (error: " +
-                     std::string(number_error_reason(*error)) + ")"};
+      return Invalid{concat({"argument for --shuffle-seed must be a number (error: ", number_error_reason(*error), ")"})};
     }
     options.shuffle_seed = std::get<std::uint64_t>(parsed);
   } else if (unstable) {
@@ -104,8 +103,8 @@ ParseResult derive_options(const std::string& program, const ParsedArguments& ar
   if (std::optional<std::string> threads = args.first_value("test-threads")) {
     auto parsed = parse_unsigned(*threads, SIZE_MAX);
     if (auto* error = std::get_if<NumberError>(&parsed)) {
-      return Invalid{"argument for --test-threads must be a number > 0 (error: " +
-                     std::string(number_error_reason(*error)) + ")"};
+      return Invalid{
+          concat({"argument for --test-threads must be a number > 0 (error: ", number_error_reason(*error), ")"})};
     }
     if (std::get<std::uint64_t>(parsed) == 0) return Invalid{"argument for --test-threads must not be 0"};
     options.test_threads = static_cast<std::size_t>(std::get<std::uint64_t>(parsed));
@@ -119,7 +118,7 @@ ParseResult derive_options(const std::string& program, const ParsedArguments& ar
     } else if (*color == "never") {
       options.color = ColorMode::Never;
     } else {
-      return Invalid{"argument for --color must be auto, always, or never (was " + *color + ")"};
+      return Invalid{concat({"argument for --color must be auto, always, or never (was ", *color, ")"})};
     }
   }
 
@@ -133,7 +132,7 @@ ParseResult derive_options(const std::string& program, const ParsedArguments& ar
       if (!unstable) return Invalid{nightly_only(*format, "format")};
       options.format = *format == "json" ? ReportFormat::Json : ReportFormat::Junit;
     } else {
-      return Invalid{"argument for --format must be pretty, terse, json or junit (was " + *format + ")"};
+      return Invalid{concat({"argument for --format must be pretty, terse, json or junit (was ", *format, ")"})};
     }
   }
 
@@ -151,8 +150,8 @@ ParseResult derive_options(const std::string& program, const ParsedArguments& ar
 ParseResult parse_command_line(const std::vector<std::string>& arguments, const Environment& environment) {
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     if (!is_valid_utf8(arguments[i])) {
-      return Fatal{"argument " + std::to_string(i) + " is not valid UTF-8 text: \"" +
-                   decode_utf8_lossy(arguments[i]) + "\""};
+      return Fatal{concat(
+          {"argument ", std::to_string(i), " is not valid UTF-8 text: \"", decode_utf8_lossy(arguments[i]), "\""})};
     }
   }
   std::string program = arguments.empty() ? "..." : arguments.front();

@@ -1,9 +1,9 @@
 #include "runner/execution/run_loop.hpp"
 
-#include <deque>
+#include <algorithm>
 #include <memory>
 #include <optional>
-#include <unordered_map>
+#include <vector>
 
 #include "runner/execution/execute.hpp"
 #include "runner/model/run_summary.hpp"
@@ -78,6 +78,52 @@ struct Deadline {
   Clock::time_point at;
 };
 
+// The cases started and not yet handled, by selection id, each with its
+// thread (none for a case that ran on the runner's thread or was not run).
+class InFlight {
+ public:
+  explicit InFlight(const std::vector<SelectedCase>& cases) {
+    std::size_t slots = 0;
+    for (const SelectedCase& selected : cases) slots = std::max(slots, selected.id + 1);
+    threads_.resize(slots);
+    flying_.resize(slots);
+  }
+
+  std::size_t size() const { return count_; }
+  bool empty() const { return count_ == 0; }
+  bool contains(std::size_t id) const { return flying_[id] != 0; }
+
+  void add(std::size_t id, std::unique_ptr<CaseThread> thread) {
+    threads_[id] = std::move(thread);
+    flying_[id] = 1;
+    ++count_;
+  }
+
+  std::unique_ptr<CaseThread> take(std::size_t id) {
+    flying_[id] = 0;
+    --count_;
+    return std::move(threads_[id]);
+  }
+
+  // Drops every case still in flight, which detaches its thread; true when
+  // any of them had a thread still running.
+  bool drop_all() {
+    bool threads_left = false;
+    for (std::size_t id = 0; id < threads_.size(); ++id) {
+      if (flying_[id] != 0 && threads_[id]) threads_left = true;
+      flying_[id] = 0;
+      threads_[id].reset();
+    }
+    count_ = 0;
+    return threads_left;
+  }
+
+ private:
+  std::vector<std::unique_ptr<CaseThread>> threads_;
+  std::vector<char> flying_;
+  std::size_t count_ = 0;
+};
+
 // Keeps up to `plan.workers` cases in flight and handles results as they
 // arrive; false when fail-fast stopped the run (running cases are then
 // abandoned).
@@ -85,18 +131,17 @@ bool run_in_parallel(const std::vector<SelectedCase>& cases, RunContext& context
   const RunOptions& options = context.plan.options;
   ReportFormatter& formatter = context.formatter;
   ResultQueue& queue = context.queue;
-  std::unordered_map<std::size_t, std::unique_ptr<CaseThread>> running;
-  std::deque<Deadline> deadlines;
+  InFlight running(cases);
+  // In start order, which is also the order of their times: each is its
+  // case's start plus the same delay.
+  std::vector<Deadline> deadlines;
+  std::size_t next_deadline = 0;
   std::size_t next = 0;
 
   auto abandon = [&] {
     // Cases still running are neither waited for nor reported; their
     // threads may still deliver into the queue, which therefore stays alive.
-    // Dropping a handle detaches its thread.
-    for (auto& entry : running) {
-      if (entry.second) context.abandoned = true;
-    }
-    running.clear();
+    if (running.drop_all()) context.abandoned = true;
   };
 
   try {
@@ -105,24 +150,22 @@ bool run_in_parallel(const std::vector<SelectedCase>& cases, RunContext& context
         const SelectedCase& selected = cases[next++];
         Clock::time_point deadline = Clock::now() + context.warning_after;
         formatter.on_case_start(selected.descriptor);
-        running[selected.id] = start_case(selected, options, queue);
+        running.add(selected.id, start_case(selected, options, queue));
         deadlines.push_back({selected.id, &selected.descriptor, deadline});
       }
 
       std::optional<CompletedTest> result;
       while (!result) {
-        result = deadlines.empty() ? std::optional(queue.pop()) : queue.pop_until(deadlines.front().at);
+        result = next_deadline == deadlines.size() ? std::optional(queue.pop())
+                                                   : queue.pop_until(deadlines[next_deadline].at);
         Clock::time_point now = Clock::now();
-        while (!deadlines.empty() && deadlines.front().at <= now) {
-          if (running.contains(deadlines.front().id)) formatter.on_case_timeout(*deadlines.front().descriptor);
-          deadlines.pop_front();
+        while (next_deadline < deadlines.size() && deadlines[next_deadline].at <= now) {
+          const Deadline& due = deadlines[next_deadline++];
+          if (running.contains(due.id)) formatter.on_case_timeout(*due.descriptor);
         }
       }
 
-      auto found = running.find(result->id);
-      std::unique_ptr<CaseThread> handle = std::move(found->second);
-      running.erase(found);
-      CompletedTest completed = join_case(std::move(handle), std::move(*result));
+      CompletedTest completed = join_case(running.take(result->id), std::move(*result));
       if (context.run.handle(std::move(completed), options.fail_fast)) {
         abandon();
         return false;

@@ -9,10 +9,7 @@ void record_result(RunSummary& summary, const CompletedTest& completed) {
     case TestOutcome::Kind::FailedWithMessage:
     case TestOutcome::Kind::TimeLimitExceeded: ++summary.failed; break;
     case TestOutcome::Kind::Ignored: ++summary.ignored; break;
-    case TestOutcome::Kind::Measured:
-      ++summary.measured;
-      summary.metrics.insert_or_assign(std::string(completed.descriptor.name), completed.outcome.samples);
-      break;
+    case TestOutcome::Kind::Measured: ++summary.measured; break;
   }
 }
 

@@ -1,9 +1,7 @@
 #pragma once
 
 #include <cstddef>
-#include <map>
 #include <optional>
-#include <string>
 
 #include "runner/model/outcome.hpp"
 
@@ -19,7 +17,6 @@ struct RunSummary {
   std::size_t measured = 0;
   std::size_t filtered_out = 0;
   std::optional<Duration> exec_time;
-  std::map<std::string, BenchSamples, std::less<>> metrics;
 
   std::size_t current_test_count() const { return passed + failed + ignored + measured; }
 };
@@ -32,8 +29,8 @@ struct DiscoverySummary {
   std::size_t ignored = 0;
 };
 
-// The bookkeeping of one handled result: its counter grows (a benchmark's
-// samples join the metrics under its name).
+// The bookkeeping of one handled result: its counter grows. A benchmark's
+// samples are not kept here: the formatters show them as each result comes.
 void record_result(RunSummary& summary, const CompletedTest& completed);
 
 }  // namespace runner

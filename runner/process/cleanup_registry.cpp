@@ -1,5 +1,6 @@
 #include "runner/process/cleanup_registry.hpp"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -50,35 +51,32 @@ std::atomic<int>* CleanupRegistry::claim_slot(int leader) {
 CleanupRegistry::Id CleanupRegistry::add_process_group(const Hold&, int leader) {
   std::lock_guard lock(mutex_);
   const Id id = next_id_++;
-  auto [entry, added] = process_groups_.emplace(id, GroupEntry{leader, nullptr});
-  try {
-    entry->second.slot = claim_slot(leader);
-  } catch (...) {
-    process_groups_.erase(entry);
-    throw;
-  }
+  // Room first, so that a claimed slot is never left without its entry.
+  process_groups_.reserve(process_groups_.size() + 1);
+  process_groups_.push_back(GroupEntry{id, leader, claim_slot(leader)});
   return id;
 }
 
 CleanupRegistry::Id CleanupRegistry::add_action(const Hold&, std::function<void()> action) {
   std::lock_guard lock(mutex_);
   const Id id = next_id_++;
-  actions_.emplace(id, std::move(action));
+  actions_.push_back(ActionEntry{id, std::move(action)});
   return id;
 }
 
 void CleanupRegistry::remove(const Hold& hold, Id id) {
   remove_process_group(hold, id);
   std::lock_guard lock(mutex_);
-  actions_.erase(id);
+  std::erase_if(actions_, [id](const ActionEntry& entry) { return entry.id == id; });
 }
 
 bool CleanupRegistry::remove_process_group(const Hold&, Id id) {
   {
     std::lock_guard lock(mutex_);
-    auto found = process_groups_.find(id);
+    auto found = std::find_if(process_groups_.begin(), process_groups_.end(),
+                              [id](const GroupEntry& entry) { return entry.id == id; });
     if (found != process_groups_.end()) {
-      found->second.slot->store(0);
+      found->slot->store(0);
       process_groups_.erase(found);
     }
   }
@@ -100,7 +98,7 @@ void CleanupRegistry::kill_process_groups_now() noexcept {
 
 void CleanupRegistry::run_all() {
   std::vector<int> leaders;
-  std::map<Id, std::function<void()>> actions;
+  std::vector<ActionEntry> actions;
   {
     std::unique_lock lock(mutex_);
     if (state_ != State::Open) {
@@ -109,15 +107,15 @@ void CleanupRegistry::run_all() {
     }
     state_ = State::Running;
     changed_.wait(lock, [&] { return holds_ == 0; });
-    for (const auto& [id, entry] : process_groups_) leaders.push_back(entry.leader);
+    for (const GroupEntry& entry : process_groups_) leaders.push_back(entry.leader);
     actions.swap(actions_);
   }
   // Processes first: a tool still running could write into a directory
   // that an action is removing.
   end_process_groups(leaders, grace_);
-  for (auto& [id, action] : actions) {
+  for (ActionEntry& entry : actions) {
     try {
-      action();
+      entry.action();
     } catch (...) {
       // One failed action must not keep the others from running.
     }

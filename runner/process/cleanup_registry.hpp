@@ -5,9 +5,9 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <mutex>
 #include <utility>
+#include <vector>
 
 namespace runner {
 
@@ -84,8 +84,13 @@ class CleanupRegistry {
     std::atomic<LeaderSlots*> next{nullptr};
   };
   struct GroupEntry {
+    Id id;
     int leader;
     std::atomic<int>* slot;
+  };
+  struct ActionEntry {
+    Id id;
+    std::function<void()> action;
   };
 
   // A free slot, holding `leader`; called with mutex_ held.
@@ -97,11 +102,12 @@ class CleanupRegistry {
   State state_ = State::Open;
   std::size_t holds_ = 0;
   Id next_id_ = 1;
-  std::map<Id, GroupEntry> process_groups_;
+  // Both in registration order, which is the order of their ids.
+  std::vector<GroupEntry> process_groups_;
   LeaderSlots first_slots_;
   // Set by kill_process_groups_now before it reads the slots.
   std::atomic<bool> killing_now_{false};
-  std::map<Id, std::function<void()>> actions_;
+  std::vector<ActionEntry> actions_;
 };
 
 // The registry of this process: the runner's entry runs it on an interrupt

@@ -1,15 +1,32 @@
 #include "runner/process/running_cases.hpp"
 
+#include <algorithm>
+
 namespace runner {
+
+namespace {
+
+// The first entry whose id is not below `id`.
+auto lower_bound_of(std::vector<std::pair<std::size_t, std::string>>& names, std::size_t id) {
+  return std::partition_point(names.begin(), names.end(), [id](const auto& entry) { return entry.first < id; });
+}
+
+}  // namespace
 
 void RunningCases::add(std::size_t id, std::string_view name) {
   std::lock_guard lock(mutex_);
-  names_.insert_or_assign(id, std::string(name));
+  auto place = lower_bound_of(names_, id);
+  if (place != names_.end() && place->first == id) {
+    place->second = name;
+  } else {
+    names_.emplace(place, id, std::string(name));
+  }
 }
 
 void RunningCases::remove(std::size_t id) {
   std::lock_guard lock(mutex_);
-  names_.erase(id);
+  auto place = lower_bound_of(names_, id);
+  if (place != names_.end() && place->first == id) names_.erase(place);
 }
 
 std::string RunningCases::names() const {

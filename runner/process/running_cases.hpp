@@ -1,10 +1,10 @@
 #pragma once
 
 #include <cstddef>
-#include <map>
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace runner {
@@ -22,7 +22,8 @@ class RunningCases {
 
  private:
   mutable std::mutex mutex_;
-  std::map<std::size_t, std::string> names_;
+  // By id; ids mostly arrive in increasing order, so adding appends.
+  std::vector<std::pair<std::size_t, std::string>> names_;
 };
 
 // The record of this process, kept by start_case. Never destroyed: it is
