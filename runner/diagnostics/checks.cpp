@@ -8,6 +8,7 @@
 #include "runner/diagnostics/raised.hpp"
 #include "runner/diagnostics/soft_failures.hpp"
 #include "runner/diagnostics/text_diff.hpp"
+#include "runner/support/concat.hpp"
 
 namespace runner::check_support {
 
@@ -59,13 +60,13 @@ bool spans_lines(std::string_view left, std::string_view right) {
 void comparison_failed(Mode mode, Op op, std::string_view text, const std::string& left, const std::string& right,
                        std::optional<std::string_view> left_text, std::optional<std::string_view> right_text,
                        const CallSite& where) {
-  std::string message = headed("assertion `left " + std::string(operator_text(op)) + " right` failed", text);
-  message += "\n  left: " + left + "\n right: " + right;
+  std::string message = headed(concat({"assertion `left ", operator_text(op), " right` failed"}), text);
+  append(message, {"\n  left: ", left, "\n right: ", right});
   if (op == Op::eq && left_text && right_text && spans_lines(*left_text, *right_text) &&
       counts_as_text(*left_text) && counts_as_text(*right_text)) {
     std::string diff = line_diff(*right_text, *left_text);
     if (!diff.empty() && diff.back() == '\n') diff.pop_back();
-    message += "\n" + diff;
+    append(message, {"\n", diff});
   }
   settle(mode, std::move(message), where);
 }
@@ -73,22 +74,21 @@ void comparison_failed(Mode mode, Op op, std::string_view text, const std::strin
 void near_failed(Mode mode, std::string_view text, const std::string& left, const std::string& right,
                  const std::string& tolerance, const CallSite& where) {
   std::string message = headed("assertion `|left - right| <= tolerance` failed", text);
-  message += "\n  left: " + left + "\n right: " + right + "\n  tolerance: " + tolerance;
+  append(message, {"\n  left: ", left, "\n right: ", right, "\n  tolerance: ", tolerance});
   settle(mode, std::move(message), where);
 }
 
 void contains_failed(Mode mode, std::string_view text, const std::string& left, const std::string& right,
                      const CallSite& where) {
   std::string message = headed("assertion `left contains right` failed", text);
-  message += "\n  left: " + left + "\n right: " + right;
+  append(message, {"\n  left: ", left, "\n right: ", right});
   settle(mode, std::move(message), where);
 }
 
 void throws_failed(Mode mode, const std::type_info& expected, std::string_view text, std::string_view but,
                    const CallSite& where) {
-  std::string message = headed("expected an exception of type " + demangle(expected.name()), text);
-  message += "\n  but: ";
-  message += but;
+  std::string message = headed(concat({"expected an exception of type ", demangle(expected.name())}), text);
+  append(message, {"\n  but: ", but});
   settle(mode, std::move(message), where);
 }
 
@@ -99,7 +99,7 @@ void condition_failed(Mode mode, std::string_view message, const CallSite& where
 std::string message_outcome(const char* what, std::string_view part) {
   const std::string_view message = what == nullptr ? std::string_view() : std::string_view(what);
   if (message.find(part) != std::string_view::npos) return {};
-  return "the message does not contain " + show_value(part) + ": " + std::string(message);
+  return concat({"the message does not contain ", show_value(part), ": ", message});
 }
 
 std::string other_exception_outcome() {

@@ -1,4 +1,5 @@
 #include "runner/diagnostics/soft_failures.hpp"
+#include "runner/support/concat.hpp"
 
 #include <utility>
 
@@ -10,8 +11,7 @@ thread_local SoftFailureScope* current_record = nullptr;
 
 // The line that heads each message after the first: "at <file>:<line>:<col>:".
 std::string position_line(const SourcePosition& position) {
-  return "at " + std::string(position.file) + ":" + std::to_string(position.line) + ":" +
-         std::to_string(position.column) + ":";
+  return concat({"at ", position.file, ":", std::to_string(position.line), ":", std::to_string(position.column), ":"});
 }
 
 }  // namespace
@@ -28,12 +28,11 @@ std::optional<RaisedReport> SoftFailureScope::settle(std::optional<RaisedReport>
   if (failures.empty()) return raised;
   std::string message(failures.front().message());
   for (std::size_t i = 1; i < failures.size(); ++i) {
-    message += "\n" + position_line(failures[i].position()) + "\n";
-    message += failures[i].message();
+    append(message, {"\n", position_line(failures[i].position()), "\n", failures[i].message()});
   }
   if (raised) {
     message += "\n";
-    if (raised->position) message += position_line(*raised->position) + "\n";
+    if (raised->position) append(message, {position_line(*raised->position), "\n"});
     message += raised->message;
   }
   RaisedReport report;

@@ -6,6 +6,7 @@
 
 #include "runner/cli/time_thresholds.hpp"
 #include "runner/support/utf8.hpp"
+#include "runner/support/concat.hpp"
 
 namespace runner {
 
@@ -53,20 +54,20 @@ TestOutcome expected_failure_outcome(const CaseDescriptor& descriptor, const std
     if (!descriptor.source_path.empty()) {
       message += " at ";
       message += descriptor.source_path;
-      message += ':' + std::to_string(descriptor.start_line) + ':' + std::to_string(descriptor.start_col);
+      append(message, {":", std::to_string(descriptor.start_line), ":", std::to_string(descriptor.start_col)});
     }
     return TestOutcome::failed_with_message(std::move(message));
   }
   if (expected.kind == ExpectedFailure::Kind::Any) return TestOutcome::passed();
   if (!failure->is_text) {
-    return TestOutcome::failed_with_message("expected panic with string value,\n found non-string value: `" +
-                                            failure->type_name + "`\n     expected substring: " +
-                                            quoted(expected.text));
+    return TestOutcome::failed_with_message(concat({"expected panic with string value,\n found non-string value: `",
+                                                    failure->type_name, "`\n     expected substring: ",
+                                                    quoted(expected.text)}));
   }
   if (failure->text.find(expected.text) != std::string::npos) return TestOutcome::passed();
-  return TestOutcome::failed_with_message("panic did not contain expected string\n      panic message: " +
-                                          quoted(failure->text) + "\n expected substring: " +
-                                          quoted(expected.text));
+  return TestOutcome::failed_with_message(concat({"panic did not contain expected string\n      panic message: ",
+                                                  quoted(failure->text), "\n expected substring: ",
+                                                  quoted(expected.text)}));
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "runner/process/running_cases.hpp"
 #include "runner/threads/stack_size.hpp"
 #include "runner/threads/thread_name.hpp"
+#include "runner/support/concat.hpp"
 
 namespace runner {
 
@@ -124,8 +125,8 @@ void run_and_deliver(const SelectedCase& selected, const CaseSettings& settings,
   try {
     completed = run_case_body(selected, settings);
   } catch (...) {
-    fatal_error("failed to run test " + std::string(selected.descriptor.name) + ": " +
-                describe_current_failure(std::nullopt).message);
+    fatal_error(concat({"failed to run test ", selected.descriptor.name, ": ",
+                        describe_current_failure(std::nullopt).message}));
   }
   running_cases().remove(selected.id);
   sink.push(std::move(*completed));
@@ -163,7 +164,7 @@ std::unique_ptr<CaseThread> start_case_with(const ThreadSpawner& spawner, const 
     return nullptr;
   }
   running_cases().remove(selected.id);
-  throw ThreadRefused{Fatal{"failed to spawn thread to run test: " + describe_os_error(spawned.error)}};
+  throw ThreadRefused{Fatal{concat({"failed to spawn thread to run test: ", describe_os_error(spawned.error)})}};
 }
 
 std::unique_ptr<CaseThread> start_case(const SelectedCase& selected, const RunOptions& options, ResultQueue& sink) {

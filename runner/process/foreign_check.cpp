@@ -16,6 +16,7 @@
 #include "runner/streams/standard_streams.hpp"
 #include "runner/streams/stdio_diversion.hpp"
 #include "runner/threads/thread_name.hpp"
+#include "runner/support/concat.hpp"
 
 namespace runner {
 
@@ -25,7 +26,7 @@ std::string quoted_list(const std::vector<std::string>& names) {
   std::string text;
   for (const std::string& name : names) {
     if (!text.empty()) text += ", ";
-    text += "'" + name + "'";
+    append(text, {"'", name, "'"});
   }
   return text;
 }
@@ -41,11 +42,11 @@ std::string foreign_check_message(std::string_view message, std::string_view thr
     if (!thread_name.empty() && os_thread_name(name) == thread_name) starters.push_back(name);
   }
   if (starters.size() == 1) {
-    text += "\nnote: the thread was started by the case '" + starters.front() + "'";
+    append(text, {"\nnote: the thread was started by the case '", starters.front(), "'"});
   } else if (!starters.empty()) {
-    text += "\nnote: the thread was started by one of the cases " + quoted_list(starters);
+    append(text, {"\nnote: the thread was started by one of the cases ", quoted_list(starters)});
   } else if (!running.empty()) {
-    text += "\nnote: the cases running were " + quoted_list(running);
+    append(text, {"\nnote: the cases running were ", quoted_list(running)});
   }
   text += "\nnote: a check must run on its case's own thread: join the thread there and check what it hands back";
   return text;

@@ -4,6 +4,7 @@
 
 #include "runner/report/seconds_text.hpp"
 #include "runner/support/utf8.hpp"
+#include "runner/support/concat.hpp"
 
 namespace runner::console {
 
@@ -19,13 +20,13 @@ void ReportWriter::word(std::string_view word, Colour colour) {
 
 CaseOutput section_entry(const CompletedTest& result) {
   CaseOutput entry{result.descriptor, result.captured_output};
-  if (result.outcome.kind == TestOutcome::Kind::FailedWithMessage) entry.output += "note: " + result.outcome.message;
+  if (result.outcome.kind == TestOutcome::Kind::FailedWithMessage) append(entry.output, {"note: ", result.outcome.message});
   return entry;
 }
 
 std::string start_line(std::size_t case_count, std::optional<std::uint64_t> shuffle_seed) {
-  std::string line = "\nrunning " + std::to_string(case_count) + (case_count == 1 ? " test" : " tests");
-  if (shuffle_seed) line += " (shuffle seed: " + std::to_string(*shuffle_seed) + ")";
+  std::string line = concat({"\nrunning ", std::to_string(case_count), case_count == 1 ? " test" : " tests"});
+  if (shuffle_seed) append(line, {" (shuffle seed: ", std::to_string(*shuffle_seed), ")"});
   line += '\n';
   return line;
 }
@@ -40,9 +41,9 @@ std::string discovered_line(const CaseDescriptor& descriptor, std::string_view k
 
 std::string count_line(const DiscoverySummary& summary) {
   auto counted = [](std::size_t n, const char* noun) {
-    return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");
+    return concat({std::to_string(n), " ", noun, n == 1 ? "" : "s"});
   };
-  return counted(summary.tests, "test") + ", " + counted(summary.benchmarks, "benchmark") + "\n";
+  return concat({counted(summary.tests, "test"), ", ", counted(summary.benchmarks, "benchmark"), "\n"});
 }
 
 std::string timeout_line(const CaseDescriptor& descriptor) {
@@ -93,11 +94,11 @@ bool write_result_line(ReportWriter& out, const RunSummary& summary) {
   } else {
     out.word("FAILED", Colour::Red);
   }
-  std::string counts = ". " + std::to_string(summary.passed) + " passed; " + std::to_string(summary.failed) +
-                       " failed; " + std::to_string(summary.ignored) + " ignored; " +
-                       std::to_string(summary.measured) + " measured; " + std::to_string(summary.filtered_out) +
-                       " filtered out";
-  if (summary.exec_time) counts += "; finished in " + fixed_seconds(*summary.exec_time, 2);
+  std::string counts = concat({". ", std::to_string(summary.passed), " passed; ", std::to_string(summary.failed),
+                               " failed; ", std::to_string(summary.ignored), " ignored; ",
+                               std::to_string(summary.measured), " measured; ", std::to_string(summary.filtered_out),
+                               " filtered out"});
+  if (summary.exec_time) append(counts, {"; finished in ", fixed_seconds(*summary.exec_time, 2)});
   counts += "\n\n";
   out.text(counts);
   return success;

@@ -4,6 +4,7 @@
 
 #include "runner/report/seconds_text.hpp"
 #include "runner/report/xml_text.hpp"
+#include "runner/support/concat.hpp"
 
 namespace runner {
 
@@ -68,9 +69,9 @@ void JunitReportFormatter::on_case_result(const CompletedTest& result, const Run
 
 bool JunitReportFormatter::on_run_finish(const RunSummary& summary) {
   out_.write("<testsuites>");
-  out_.write(R"(<testsuite name="test" package="test" id="0" errors="0" failures=")" + std::to_string(summary.failed) +
-             R"(" tests=")" + std::to_string(summary.total) + R"(" skipped=")" + std::to_string(summary.ignored) +
-             R"(" >)");
+  out_.write(concat({R"(<testsuite name="test" package="test" id="0" errors="0" failures=")",
+                     std::to_string(summary.failed), R"(" tests=")", std::to_string(summary.total),
+                     R"(" skipped=")", std::to_string(summary.ignored), R"(" >)"}));
   std::vector<BufferedResult> results = std::exchange(buffered_results_, {});
   for (const BufferedResult& result : results) write_case(result);
   out_.write("<system-out/>");
@@ -88,14 +89,14 @@ void JunitReportFormatter::write_case(const BufferedResult& result) {
 
   if (result.outcome.kind == TestOutcome::Kind::Measured) {
     // The time of a benchmark is the total of its samples, in nanoseconds.
-    out_.write(R"(<testcase classname="benchmark::)" + escape_xml_attribute(split.class_name) + R"(" name=")" +
-               name + R"(" time=")" +
-               shortest_decimal(static_cast<double>(result.outcome.samples.total.count())) + R"(" />)");
+    out_.write(concat({R"(<testcase classname="benchmark::)", escape_xml_attribute(split.class_name),
+                       R"(" name=")", name, R"(" time=")",
+                       shortest_decimal(static_cast<double>(result.outcome.samples.total.count())), R"(" />)"}));
     return;
   }
 
-  std::string start = R"(<testcase classname=")" + escape_xml_attribute(split.class_name) + R"(" name=")" + name +
-                      R"(" time=")" + seconds_text(result.time) + '"';
+  std::string start = concat({R"(<testcase classname=")", escape_xml_attribute(split.class_name), R"(" name=")",
+                               name, R"(" time=")", seconds_text(result.time), "\""});
   if (result.outcome.kind == TestOutcome::Kind::Passed && result.output_cdata.empty()) {
     out_.write(start);
     out_.write("/>");
@@ -106,7 +107,7 @@ void JunitReportFormatter::write_case(const BufferedResult& result) {
   switch (result.outcome.kind) {
     case TestOutcome::Kind::Failed: out_.write(R"(<failure type="assert"/>)"); break;
     case TestOutcome::Kind::FailedWithMessage:
-      out_.write(R"(<failure message=")" + escape_xml_attribute(result.outcome.message) + R"(" type="assert"/>)");
+      out_.write(concat({R"(<failure message=")", escape_xml_attribute(result.outcome.message), R"(" type="assert"/>)"}));
       break;
     case TestOutcome::Kind::TimeLimitExceeded: out_.write(R"(<failure type="timeout"/>)"); break;
     default: break;

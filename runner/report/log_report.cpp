@@ -6,6 +6,7 @@
 #include "runner/support/os_error.hpp"
 #include "runner/report/outcome_words.hpp"
 #include "runner/report/seconds_text.hpp"
+#include "runner/support/concat.hpp"
 
 namespace runner {
 
@@ -34,7 +35,7 @@ void LogReport::on_case_result(const CompletedTest& result, const RunSummary& /*
   }
   line += ' ';
   line += descriptor.name;
-  if (result.exec_time) line += " <" + fixed_seconds(*result.exec_time, 3) + ">";
+  if (result.exec_time) append(line, {" <", fixed_seconds(*result.exec_time, 3), ">"});
   write_line(line);
 }
 

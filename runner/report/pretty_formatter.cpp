@@ -7,6 +7,7 @@
 #include "runner/report/outcome_words.hpp"
 #include "runner/report/seconds_text.hpp"
 #include "runner/cli/time_thresholds.hpp"
+#include "runner/support/concat.hpp"
 
 namespace runner {
 
@@ -71,14 +72,14 @@ void write_outcome_word(ResultLine& out, const CaseDescriptor& d, const TestOutc
     case TestOutcome::Kind::TimeLimitExceeded: out.word(word, Colour::Red); return;
     case TestOutcome::Kind::Ignored:
       if (d.ignore_message) {
-        out.word(std::string(word) + ", " + std::string(*d.ignore_message), Colour::Yellow);
+        out.word(concat({word, ", ", *d.ignore_message}), Colour::Yellow);
       } else {
         out.word(word, Colour::Yellow);
       }
       return;
     case TestOutcome::Kind::Measured:
-      out.text(std::string(word) + ": " + std::to_string(outcome.samples.median.count()) + " ns/iter (+/- " +
-               std::to_string(outcome.samples.deviation.count()) + ")");
+      out.text(concat({word, ": ", std::to_string(outcome.samples.median.count()), " ns/iter (+/- ",
+                       std::to_string(outcome.samples.deviation.count()), ")"}));
       return;
   }
 }
@@ -126,7 +127,7 @@ void PrettyFormatter::on_case_result(const CompletedTest& result, const RunSumma
   if (parallel_) out.text(case_label(descriptor));
   write_outcome_word(out, descriptor, outcome);
   if (time_limits_ && exec_time) {
-    std::string annotation = " <" + fixed_seconds(*exec_time, 3) + ">";
+    std::string annotation = concat({" <", fixed_seconds(*exec_time, 3), ">"});
     ThresholdPair limits = thresholds_for(*time_limits_, descriptor.case_kind);
     if (*exec_time >= limits.critical_time) {
       out.word(annotation, Colour::Red);

@@ -4,6 +4,7 @@
 
 #include "runner/report/console_report.hpp"
 #include "runner/report/outcome_words.hpp"
+#include "runner/support/concat.hpp"
 
 namespace runner {
 
@@ -84,7 +85,7 @@ void TerseFormatter::on_case_result(const CompletedTest& result, const RunSummar
     column_ = 0;
   }
   ++written_;
-  out.text(std::string(result.descriptor.name) + " --- ");
+  out.text(concat({result.descriptor.name, " --- "}));
   out.word(outcome_words(TestOutcome::Kind::Failed).console, Colour::Red);
   out.text("\n");
   // Cases that only exceeded their time limit are counted but not listed.
@@ -100,8 +101,7 @@ bool TerseFormatter::on_run_finish(const RunSummary& summary) {
   bool success = console::write_result_line(out, summary);
   if (expected_total_ == 1 && summary.ignored == 1 && only_ignored_ && only_ignored_->ignore_message) {
     const CaseDescriptor& only = *only_ignored_;
-    out.text("test: " + std::string(only.name) + ", ignore_message: " + std::string(*only.ignore_message) +
-             "\n\n");
+    out.text(concat({"test: ", only.name, ", ignore_message: ", *only.ignore_message, "\n\n"}));
   }
   return success;
 }

@@ -4,13 +4,14 @@
 #include <string>
 
 #include "runner/support/process_symbol.hpp"
+#include "runner/support/concat.hpp"
 
 namespace runner {
 
 namespace {
 
 std::string declared_at(const CaseDescriptor& row) {
-  return std::string(row.source_path) + ":" + std::to_string(row.start_line) + ":" + std::to_string(row.start_col);
+  return concat({row.source_path, ":", std::to_string(row.start_line), ":", std::to_string(row.start_col)});
 }
 
 // "a and b", "a, b and c": the items in order.
@@ -33,9 +34,10 @@ bool same_place(const DeclaredRow& a, const DeclaredRow& b) {
 std::string repeated_name_text(const std::vector<DeclaredRow>& group) {
   const std::size_t count = group.size();
   std::vector<std::string> places;
-  for (const DeclaredRow& declared : group) places.push_back("at " + declared_at(*declared.row));
-  std::string text = "the case name '" + std::string(group.front().row->name) + "' is declared " +
-                     (count == 2 ? std::string("twice") : std::to_string(count) + " times") + ", " + joined(places);
+  for (const DeclaredRow& declared : group) places.push_back(concat({"at ", declared_at(*declared.row)}));
+  std::string text = concat({"the case name '", group.front().row->name, "' is declared ",
+                              count == 2 ? std::string("twice") : concat({std::to_string(count), " times"}), ", ",
+                              joined(places)});
 
   const bool units_known = std::none_of(group.begin(), group.end(), [](const DeclaredRow& d) { return d.unit.empty(); });
   const bool one_place = std::all_of(group.begin(), group.end(),
@@ -44,12 +46,11 @@ std::string repeated_name_text(const std::vector<DeclaredRow>& group) {
     const bool one_unit = std::all_of(group.begin(), group.end(),
                                       [&](const DeclaredRow& d) { return d.unit == group.front().unit; });
     if (one_unit) {
-      text += std::string(count == 2 ? "\n  both" : "\n  all") + " by the translation unit " +
-              std::string(group.front().unit);
+      append(text, {count == 2 ? "\n  both" : "\n  all", " by the translation unit ", group.front().unit});
     } else {
       std::vector<std::string> units;
       for (const DeclaredRow& declared : group) units.push_back(std::string(declared.unit));
-      text += "\n  by the translation units " + joined(units) + ", in that order";
+      append(text, {"\n  by the translation units ", joined(units), ", in that order"});
     }
   }
   if (one_place) {

@@ -13,8 +13,16 @@ std::string concat(std::initializer_list<std::string_view> pieces) {
 void append(std::string& text, std::initializer_list<std::string_view> pieces) {
   std::size_t size = text.size();
   for (std::string_view piece : pieces) size += piece.size();
-  // Grows geometrically, so that appending in a loop stays linear.
-  if (size > text.capacity()) text.reserve(std::max(size, 2 * text.capacity()));
+  if (size > text.capacity()) {
+    // Grows geometrically, so that appending in a loop stays linear; the
+    // pieces are copied before the old buffer goes, so one may view `text`.
+    std::string grown;
+    grown.reserve(std::max(size, 2 * text.capacity()));
+    grown.append(text);
+    for (std::string_view piece : pieces) grown.append(piece);
+    text.swap(grown);
+    return;
+  }
   for (std::string_view piece : pieces) text.append(piece);
 }
 

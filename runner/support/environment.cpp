@@ -22,10 +22,4 @@ const Environment& Environment::process() {
   return environment;
 }
 
-std::optional<std::string> MapEnvironment::get(std::string_view name) const {
-  auto found = values_.find(name);
-  if (found == values_.end()) return std::nullopt;
-  return found->second;
-}
-
 }  // namespace runner
