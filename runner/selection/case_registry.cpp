@@ -39,12 +39,13 @@ std::string repeated_name_text(const std::vector<DeclaredRow>& group) {
                               count == 2 ? std::string("twice") : concat({std::to_string(count), " times"}), ", ",
                               joined(places)});
 
-  const bool units_known = std::none_of(group.begin(), group.end(), [](const DeclaredRow& d) { return d.unit.empty(); });
-  const bool one_place = std::all_of(group.begin(), group.end(),
-                                     [&](const DeclaredRow& d) { return same_place(d, group.front()); });
+  bool units_known = true, one_place = true, one_unit = true;
+  for (const DeclaredRow& declared : group) {
+    units_known = units_known && !declared.unit.empty();
+    one_place = one_place && same_place(declared, group.front());
+    one_unit = one_unit && declared.unit == group.front().unit;
+  }
   if (units_known) {
-    const bool one_unit = std::all_of(group.begin(), group.end(),
-                                      [&](const DeclaredRow& d) { return d.unit == group.front().unit; });
     if (one_unit) {
       append(text, {count == 2 ? "\n  both" : "\n  all", " by the translation unit ", group.front().unit});
     } else {
@@ -57,9 +58,9 @@ std::string repeated_name_text(const std::vector<DeclaredRow>& group) {
     // Only the rows of one table case share a declaration in one unit.
     text += "\n  to resolve it, give every row of the table a name of its own";
   } else {
-    text += std::string("\n  to resolve it, rename ") + (count == 2 ? "one of them" : "all but one of them") +
-            ", or declare the case in one source file only (a case declared in a header is declared again by "
-            "every source file that includes it)";
+    append(text, {"\n  to resolve it, rename ", count == 2 ? "one of them" : "all but one of them",
+                  ", or declare the case in one source file only (a case declared in a header is declared again "
+                  "by every source file that includes it)"});
   }
   return text;
 }
@@ -88,23 +89,32 @@ CaseRegistry& declared_case_registry() {
 }
 
 std::variant<std::vector<const CaseDescriptor*>, RepeatedNames> sorted_case_table(std::vector<DeclaredRow> rows) {
-  // string_view compares as unsigned bytes, the order a table keeps; the
-  // stable sort keeps equal names in declaration order for the message.
-  std::stable_sort(rows.begin(), rows.end(),
-                   [](const DeclaredRow& a, const DeclaredRow& b) { return a.row->name < b.row->name; });
+  // The rows' positions in name order: string_view compares as unsigned
+  // bytes, the order a table keeps, and equal names keep declaration order
+  // for the message.
+  std::vector<std::size_t> order(rows.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  auto name_of = [&rows](std::size_t i) { return rows[i].row->name; };
+  std::sort(order.begin(), order.end(), [&name_of](std::size_t a, std::size_t b) {
+    const int by_name = name_of(a).compare(name_of(b));
+    return by_name != 0 ? by_name < 0 : a < b;
+  });
   std::string message;
-  for (auto first = rows.begin(); first != rows.end();) {
-    const auto end = std::find_if(first, rows.end(), [&](const DeclaredRow& d) { return d.row->name != first->row->name; });
+  for (std::size_t first = 0; first < order.size();) {
+    std::size_t end = first + 1;
+    while (end < order.size() && name_of(order[end]) == name_of(order[first])) ++end;
     if (end - first > 1) {
+      std::vector<DeclaredRow> group;
+      for (std::size_t k = first; k < end; ++k) group.push_back(rows[order[k]]);
       if (!message.empty()) message += '\n';
-      message += repeated_name_text(std::vector<DeclaredRow>(first, end));
+      message += repeated_name_text(group);
     }
     first = end;
   }
   if (!message.empty()) return RepeatedNames{std::move(message)};
   std::vector<const CaseDescriptor*> table;
-  table.reserve(rows.size());
-  for (const DeclaredRow& declared : rows) table.push_back(declared.row);
+  table.reserve(order.size());
+  for (std::size_t i : order) table.push_back(rows[i].row);
   return table;
 }
 
