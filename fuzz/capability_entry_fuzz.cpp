@@ -31,8 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const std::string& name : entry->names) {
     require(name.find('\0') == std::string::npos && name.find('|') == std::string::npos, "bad name");
   }
-  for (const auto& [name, value] : entry->numbers) require(value >= 0, "negative number");
-  for (const auto& [name, value] : entry->strings) require(value.find('\0') == std::string::npos, "NUL in string");
+  for (const auto& value : entry->numbers) require(!value || *value >= 0, "negative number");
+  for (const auto& value : entry->strings) require(!value || value->find('\0') == std::string::npos, "NUL in string");
 
   // Written back in the same format (when its strings fit the 16-bit
   // offsets), it reads as the same entry.

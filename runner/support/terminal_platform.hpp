@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstddef>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <variant>
@@ -17,6 +16,9 @@ bool stdout_is_terminal();
 // user's entry in the password database; nothing when neither is known.
 std::optional<std::string> home_directory(const Environment& environment);
 
+// Whether something exists at `path` (a link counts when its target exists).
+bool path_exists(const std::string& path);
+
 // Why read_regular_file_prefix read nothing: the path could not be opened,
 // names something other than a regular file (a folder, a FIFO, a device), or
 // a read failed.
@@ -26,7 +28,6 @@ enum class FileReadFailure { CannotOpen, NotARegularFile, CannotRead };
 // at `path`. Never blocks and never reads anything but a regular file: the
 // open does not wait (for a FIFO's writer, a device or a terminal), takes no
 // controlling terminal, and is followed by a check that it is a regular file.
-std::variant<std::string, FileReadFailure> read_regular_file_prefix(const std::filesystem::path& path,
-                                                                     std::size_t limit);
+std::variant<std::string, FileReadFailure> read_regular_file_prefix(const std::string& path, std::size_t limit);
 
 }  // namespace runner

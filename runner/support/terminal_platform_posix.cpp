@@ -25,6 +25,11 @@ std::optional<std::string> home_directory(const Environment& environment) {
   return std::string(found->pw_dir);
 }
 
+bool path_exists(const std::string& path) {
+  struct stat status {};
+  return stat(path.c_str(), &status) == 0;
+}
+
 namespace {
 
 // Closes the descriptor it holds when it goes out of scope.
@@ -43,8 +48,7 @@ class OpenDescriptor {
 
 }  // namespace
 
-std::variant<std::string, FileReadFailure> read_regular_file_prefix(const std::filesystem::path& path,
-                                                                     std::size_t limit) {
+std::variant<std::string, FileReadFailure> read_regular_file_prefix(const std::string& path, std::size_t limit) {
   // Anything but a regular file is refused before it is opened, since opening
   // some devices has effects of its own; the check after the open covers a
   // file that was replaced in between.

@@ -23,6 +23,22 @@ TEST(HomeDirectory, HomeWhenSetAndNotEmptyElseThePasswordDatabase) {
   EXPECT_EQ(home_directory(MapEnvironment()), from_database);
 }
 
+TEST(PathExists, AnyKindOfFileThroughLinksButNotADanglingLink) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("path_exists_test_" + std::to_string(getpid()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir / "folder");
+  std::ofstream(dir / "file") << "x";
+  std::filesystem::create_symlink(dir / "folder", dir / "link");
+  std::filesystem::create_symlink(dir / "missing", dir / "dangling");
+  for (auto [name, exists] : {std::pair{"file", true}, std::pair{"folder", true}, std::pair{"link", true},
+                              std::pair{"dangling", false}, std::pair{"missing", false}}) {
+    EXPECT_EQ(path_exists((dir / name).string()), exists) << name;
+  }
+  EXPECT_FALSE(path_exists(""));
+  std::filesystem::remove_all(dir);
+}
+
 TEST(ReadRegularFilePrefix, ReadsUpToTheLimitOfARegularFileAndNothingElse) {
   const std::filesystem::path dir =
       std::filesystem::temp_directory_path() / ("read_regular_file_prefix_test_" + std::to_string(getpid()));
@@ -43,7 +59,7 @@ TEST(ReadRegularFilePrefix, ReadsUpToTheLimitOfARegularFileAndNothingElse) {
                          Row{dir / "folder", 100, FileReadFailure::NotARegularFile},
                          Row{"/dev/zero", 100, FileReadFailure::NotARegularFile},
                          Row{dir / "missing", 100, FileReadFailure::CannotOpen}}) {
-    EXPECT_EQ(read_regular_file_prefix(row.path, row.limit), row.expected) << row.path << " " << row.limit;
+    EXPECT_EQ(read_regular_file_prefix(row.path.string(), row.limit), row.expected) << row.path << " " << row.limit;
   }
   std::filesystem::remove_all(dir);
 }

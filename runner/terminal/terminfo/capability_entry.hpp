@@ -1,24 +1,26 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
-#include <map>
-#include <set>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
 
+#include "runner/terminal/terminfo/capability_names.hpp"
+
 namespace runner {
 
 // A parsed terminal description: its names and the standard capabilities it
-// has, by capability name. String values are parameterised strings.
+// has, each at its place in the standard name tables (capability_names.hpp);
+// an absent capability is false or empty. String values are parameterised strings.
 struct CapabilityEntry {
   std::vector<std::string> names;
-  std::set<std::string, std::less<>> booleans;
-  std::map<std::string, std::int32_t, std::less<>> numbers;
-  std::map<std::string, std::string, std::less<>> strings;
+  std::array<bool, kStandardBooleanCount> booleans{};
+  std::array<std::optional<std::int32_t>, kStandardNumberCount> numbers{};
+  std::array<std::optional<std::string>, kStandardStringCount> strings{};
 
   friend bool operator==(const CapabilityEntry&, const CapabilityEntry&) = default;
 };
@@ -48,6 +50,6 @@ EntryReading parse_capability_entry(std::string_view bytes);
 // Reads at most kMaxStandardEntryBytes of the file at `path` and parses them.
 // Only a regular file is read, and never in a way that blocks; anything else
 // (a folder, a FIFO, a device) or an unreadable file is a MalformedEntry too.
-EntryReading read_capability_file(const std::filesystem::path& path);
+EntryReading read_capability_file(const std::string& path);
 
 }  // namespace runner

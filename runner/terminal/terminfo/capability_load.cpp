@@ -10,8 +10,11 @@ namespace {
 CapabilityEntry make_builtin_entry() {
   CapabilityEntry entry;
   entry.names = {"cygwin"};
-  entry.numbers = {{"colors", 8}};
-  entry.strings = {{"sgr0", "\x1B[0m"}, {"bold", "\x1B[1m"}, {"setaf", "\x1B[3%p1%dm"}, {"setab", "\x1B[4%p1%dm"}};
+  entry.numbers[kColorsNumber] = 8;
+  entry.strings[kSgr0String] = "\x1B[0m";
+  entry.strings[kBoldString] = "\x1B[1m";
+  entry.strings[kSetafString] = "\x1B[3%p1%dm";
+  entry.strings[kSetabString] = "\x1B[4%p1%dm";
   return entry;
 }
 
