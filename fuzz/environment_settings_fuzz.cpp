@@ -248,8 +248,7 @@ void check_terminal(unsigned present, const std::vector<std::string>& fields) {
            {planted_directory / term->substr(0, first.length) / *term, planted_directory / hex / *term}) {
         std::error_code ignored;
         if (!fs::exists(candidate, ignored)) continue;
-        runner::EntryReading reading = runner::read_capability_file(candidate.string());
-        if (auto* entry = std::get_if<runner::CapabilityEntry>(&reading)) expected = std::move(*entry);
+        expected = runner::read_capability_file(candidate.string()).entry;
         break;
       }
     }

@@ -3,7 +3,6 @@
 #include <cstddef>
 #include <optional>
 #include <string>
-#include <variant>
 
 #include "runner/support/environment.hpp"
 
@@ -24,10 +23,13 @@ bool path_exists(const std::string& path);
 // a read failed.
 enum class FileReadFailure { CannotOpen, NotARegularFile, CannotRead };
 
-// The first `limit` bytes (all of them in a shorter file) of the regular file
-// at `path`. Never blocks and never reads anything but a regular file: the
-// open does not wait (for a FIFO's writer, a device or a terminal), takes no
-// controlling terminal, and is followed by a check that it is a regular file.
-std::variant<std::string, FileReadFailure> read_regular_file_prefix(const std::string& path, std::size_t limit);
+// Sets `bytes` to the first `limit` bytes (all of them in a shorter file) of
+// the regular file at `path`, and returns nothing; on failure, returns why
+// and leaves `bytes` unspecified. Never blocks and never reads anything but a
+// regular file: the open does not wait (for a FIFO's writer, a device or a
+// terminal), takes no controlling terminal, and is followed by a check that
+// it is a regular file.
+std::optional<FileReadFailure> read_regular_file_prefix(const std::string& path, std::size_t limit,
+                                                        std::string& bytes);
 
 }  // namespace runner

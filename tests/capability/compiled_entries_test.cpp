@@ -51,11 +51,11 @@ class CompiledEntriesTest : public ::testing::Test {
 
   CapabilityEntry read(const std::filesystem::path& path) {
     auto reading = runner::read_capability_file(path.string());
-    if (auto* malformed = std::get_if<runner::MalformedEntry>(&reading)) {
-      ADD_FAILURE() << malformed->reason;
+    if (!reading.entry) {
+      ADD_FAILURE() << reading.malformed;
       return {};
     }
-    return std::get<CapabilityEntry>(reading);
+    return std::move(*reading.entry);
   }
 
   std::filesystem::path dir_;

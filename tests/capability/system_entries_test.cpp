@@ -104,10 +104,8 @@ TEST(SystemDatabase, EveryEntryReadsAndExpandsAsTheLibraryDoes) {
     auto ours = runner::read_capability_file(file.string());
     auto theirs = library_read_file(file.string());
     ASSERT_TRUE(theirs.has_value());
-    if (auto* malformed = std::get_if<runner::MalformedEntry>(&ours)) {
-      FAIL() << "ours refused it: " << malformed->reason;
-    }
-    const CapabilityEntry& entry = std::get<CapabilityEntry>(ours);
+    if (!ours.entry) FAIL() << "ours refused it: " << ours.malformed;
+    const CapabilityEntry& entry = *ours.entry;
     const runner::testing_support::NamedEntry named = runner::testing_support::named_entry(entry);
 
     EXPECT_EQ(joined_names(entry), theirs->names);

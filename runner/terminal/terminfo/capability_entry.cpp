@@ -91,20 +91,23 @@ bool read_names(std::string_view section, std::vector<std::string>& names) {
   }
 }
 
+// A reading without an entry, refused for `reason` (a string literal).
+EntryReading malformed(std::string_view reason) { return EntryReading{std::nullopt, reason}; }
+
 }  // namespace
 
 EntryReading parse_capability_entry(std::string_view bytes) {
   ByteReader in(bytes);
   Header header{};
-  if (const char* reason = read_header(in, header)) return MalformedEntry{reason};
+  if (const char* reason = read_header(in, header)) return malformed(reason);
 
   CapabilityEntry entry;
   auto names_section = in.take(header.names_size);
-  if (!names_section) return MalformedEntry{"truncated names"};
-  if (!read_names(*names_section, entry.names)) return MalformedEntry{"names not terminated"};
+  if (!names_section) return malformed("truncated names");
+  if (!read_names(*names_section, entry.names)) return malformed("names not terminated");
 
   auto booleans = in.take(header.boolean_count);
-  if (!booleans) return MalformedEntry{"truncated booleans"};
+  if (!booleans) return malformed("truncated booleans");
   for (std::size_t i = 0; i < header.boolean_count; ++i) {
     // 1 is present; 0 absent and 0376 cancelled are both "not present".
     entry.booleans[i] = (*booleans)[i] == 1;
@@ -112,11 +115,11 @@ EntryReading parse_capability_entry(std::string_view bytes) {
 
   // The numbers start on an even offset from the start of the file.
   if ((header.names_size + header.boolean_count) % 2 != 0 && !in.take(1)) {
-    return MalformedEntry{"truncated padding"};
+    return malformed("truncated padding");
   }
 
   auto numbers = in.take(header.number_count * header.number_width);
-  if (!numbers) return MalformedEntry{"truncated numbers"};
+  if (!numbers) return malformed("truncated numbers");
   for (std::size_t i = 0; i < header.number_count; ++i) {
     // Negative values mark absent (-1) or cancelled (-2) numbers.
     const std::int32_t value = little_endian(*numbers, i * header.number_width, header.number_width);
@@ -124,32 +127,32 @@ EntryReading parse_capability_entry(std::string_view bytes) {
   }
 
   auto offsets = in.take(header.string_count * 2);
-  if (!offsets) return MalformedEntry{"truncated string offsets"};
+  if (!offsets) return malformed("truncated string offsets");
   auto table = in.take(header.table_size);
-  if (!table) return MalformedEntry{"truncated string table"};
+  if (!table) return malformed("truncated string table");
   for (std::size_t i = 0; i < header.string_count; ++i) {
     // Negative offsets mark absent (-1) or cancelled (-2) strings.
     const std::int32_t offset = little_endian(*offsets, i * 2, 2);
     if (offset < 0) continue;
     const auto start = static_cast<std::size_t>(offset);
-    if (start >= table->size()) return MalformedEntry{"string offset outside the table"};
+    if (start >= table->size()) return malformed("string offset outside the table");
     const std::size_t end = table->find('\0', start);
-    if (end == std::string_view::npos) return MalformedEntry{"string not terminated"};
+    if (end == std::string_view::npos) return malformed("string not terminated");
     entry.strings[i].emplace(table->substr(start, end - start));
   }
-  return entry;
+  return EntryReading{std::move(entry), {}};
 }
 
 EntryReading read_capability_file(const std::string& path) {
-  auto bytes = read_regular_file_prefix(path, kMaxStandardEntryBytes);
-  if (auto* failure = std::get_if<FileReadFailure>(&bytes)) {
+  std::string bytes;
+  if (auto failure = read_regular_file_prefix(path, kMaxStandardEntryBytes, bytes)) {
     switch (*failure) {
-      case FileReadFailure::CannotOpen: return MalformedEntry{"cannot open the file"};
-      case FileReadFailure::NotARegularFile: return MalformedEntry{"not a regular file"};
-      case FileReadFailure::CannotRead: return MalformedEntry{"cannot read the file"};
+      case FileReadFailure::CannotOpen: return malformed("cannot open the file");
+      case FileReadFailure::NotARegularFile: return malformed("not a regular file");
+      case FileReadFailure::CannotRead: return malformed("cannot read the file");
     }
   }
-  return parse_capability_entry(std::get<std::string>(bytes));
+  return parse_capability_entry(bytes);
 }
 
 }  // namespace runner

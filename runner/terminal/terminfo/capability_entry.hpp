@@ -6,7 +6,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
 #include "runner/terminal/terminfo/capability_names.hpp"
@@ -25,13 +24,13 @@ struct CapabilityEntry {
   friend bool operator==(const CapabilityEntry&, const CapabilityEntry&) = default;
 };
 
-// Why bytes are not a usable compiled description. Never shown to the user
-// (a failure only selects another terminal); the reason helps tests.
-struct MalformedEntry {
-  std::string reason;
+// What reading a compiled description gives: the entry, or why the bytes are
+// not a usable description (one of the reader's fixed reasons). The reason is
+// never shown to the user (a failure only selects another terminal); it helps tests.
+struct EntryReading {
+  std::optional<CapabilityEntry> entry;
+  std::string_view malformed;
 };
-
-using EntryReading = std::variant<CapabilityEntry, MalformedEntry>;
 
 // Magic numbers of the two compiled formats: 16-bit and 32-bit numbers.
 inline constexpr std::uint16_t kLegacyEntryMagic = 0432;
@@ -43,13 +42,13 @@ inline constexpr std::uint16_t kExtendedNumberEntryMagic = 01036;
 inline constexpr std::size_t kMaxStandardEntryBytes = 12 + 32767 + 44 + 1 + 39 * 4 + 414 * 2 + 32767;
 
 // Reads the standard sections of a compiled description (legacy or
-// extended-number format). Anything malformed or cut short is a
-// MalformedEntry; bytes after the string table are not looked at.
+// extended-number format). Anything malformed or cut short has no entry;
+// bytes after the string table are not looked at.
 EntryReading parse_capability_entry(std::string_view bytes);
 
 // Reads at most kMaxStandardEntryBytes of the file at `path` and parses them.
 // Only a regular file is read, and never in a way that blocks; anything else
-// (a folder, a FIFO, a device) or an unreadable file is a MalformedEntry too.
+// (a folder, a FIFO, a device) or an unreadable file is malformed too.
 EntryReading read_capability_file(const std::string& path);
 
 }  // namespace runner

@@ -21,11 +21,11 @@ using testing_support::NamedEntry;
 
 CapabilityEntry parsed(std::string_view bytes) {
   EntryReading reading = parse_capability_entry(bytes);
-  if (auto* malformed = std::get_if<MalformedEntry>(&reading)) {
-    ADD_FAILURE() << "refused: " << malformed->reason;
+  if (!reading.entry) {
+    ADD_FAILURE() << "refused: " << reading.malformed;
     return {};
   }
-  return std::get<CapabilityEntry>(reading);
+  return std::move(*reading.entry);
 }
 
 // A description with capabilities spread over all three sections.
@@ -138,8 +138,8 @@ class MalformedEntryTest : public ::testing::TestWithParam<MalformedRow> {};
 
 TEST_P(MalformedEntryTest, IsRefusedForItsReason) {
   EntryReading reading = parse_capability_entry(GetParam().bytes);
-  ASSERT_TRUE(std::holds_alternative<MalformedEntry>(reading));
-  EXPECT_EQ(std::get<MalformedEntry>(reading).reason, GetParam().reason);
+  ASSERT_FALSE(reading.entry.has_value());
+  EXPECT_EQ(reading.malformed, GetParam().reason);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -180,7 +180,7 @@ TEST(CapabilityEntryReader, EveryTruncationOfTheStandardSectionsIsRefused) {
   for (std::uint16_t magic : {kLegacyEntryMagic, kExtendedNumberEntryMagic}) {
     const std::string full = image_of(sample_entry(), magic).bytes();
     for (std::size_t length = 0; length < full.size(); ++length) {
-      EXPECT_TRUE(std::holds_alternative<MalformedEntry>(parse_capability_entry(full.substr(0, length))))
+      EXPECT_FALSE(parse_capability_entry(full.substr(0, length)).entry.has_value())
           << "magic " << magic << ", length " << length;
     }
   }
@@ -209,14 +209,14 @@ TEST_F(CapabilityFileTest, ReadsTheStandardSectionsOfALargeFile) {
   EntryImage image = image_of(sample_entry(), kExtendedNumberEntryMagic);
   image.trailer = std::string(3 * kMaxStandardEntryBytes, '\xFF');
   EntryReading reading = read_capability_file(write("large", image.bytes()));
-  ASSERT_TRUE(std::holds_alternative<CapabilityEntry>(reading));
-  EXPECT_EQ(std::get<CapabilityEntry>(reading), sample_entry());
+  ASSERT_TRUE(reading.entry.has_value()) << reading.malformed;
+  EXPECT_EQ(*reading.entry, sample_entry());
 }
 
 TEST_F(CapabilityFileTest, MissingUnreadableAndMalformedFilesAreRefused) {
-  EXPECT_TRUE(std::holds_alternative<MalformedEntry>(read_capability_file((directory_ / "missing").string())));
-  EXPECT_TRUE(std::holds_alternative<MalformedEntry>(read_capability_file(directory_.string())));
-  EXPECT_TRUE(std::holds_alternative<MalformedEntry>(read_capability_file(write("text", "xterm|not compiled,\n"))));
+  EXPECT_FALSE(read_capability_file((directory_ / "missing").string()).entry.has_value());
+  EXPECT_FALSE(read_capability_file(directory_.string()).entry.has_value());
+  EXPECT_FALSE(read_capability_file(write("text", "xterm|not compiled,\n")).entry.has_value());
 }
 
 }  // namespace

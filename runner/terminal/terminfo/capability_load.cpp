@@ -21,9 +21,7 @@ CapabilityEntry make_builtin_entry() {
 std::optional<CapabilityEntry> read_named_entry(std::string_view term, const Environment& environment) {
   auto path = find_capability_file(term, environment);
   if (!path) return std::nullopt;
-  EntryReading reading = read_capability_file(*path);
-  if (auto* entry = std::get_if<CapabilityEntry>(&reading)) return std::move(*entry);
-  return std::nullopt;
+  return read_capability_file(*path).entry;
 }
 
 }  // namespace
