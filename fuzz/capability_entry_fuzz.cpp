@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,22 +18,21 @@ using runner::CapabilityEntry;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   const runner::EntryReading reading = runner::parse_capability_entry(bytes);
-  const auto* entry = std::get_if<CapabilityEntry>(&reading);
-  if (entry == nullptr) return 0;
+  const std::optional<CapabilityEntry>& entry = reading.entry;
+  if (!entry) return 0;
 
   // What follows the string table is never looked at.
   const std::string longer = std::string(bytes) + std::string("\0\x01\xFF|%", 5);
   const runner::EntryReading again = runner::parse_capability_entry(longer);
-  require(std::holds_alternative<CapabilityEntry>(again) && std::get<CapabilityEntry>(again) == *entry,
-          "trailing bytes change the entry");
+  require(again.entry == entry, "trailing bytes change the entry");
 
   // Values as the format allows them.
   require(!entry->names.empty(), "no names");
   for (const std::string& name : entry->names) {
     require(name.find('\0') == std::string::npos && name.find('|') == std::string::npos, "bad name");
   }
-  for (const auto& [name, value] : entry->numbers) require(value >= 0, "negative number");
-  for (const auto& [name, value] : entry->strings) require(value.find('\0') == std::string::npos, "NUL in string");
+  for (const auto& value : entry->numbers) require(!value || *value >= 0, "negative number");
+  for (const auto& value : entry->strings) require(!value || value->find('\0') == std::string::npos, "NUL in string");
 
   // Written back in the same format (when its strings fit the 16-bit
   // offsets), it reads as the same entry.
@@ -40,8 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const runner::testing_support::EntryImage image = runner::testing_support::image_of(*entry, magic);
   if (image.table.size() <= 32767) {
     const runner::EntryReading rewritten = runner::parse_capability_entry(image.bytes());
-    require(std::holds_alternative<CapabilityEntry>(rewritten) && std::get<CapabilityEntry>(rewritten) == *entry,
-            "entry does not survive being written back");
+    require(rewritten.entry == entry, "entry does not survive being written back");
   }
   return 0;
 }

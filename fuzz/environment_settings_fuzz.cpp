@@ -207,7 +207,9 @@ void check_directories(unsigned present, const std::vector<std::string>& fields)
     environment.set(name, **slot);
   }
 
-  std::vector<fs::path> expected;
+  // The directories as path strings; the home directory's is joined as a
+  // filesystem path joins it.
+  std::vector<std::string> expected;
   if (terminfo) expected.emplace_back(*terminfo);
   if (dirs && valid(*dirs)) {
     for (const std::string& element : split_at_nul([&] {
@@ -219,7 +221,7 @@ void check_directories(unsigned present, const std::vector<std::string>& fields)
     }
   } else {
     const std::optional<std::string> known = home && !home->empty() ? home : account_home;
-    if (known) expected.push_back(fs::path(*known) / ".terminfo");
+    if (known) expected.push_back((fs::path(*known) / ".terminfo").string());
     for (const char* system : {"/etc/terminfo", "/lib/terminfo", "/usr/share/terminfo", "/boot/system/data/terminfo"}) {
       expected.emplace_back(system);
     }
@@ -246,8 +248,7 @@ void check_terminal(unsigned present, const std::vector<std::string>& fields) {
            {planted_directory / term->substr(0, first.length) / *term, planted_directory / hex / *term}) {
         std::error_code ignored;
         if (!fs::exists(candidate, ignored)) continue;
-        runner::EntryReading reading = runner::read_capability_file(candidate);
-        if (auto* entry = std::get_if<runner::CapabilityEntry>(&reading)) expected = std::move(*entry);
+        expected = runner::read_capability_file(candidate.string()).entry;
         break;
       }
     }
@@ -262,13 +263,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   char pattern[] = "/tmp/environment-fuzz-XXXXXX";
   require(::mkdtemp(pattern) != nullptr, "no temporary directory");
   planted_directory = pattern;
-  runner::CapabilityEntry entry;
+  runner::testing_support::NamedEntry entry;
   entry.names = {"fuzzterm", "a terminal for fuzzing"};
   entry.numbers = {{"colors", 8}};
   entry.strings = {{"sgr0", "\x1B[0m"}, {"setaf", "\x1B[3%p1%dm"}};
   fs::create_directories(planted_directory / "f");
   std::ofstream(planted_directory / "f" / "fuzzterm", std::ios::binary)
-      << runner::testing_support::image_of(entry, runner::kLegacyEntryMagic).bytes();
+      << runner::testing_support::image_of(runner::testing_support::entry_of(entry), runner::kLegacyEntryMagic).bytes();
   // A second name reached only through the hexadecimal directory.
   fs::create_directories(planted_directory / "68");
   fs::copy_file(planted_directory / "f" / "fuzzterm", planted_directory / "68" / "hexterm");

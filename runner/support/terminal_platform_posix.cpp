@@ -25,6 +25,11 @@ std::optional<std::string> home_directory(const Environment& environment) {
   return std::string(found->pw_dir);
 }
 
+bool path_exists(const std::string& path) {
+  struct stat status {};
+  return stat(path.c_str(), &status) == 0;
+}
+
 namespace {
 
 // Closes the descriptor it holds when it goes out of scope.
@@ -43,8 +48,8 @@ class OpenDescriptor {
 
 }  // namespace
 
-std::variant<std::string, FileReadFailure> read_regular_file_prefix(const std::filesystem::path& path,
-                                                                     std::size_t limit) {
+std::optional<FileReadFailure> read_regular_file_prefix(const std::string& path, std::size_t limit,
+                                                        std::string& bytes) {
   // Anything but a regular file is refused before it is opened, since opening
   // some devices has effects of its own; the check after the open covers a
   // file that was replaced in between.
@@ -59,7 +64,7 @@ std::variant<std::string, FileReadFailure> read_regular_file_prefix(const std::f
   OpenDescriptor file(descriptor);
   if (fstat(file.get(), &status) != 0) return FileReadFailure::CannotRead;
   if (!S_ISREG(status.st_mode)) return FileReadFailure::NotARegularFile;
-  std::string bytes(limit, '\0');
+  bytes.assign(limit, '\0');
   std::size_t filled = 0;
   while (filled < limit) {
     const ssize_t got = read(file.get(), bytes.data() + filled, limit - filled);
@@ -71,7 +76,7 @@ std::variant<std::string, FileReadFailure> read_regular_file_prefix(const std::f
     filled += static_cast<std::size_t>(got);
   }
   bytes.resize(filled);
-  return bytes;
+  return std::nullopt;
 }
 
 }  // namespace runner

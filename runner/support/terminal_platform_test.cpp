@@ -23,6 +23,22 @@ TEST(HomeDirectory, HomeWhenSetAndNotEmptyElseThePasswordDatabase) {
   EXPECT_EQ(home_directory(MapEnvironment()), from_database);
 }
 
+TEST(PathExists, AnyKindOfFileThroughLinksButNotADanglingLink) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("path_exists_test_" + std::to_string(getpid()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir / "folder");
+  std::ofstream(dir / "file") << "x";
+  std::filesystem::create_symlink(dir / "folder", dir / "link");
+  std::filesystem::create_symlink(dir / "missing", dir / "dangling");
+  for (auto [name, exists] : {std::pair{"file", true}, std::pair{"folder", true}, std::pair{"link", true},
+                              std::pair{"dangling", false}, std::pair{"missing", false}}) {
+    EXPECT_EQ(path_exists((dir / name).string()), exists) << name;
+  }
+  EXPECT_FALSE(path_exists(""));
+  std::filesystem::remove_all(dir);
+}
+
 TEST(ReadRegularFilePrefix, ReadsUpToTheLimitOfARegularFileAndNothingElse) {
   const std::filesystem::path dir =
       std::filesystem::temp_directory_path() / ("read_regular_file_prefix_test_" + std::to_string(getpid()));
@@ -31,19 +47,23 @@ TEST(ReadRegularFilePrefix, ReadsUpToTheLimitOfARegularFileAndNothingElse) {
   std::ofstream(dir / "file", std::ios::binary) << "0123456789";
   std::filesystem::create_symlink(dir / "file", dir / "link");
   ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);  // no writer: opening it to read could wait forever
-  using Reading = std::variant<std::string, FileReadFailure>;
   struct Row {
     std::filesystem::path path;
     std::size_t limit;
-    Reading expected;
+    std::optional<FileReadFailure> failure;
+    std::string bytes;  // when it reads
   };
-  for (const Row& row : {Row{dir / "file", 4, "0123"}, Row{dir / "file", 100, "0123456789"},
-                         Row{dir / "link", 100, "0123456789"}, Row{dir / "file", 0, ""},
-                         Row{dir / "fifo", 100, FileReadFailure::NotARegularFile},
-                         Row{dir / "folder", 100, FileReadFailure::NotARegularFile},
-                         Row{"/dev/zero", 100, FileReadFailure::NotARegularFile},
-                         Row{dir / "missing", 100, FileReadFailure::CannotOpen}}) {
-    EXPECT_EQ(read_regular_file_prefix(row.path, row.limit), row.expected) << row.path << " " << row.limit;
+  for (const Row& row : {Row{dir / "file", 4, std::nullopt, "0123"}, Row{dir / "file", 100, std::nullopt, "0123456789"},
+                         Row{dir / "link", 100, std::nullopt, "0123456789"}, Row{dir / "file", 0, std::nullopt, ""},
+                         Row{dir / "fifo", 100, FileReadFailure::NotARegularFile, ""},
+                         Row{dir / "folder", 100, FileReadFailure::NotARegularFile, ""},
+                         Row{"/dev/zero", 100, FileReadFailure::NotARegularFile, ""},
+                         Row{dir / "missing", 100, FileReadFailure::CannotOpen, ""}}) {
+    std::string bytes = "left over";
+    EXPECT_EQ(read_regular_file_prefix(row.path.string(), row.limit, bytes), row.failure) << row.path << " " << row.limit;
+    if (!row.failure) {
+      EXPECT_EQ(bytes, row.bytes) << row.path << " " << row.limit;
+    }
   }
   std::filesystem::remove_all(dir);
 }

@@ -11,9 +11,8 @@ namespace runner {
 namespace {
 
 std::int32_t colours_of(const CapabilityEntry& entry) {
-  if (!entry.strings.contains("setaf") || !entry.strings.contains("setab")) return 0;
-  auto colors = entry.numbers.find("colors");
-  return colors == entry.numbers.end() ? 0 : colors->second;
+  if (!entry.strings[kSetafString] || !entry.strings[kSetabString]) return 0;
+  return entry.numbers[kColorsNumber].value_or(0);
 }
 
 }  // namespace
@@ -32,15 +31,14 @@ bool CapabilityTerminal::set_foreground(Colour colour) {
   if (number >= 8 && number <= 15 && number >= colour_count_) number -= 8;
   if (number >= colour_count_) return false;
   const std::array<std::int32_t, 1> parameters{static_cast<std::int32_t>(number)};
-  write_expansion(entry_.strings.at("setaf"), parameters);
+  write_expansion(*entry_.strings[kSetafString], parameters);
   return true;
 }
 
 bool CapabilityTerminal::reset() {
-  for (std::string_view name : {"sgr0", "sgr", "op"}) {
-    auto found = entry_.strings.find(name);
-    if (found == entry_.strings.end()) continue;
-    write_expansion(found->second, {});
+  for (std::size_t place : {kSgr0String, kSgrString, kOpString}) {
+    if (!entry_.strings[place]) continue;
+    write_expansion(*entry_.strings[place], {});
     return true;
   }
   return false;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "runner/support/os_error.hpp"
+#include "runner/terminal/terminfo/capability_entry_test_support.hpp"
 #include "runner/terminal/terminal_test_support.hpp"
 
 namespace runner {
@@ -14,11 +15,11 @@ using testing_support::RecordingStream;
 using Strings = std::map<std::string, std::string, std::less<>>;
 
 CapabilityEntry entry_with(std::optional<std::int32_t> colours, Strings strings) {
-  CapabilityEntry entry;
+  testing_support::NamedEntry entry;
   entry.names = {"test"};
   if (colours) entry.numbers["colors"] = *colours;
   entry.strings = std::move(strings);
-  return entry;
+  return testing_support::entry_of(entry);
 }
 
 const Strings kColourStrings = {

@@ -12,6 +12,7 @@
 
 #include "runner/support/environment.hpp"
 #include "runner/terminal/terminfo/capability_entry.hpp"
+#include "runner/terminal/terminfo/capability_entry_test_support.hpp"
 #include "runner/terminal/terminfo/capability_load.hpp"
 #include "runner/terminal/terminfo/capability_search.hpp"
 #include "runner/terminal/capability_terminal.hpp"
@@ -49,12 +50,12 @@ class CompiledEntriesTest : public ::testing::Test {
   }
 
   CapabilityEntry read(const std::filesystem::path& path) {
-    auto reading = runner::read_capability_file(path);
-    if (auto* malformed = std::get_if<runner::MalformedEntry>(&reading)) {
-      ADD_FAILURE() << malformed->reason;
+    auto reading = runner::read_capability_file(path.string());
+    if (!reading.entry) {
+      ADD_FAILURE() << reading.malformed;
       return {};
     }
-    return std::get<CapabilityEntry>(reading);
+    return std::move(*reading.entry);
   }
 
   std::filesystem::path dir_;
@@ -73,13 +74,13 @@ std::string source(const char* colours) {
 }
 
 CapabilityEntry expected(std::int32_t colours) {
-  CapabilityEntry entry;
+  runner::testing_support::NamedEntry entry;
   entry.names = {"hand-made", "a hand-made terminal"};
   entry.booleans = {"am", "xenl"};
   entry.numbers = {{"cols", 80}, {"colors", colours}};
   entry.strings = {{"setaf", "\x1B[3%p1%dm"}, {"setab", "\x1B[4%p1%dm"}, {"sgr0", "\x1B[0m"},
                    {"cup", "\x1B[%i%p1%d;%p2%dH"}};
-  return entry;
+  return runner::testing_support::entry_of(entry);
 }
 
 TEST_F(CompiledEntriesTest, LegacyFormat) {
@@ -110,7 +111,7 @@ TEST_F(CompiledEntriesTest, FoundAndLoadedThroughTerminfoDirsInTheLetterAndHexLa
 
   runner::MapEnvironment hex_first(
       Values{{"TERM", "hand-made"}, {"TERMINFO_DIRS", other.string() + ":" + dir_.string()}});
-  EXPECT_EQ(runner::find_capability_file("hand-made", hex_first), other / "68/hand-made");
+  EXPECT_EQ(runner::find_capability_file("hand-made", hex_first), (other / "68/hand-made").string());
   runner::StdioStream out(stdout);
   EXPECT_EQ(runner::CapabilityTerminal(out, runner::load_capability_entry(hex_first).value()).colour_count(), 16);
 

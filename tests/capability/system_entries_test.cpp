@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "runner/terminal/terminfo/capability_entry.hpp"
+#include "runner/terminal/terminfo/capability_entry_test_support.hpp"
 #include "runner/terminal/terminfo/capability_expand.hpp"
 #include "runner/terminal/capability_terminal.hpp"
 #include "tests/capability/terminal_library.hpp"
@@ -100,22 +101,21 @@ TEST(SystemDatabase, EveryEntryReadsAndExpandsAsTheLibraryDoes) {
   std::size_t known_differences = 0;
   for (const std::filesystem::path& file : files) {
     SCOPED_TRACE(file.string());
-    auto ours = runner::read_capability_file(file);
+    auto ours = runner::read_capability_file(file.string());
     auto theirs = library_read_file(file.string());
     ASSERT_TRUE(theirs.has_value());
-    if (auto* malformed = std::get_if<runner::MalformedEntry>(&ours)) {
-      FAIL() << "ours refused it: " << malformed->reason;
-    }
-    const CapabilityEntry& entry = std::get<CapabilityEntry>(ours);
+    if (!ours.entry) FAIL() << "ours refused it: " << ours.malformed;
+    const CapabilityEntry& entry = *ours.entry;
+    const runner::testing_support::NamedEntry named = runner::testing_support::named_entry(entry);
 
     EXPECT_EQ(joined_names(entry), theirs->names);
     using Booleans = std::set<std::string, std::less<>>;
-    EXPECT_EQ(entry.booleans, Booleans(theirs->booleans.begin(), theirs->booleans.end()));
-    EXPECT_EQ(entry.numbers, (std::map<std::string, std::int32_t, std::less<>>(theirs->numbers.begin(),
+    EXPECT_EQ(named.booleans, Booleans(theirs->booleans.begin(), theirs->booleans.end()));
+    EXPECT_EQ(named.numbers, (std::map<std::string, std::int32_t, std::less<>>(theirs->numbers.begin(),
                                                                                 theirs->numbers.end())));
     const std::map<std::string, std::string, std::less<>> their_strings(theirs->strings.begin(),
                                                                        theirs->strings.end());
-    EXPECT_EQ(entry.strings, their_strings);
+    EXPECT_EQ(named.strings, their_strings);
 
     // The colour count as the terminal derives it, from the library's values.
     const bool can_colour = their_strings.contains("setaf") && their_strings.contains("setab");
@@ -130,12 +130,12 @@ TEST(SystemDatabase, EveryEntryReadsAndExpandsAsTheLibraryDoes) {
       ++with_colours;
       for (std::int32_t colour = 0; colour < 16; ++colour) {
         const std::array<std::int32_t, 1> parameter{colour};
-        EXPECT_EQ(our_expansion(entry.strings.at("setaf"), parameter),
+        EXPECT_EQ(our_expansion(named.strings.at("setaf"), parameter),
                   library_expansion(their_strings.at("setaf"), parameter))
             << "setaf " << colour;
       }
     }
-    const std::string* ours_reset = reset_string(entry.strings);
+    const std::string* ours_reset = reset_string(named.strings);
     const std::string* their_reset = reset_string(their_strings);
     ASSERT_EQ(ours_reset == nullptr, their_reset == nullptr);
     if (ours_reset != nullptr) {

@@ -1,35 +1,36 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
-#include <map>
-#include <set>
+#include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
+
+#include "runner/terminal/terminfo/capability_names.hpp"
 
 namespace runner {
 
 // A parsed terminal description: its names and the standard capabilities it
-// has, by capability name. String values are parameterised strings.
+// has, each at its place in the standard name tables (capability_names.hpp);
+// an absent capability is false or empty. String values are parameterised strings.
 struct CapabilityEntry {
   std::vector<std::string> names;
-  std::set<std::string, std::less<>> booleans;
-  std::map<std::string, std::int32_t, std::less<>> numbers;
-  std::map<std::string, std::string, std::less<>> strings;
+  std::array<bool, kStandardBooleanCount> booleans{};
+  std::array<std::optional<std::int32_t>, kStandardNumberCount> numbers{};
+  std::array<std::optional<std::string>, kStandardStringCount> strings{};
 
   friend bool operator==(const CapabilityEntry&, const CapabilityEntry&) = default;
 };
 
-// Why bytes are not a usable compiled description. Never shown to the user
-// (a failure only selects another terminal); the reason helps tests.
-struct MalformedEntry {
-  std::string reason;
+// What reading a compiled description gives: the entry, or why the bytes are
+// not a usable description (one of the reader's fixed reasons). The reason is
+// never shown to the user (a failure only selects another terminal); it helps tests.
+struct EntryReading {
+  std::optional<CapabilityEntry> entry;
+  std::string_view malformed;
 };
-
-using EntryReading = std::variant<CapabilityEntry, MalformedEntry>;
 
 // Magic numbers of the two compiled formats: 16-bit and 32-bit numbers.
 inline constexpr std::uint16_t kLegacyEntryMagic = 0432;
@@ -41,13 +42,13 @@ inline constexpr std::uint16_t kExtendedNumberEntryMagic = 01036;
 inline constexpr std::size_t kMaxStandardEntryBytes = 12 + 32767 + 44 + 1 + 39 * 4 + 414 * 2 + 32767;
 
 // Reads the standard sections of a compiled description (legacy or
-// extended-number format). Anything malformed or cut short is a
-// MalformedEntry; bytes after the string table are not looked at.
+// extended-number format). Anything malformed or cut short has no entry;
+// bytes after the string table are not looked at.
 EntryReading parse_capability_entry(std::string_view bytes);
 
 // Reads at most kMaxStandardEntryBytes of the file at `path` and parses them.
 // Only a regular file is read, and never in a way that blocks; anything else
-// (a folder, a FIFO, a device) or an unreadable file is a MalformedEntry too.
-EntryReading read_capability_file(const std::filesystem::path& path);
+// (a folder, a FIFO, a device) or an unreadable file is malformed too.
+EntryReading read_capability_file(const std::string& path);
 
 }  // namespace runner

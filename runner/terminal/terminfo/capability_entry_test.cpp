@@ -13,36 +13,39 @@
 namespace runner {
 namespace {
 
+using testing_support::entry_of;
 using testing_support::EntryImage;
 using testing_support::image_of;
+using testing_support::named_entry;
+using testing_support::NamedEntry;
 
 CapabilityEntry parsed(std::string_view bytes) {
   EntryReading reading = parse_capability_entry(bytes);
-  if (auto* malformed = std::get_if<MalformedEntry>(&reading)) {
-    ADD_FAILURE() << "refused: " << malformed->reason;
+  if (!reading.entry) {
+    ADD_FAILURE() << "refused: " << reading.malformed;
     return {};
   }
-  return std::get<CapabilityEntry>(reading);
+  return std::move(*reading.entry);
 }
 
 // A description with capabilities spread over all three sections.
 CapabilityEntry sample_entry() {
-  CapabilityEntry entry;
+  NamedEntry entry;
   entry.names = {"xterm-test", "a test terminal"};
   entry.booleans = {"am", "xenl", "OTxr"};
   entry.numbers = {{"cols", 80}, {"colors", 256}, {"OTkn", 12}};
   entry.strings = {{"cbt", "\x1B[Z"}, {"sgr0", "\x1B(B\x1B[m"}, {"setaf", "\x1B[3%p1%dm"},
                    {"setab", "\x1B[4%p1%dm"}, {"box1", "x"}};
-  return entry;
+  return entry_of(entry);
 }
 
 TEST(CapabilityNames, StandardPlacesOfTheCapabilitiesInUse) {
-  EXPECT_EQ(kStandardNumberNames[13], "colors");
-  EXPECT_EQ(kStandardStringNames[39], "sgr0");
-  EXPECT_EQ(kStandardStringNames[131], "sgr");
-  EXPECT_EQ(kStandardStringNames[297], "op");
-  EXPECT_EQ(kStandardStringNames[359], "setaf");
-  EXPECT_EQ(kStandardStringNames[360], "setab");
+  EXPECT_EQ(kStandardNumberNames[kColorsNumber], "colors");
+  for (auto [place, name] : {std::pair{kBoldString, "bold"}, std::pair{kSgr0String, "sgr0"},
+                             std::pair{kSgrString, "sgr"}, std::pair{kOpString, "op"},
+                             std::pair{kSetafString, "setaf"}, std::pair{kSetabString, "setab"}}) {
+    EXPECT_EQ(kStandardStringNames[place], name);
+  }
 }
 
 // The layout written out by hand: header, names, booleans, numbers, string
@@ -56,22 +59,22 @@ TEST(CapabilityEntryReader, ReadsAHandWrittenLegacyFile) {
       "\x00\x00" "\xFF\xFF"                                              // cbt at 0, bel absent
       "\x1B[Z\0xy",                                                      // string table
       12 + 4 + 2 + 2 + 4 + 6);
-  CapabilityEntry expected;
+  NamedEntry expected;
   expected.names = {"t", "x"};
   expected.booleans = {"am"};
   expected.numbers = {{"cols", 80}};
   expected.strings = {{"cbt", "\x1B[Z"}};
-  EXPECT_EQ(parsed(bytes), expected);
+  EXPECT_EQ(parsed(bytes), entry_of(expected));
 }
 
 TEST(CapabilityEntryReader, SkipsThePaddingByteBeforeOddNumbers) {
   // Names "ab\0" and no booleans end at an odd offset: one NUL pads them.
   const std::string bytes("\x1A\x01" "\x03\x00" "\x00\x00" "\x01\x00" "\x00\x00" "\x00\x00" "ab\0" "\0" "\x18\x00",
                           12 + 3 + 1 + 2);
-  CapabilityEntry expected;
+  NamedEntry expected;
   expected.names = {"ab"};
   expected.numbers = {{"cols", 24}};
-  EXPECT_EQ(parsed(bytes), expected);
+  EXPECT_EQ(parsed(bytes), entry_of(expected));
 }
 
 TEST(CapabilityEntryReader, ReadsBothFormatsWithEveryCapabilityAtItsPlace) {
@@ -85,7 +88,7 @@ TEST(CapabilityEntryReader, ExtendedFormatHasThirtyTwoBitNumbers) {
   EntryImage image;
   image.magic = kExtendedNumberEntryMagic;
   image.numbers = {-1, 0x7FFFFFFF, -2, 0x10000};
-  CapabilityEntry entry = parsed(image.bytes());
+  const NamedEntry entry = named_entry(parsed(image.bytes()));
   EXPECT_EQ(entry.numbers, (std::map<std::string, std::int32_t, std::less<>>{{"it", 0x7FFFFFFF}, {"lm", 0x10000}}));
 }
 
@@ -95,7 +98,7 @@ TEST(CapabilityEntryReader, AbsentAndCancelledCapabilitiesAreLeftOut) {
   image.numbers = {-1, -2, 5};
   image.string_offsets = {-1, -2, 0};
   image.table = std::string("\r\0", 2);
-  CapabilityEntry entry = parsed(image.bytes());
+  const NamedEntry entry = named_entry(parsed(image.bytes()));
   EXPECT_EQ(entry.booleans, (std::set<std::string, std::less<>>{"xsb"}));
   EXPECT_EQ(entry.numbers, (std::map<std::string, std::int32_t, std::less<>>{{"lines", 5}}));
   EXPECT_EQ(entry.strings, (std::map<std::string, std::string, std::less<>>{{"cr", "\r"}}));
@@ -113,7 +116,7 @@ TEST(CapabilityEntryReader, SectionsAtTheirLimitsAreAccepted) {
   image.numbers.assign(kStandardNumberCount, 1);
   image.string_offsets.assign(kStandardStringCount, 0);
   image.table = std::string("s\0", 2);
-  CapabilityEntry entry = parsed(image.bytes());
+  const NamedEntry entry = named_entry(parsed(image.bytes()));
   EXPECT_EQ(entry.booleans.size(), kStandardBooleanCount);
   EXPECT_EQ(entry.numbers.size(), kStandardNumberCount);
   EXPECT_EQ(entry.strings.size(), kStandardStringCount);
@@ -135,8 +138,8 @@ class MalformedEntryTest : public ::testing::TestWithParam<MalformedRow> {};
 
 TEST_P(MalformedEntryTest, IsRefusedForItsReason) {
   EntryReading reading = parse_capability_entry(GetParam().bytes);
-  ASSERT_TRUE(std::holds_alternative<MalformedEntry>(reading));
-  EXPECT_EQ(std::get<MalformedEntry>(reading).reason, GetParam().reason);
+  ASSERT_FALSE(reading.entry.has_value());
+  EXPECT_EQ(reading.malformed, GetParam().reason);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -177,7 +180,7 @@ TEST(CapabilityEntryReader, EveryTruncationOfTheStandardSectionsIsRefused) {
   for (std::uint16_t magic : {kLegacyEntryMagic, kExtendedNumberEntryMagic}) {
     const std::string full = image_of(sample_entry(), magic).bytes();
     for (std::size_t length = 0; length < full.size(); ++length) {
-      EXPECT_TRUE(std::holds_alternative<MalformedEntry>(parse_capability_entry(full.substr(0, length))))
+      EXPECT_FALSE(parse_capability_entry(full.substr(0, length)).entry.has_value())
           << "magic " << magic << ", length " << length;
     }
   }
@@ -193,10 +196,10 @@ class CapabilityFileTest : public ::testing::Test {
   }
   void TearDown() override { std::filesystem::remove_all(directory_); }
 
-  std::filesystem::path write(const std::string& name, const std::string& bytes) {
+  std::string write(const std::string& name, const std::string& bytes) {
     std::filesystem::path path = directory_ / name;
     std::ofstream(path, std::ios::binary) << bytes;
-    return path;
+    return path.string();
   }
 
   std::filesystem::path directory_;
@@ -206,14 +209,14 @@ TEST_F(CapabilityFileTest, ReadsTheStandardSectionsOfALargeFile) {
   EntryImage image = image_of(sample_entry(), kExtendedNumberEntryMagic);
   image.trailer = std::string(3 * kMaxStandardEntryBytes, '\xFF');
   EntryReading reading = read_capability_file(write("large", image.bytes()));
-  ASSERT_TRUE(std::holds_alternative<CapabilityEntry>(reading));
-  EXPECT_EQ(std::get<CapabilityEntry>(reading), sample_entry());
+  ASSERT_TRUE(reading.entry.has_value()) << reading.malformed;
+  EXPECT_EQ(*reading.entry, sample_entry());
 }
 
 TEST_F(CapabilityFileTest, MissingUnreadableAndMalformedFilesAreRefused) {
-  EXPECT_TRUE(std::holds_alternative<MalformedEntry>(read_capability_file(directory_ / "missing")));
-  EXPECT_TRUE(std::holds_alternative<MalformedEntry>(read_capability_file(directory_)));
-  EXPECT_TRUE(std::holds_alternative<MalformedEntry>(read_capability_file(write("text", "xterm|not compiled,\n"))));
+  EXPECT_FALSE(read_capability_file((directory_ / "missing").string()).entry.has_value());
+  EXPECT_FALSE(read_capability_file(directory_.string()).entry.has_value());
+  EXPECT_FALSE(read_capability_file(write("text", "xterm|not compiled,\n")).entry.has_value());
 }
 
 }  // namespace

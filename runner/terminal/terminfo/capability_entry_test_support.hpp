@@ -5,8 +5,14 @@
 // valid files and break them on purpose. Used by *_test.cpp files and the
 // fuzz targets.
 
+#include <algorithm>
 #include <cstdint>
+#include <map>
 #include <optional>
+#include <ostream>
+#include <set>
+#include <span>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -54,6 +60,48 @@ struct EntryImage {
   }
 };
 
+// A description with its capabilities by name, for tests to write entries
+// and compare them readably. entry_of and named_entry convert both ways.
+struct NamedEntry {
+  std::vector<std::string> names;
+  std::set<std::string, std::less<>> booleans;
+  std::map<std::string, std::int32_t, std::less<>> numbers;
+  std::map<std::string, std::string, std::less<>> strings;
+
+};
+
+// The place of standard capability `name` in `names`; throws for a name
+// that is not standard.
+inline std::size_t standard_place(std::span<const std::string_view> names, std::string_view name) {
+  const auto found = std::find(names.begin(), names.end(), name);
+  if (found == names.end()) throw std::invalid_argument("not a standard capability: " + std::string(name));
+  return static_cast<std::size_t>(found - names.begin());
+}
+
+inline CapabilityEntry entry_of(const NamedEntry& named) {
+  CapabilityEntry entry;
+  entry.names = named.names;
+  for (const std::string& name : named.booleans) entry.booleans[standard_place(kStandardBooleanNames, name)] = true;
+  for (const auto& [name, value] : named.numbers) entry.numbers[standard_place(kStandardNumberNames, name)] = value;
+  for (const auto& [name, value] : named.strings) entry.strings[standard_place(kStandardStringNames, name)] = value;
+  return entry;
+}
+
+inline NamedEntry named_entry(const CapabilityEntry& entry) {
+  NamedEntry named;
+  named.names = entry.names;
+  for (std::size_t i = 0; i < kStandardBooleanCount; ++i) {
+    if (entry.booleans[i]) named.booleans.emplace(kStandardBooleanNames[i]);
+  }
+  for (std::size_t i = 0; i < kStandardNumberCount; ++i) {
+    if (entry.numbers[i]) named.numbers.emplace(kStandardNumberNames[i], *entry.numbers[i]);
+  }
+  for (std::size_t i = 0; i < kStandardStringCount; ++i) {
+    if (entry.strings[i]) named.strings.emplace(kStandardStringNames[i], *entry.strings[i]);
+  }
+  return named;
+}
+
 // The image of `entry` in the format of `magic`: every capability at its
 // standard place, each section as long as its last present capability needs.
 // Offsets are 16-bit: a table past 32,767 bytes does not fit the format.
@@ -63,26 +111,49 @@ inline EntryImage image_of(const CapabilityEntry& entry, std::uint16_t magic) {
   image.names.clear();
   for (std::size_t i = 0; i < entry.names.size(); ++i) image.names += (i == 0 ? "" : "|") + entry.names[i];
   for (std::size_t i = 0; i < kStandardBooleanCount; ++i) {
-    if (entry.booleans.contains(kStandardBooleanNames[i])) {
+    if (entry.booleans[i]) {
       image.booleans.resize(i + 1, 0);
       image.booleans[i] = 1;
     }
   }
   for (std::size_t i = 0; i < kStandardNumberCount; ++i) {
-    auto found = entry.numbers.find(kStandardNumberNames[i]);
-    if (found == entry.numbers.end()) continue;
+    if (!entry.numbers[i]) continue;
     image.numbers.resize(i + 1, -1);
-    image.numbers[i] = found->second;
+    image.numbers[i] = *entry.numbers[i];
   }
   for (std::size_t i = 0; i < kStandardStringCount; ++i) {
-    auto found = entry.strings.find(kStandardStringNames[i]);
-    if (found == entry.strings.end()) continue;
+    if (!entry.strings[i]) continue;
     image.string_offsets.resize(i + 1, -1);
     image.string_offsets[i] = static_cast<std::int16_t>(image.table.size());
-    image.table += found->second;
+    image.table += *entry.strings[i];
     image.table += '\0';
   }
   return image;
 }
 
 }  // namespace runner::testing_support
+
+namespace runner {
+
+// How a failed assertion shows an entry: its names, then its capabilities
+// by name, string values quoted with their control bytes escaped.
+inline void PrintTo(const CapabilityEntry& entry, std::ostream* out) {
+  const testing_support::NamedEntry named = testing_support::named_entry(entry);
+  for (std::size_t i = 0; i < named.names.size(); ++i) *out << (i == 0 ? "" : "|") << named.names[i];
+  for (const std::string& name : named.booleans) *out << ", " << name;
+  for (const auto& [name, value] : named.numbers) *out << ", " << name << '#' << value;
+  for (const auto& [name, value] : named.strings) {
+    *out << ", " << name << "=\"";
+    for (unsigned char c : value) {
+      if (c < 0x20 || c >= 0x7F || c == '"' || c == '\\') {
+        static const char* const kHex = "0123456789ABCDEF";
+        *out << "\\x" << kHex[c >> 4] << kHex[c & 0xF];
+      } else {
+        *out << static_cast<char>(c);
+      }
+    }
+    *out << '"';
+  }
+}
+
+}  // namespace runner

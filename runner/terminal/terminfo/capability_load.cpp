@@ -10,17 +10,18 @@ namespace {
 CapabilityEntry make_builtin_entry() {
   CapabilityEntry entry;
   entry.names = {"cygwin"};
-  entry.numbers = {{"colors", 8}};
-  entry.strings = {{"sgr0", "\x1B[0m"}, {"bold", "\x1B[1m"}, {"setaf", "\x1B[3%p1%dm"}, {"setab", "\x1B[4%p1%dm"}};
+  entry.numbers[kColorsNumber] = 8;
+  entry.strings[kSgr0String] = "\x1B[0m";
+  entry.strings[kBoldString] = "\x1B[1m";
+  entry.strings[kSetafString] = "\x1B[3%p1%dm";
+  entry.strings[kSetabString] = "\x1B[4%p1%dm";
   return entry;
 }
 
 std::optional<CapabilityEntry> read_named_entry(std::string_view term, const Environment& environment) {
   auto path = find_capability_file(term, environment);
   if (!path) return std::nullopt;
-  EntryReading reading = read_capability_file(*path);
-  if (auto* entry = std::get_if<CapabilityEntry>(&reading)) return std::move(*entry);
-  return std::nullopt;
+  return read_capability_file(*path).entry;
 }
 
 }  // namespace

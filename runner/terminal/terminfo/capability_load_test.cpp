@@ -20,8 +20,10 @@
 namespace runner {
 namespace {
 
+using testing_support::entry_of;
 using testing_support::EventLog;
 using testing_support::image_of;
+using testing_support::named_entry;
 using testing_support::RecordingStream;
 
 // A FIFO at `path` whose writer hands `bytes` to the first reader and closes.
@@ -58,8 +60,10 @@ class LoadCapabilityEntryTest : public ::testing::Test {
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_ / "g");
     std::filesystem::create_directories(dir_ / "b");
-    entry_.names = {"good"};
-    entry_.numbers = {{"colors", 16}};
+    testing_support::NamedEntry named;
+    named.names = {"good"};
+    named.numbers = {{"colors", 16}};
+    entry_ = entry_of(named);
     std::ofstream(dir_ / "g/good", std::ios::binary) << image_of(entry_, kLegacyEntryMagic).bytes();
     std::ofstream(dir_ / "b/bad", std::ios::binary) << "not an entry";
   }
@@ -139,8 +143,8 @@ TEST_F(LoadCapabilityEntryTest, ACandidateThatIsNotARegularFileFailsToLoadAndEnd
 TEST(BuiltinCapabilityEntry, ColoursGreenAndResets) {
   const CapabilityEntry& entry = builtin_capability_entry();
   EXPECT_EQ(entry.names, std::vector<std::string>{"cygwin"});
-  EXPECT_TRUE(entry.booleans.empty());
-  EXPECT_EQ(entry.strings.at("bold"), "\x1B[1m");
+  EXPECT_TRUE(named_entry(entry).booleans.empty());
+  EXPECT_EQ(named_entry(entry).strings.at("bold"), "\x1B[1m");
   EventLog log;
   RecordingStream out(log);
   CapabilityTerminal terminal(out, entry);

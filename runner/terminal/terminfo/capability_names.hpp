@@ -16,4 +16,13 @@ extern const std::array<std::string_view, kStandardBooleanCount> kStandardBoolea
 extern const std::array<std::string_view, kStandardNumberCount> kStandardNumberNames;
 extern const std::array<std::string_view, kStandardStringCount> kStandardStringNames;
 
+// The places in those tables of the capabilities the runner uses.
+inline constexpr std::size_t kColorsNumber = 13;
+inline constexpr std::size_t kBoldString = 27;
+inline constexpr std::size_t kSgr0String = 39;
+inline constexpr std::size_t kSgrString = 131;
+inline constexpr std::size_t kOpString = 297;
+inline constexpr std::size_t kSetafString = 359;
+inline constexpr std::size_t kSetabString = 360;
+
 }  // namespace runner

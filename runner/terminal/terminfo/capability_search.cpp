@@ -1,9 +1,8 @@
 #include "runner/terminal/terminfo/capability_search.hpp"
 
 #include <cstdio>
-#include <string>
-#include <system_error>
 
+#include "runner/support/concat.hpp"
 #include "runner/support/terminal_platform.hpp"
 #include "runner/support/utf8.hpp"
 
@@ -29,16 +28,18 @@ bool is_entry_name(std::string_view term) {
          is_valid_utf8(term);
 }
 
-bool path_exists(const std::filesystem::path& path) {
-  std::error_code ignored;
-  return std::filesystem::exists(path, ignored);
+// `name` inside `directory`: one slash between them, none after an empty
+// directory or one that already ends in a slash.
+std::string joined(std::string_view directory, std::string_view name) {
+  const bool slash = !directory.empty() && directory.back() != '/';
+  return concat({directory, slash ? "/" : "", name});
 }
 
 }  // namespace
 
-std::vector<std::filesystem::path> capability_directories(const Environment& environment) {
-  std::vector<std::filesystem::path> directories;
-  if (auto terminfo = environment.get("TERMINFO")) directories.emplace_back(*terminfo);
+std::vector<std::string> capability_directories(const Environment& environment) {
+  std::vector<std::string> directories;
+  if (auto terminfo = environment.get("TERMINFO")) directories.push_back(std::move(*terminfo));
   auto dirs = environment.get("TERMINFO_DIRS");
   if (dirs && is_valid_utf8(*dirs)) {
     std::string_view rest = *dirs;
@@ -51,7 +52,7 @@ std::vector<std::filesystem::path> capability_directories(const Environment& env
     }
     return directories;
   }
-  if (auto home = home_directory(environment)) directories.push_back(std::filesystem::path(*home) / ".terminfo");
+  if (auto home = home_directory(environment)) directories.push_back(joined(*home, ".terminfo"));
   for (std::string_view system : {std::string_view("/etc/terminfo"), std::string_view("/lib/terminfo"),
                                    kSharedDirectory, std::string_view("/boot/system/data/terminfo")}) {
     directories.emplace_back(system);
@@ -59,14 +60,15 @@ std::vector<std::filesystem::path> capability_directories(const Environment& env
   return directories;
 }
 
-std::optional<std::filesystem::path> find_capability_file(std::string_view term, const Environment& environment) {
+std::optional<std::string> find_capability_file(std::string_view term, const Environment& environment) {
   if (!is_entry_name(term)) return std::nullopt;
   const Utf8Step step = utf8_step(term, 0);
   const std::string_view first = term.substr(0, step.length);
   const std::string hex = code_point_hex(step.code_point);
-  for (const std::filesystem::path& directory : capability_directories(environment)) {
+  for (const std::string& directory : capability_directories(environment)) {
     if (!path_exists(directory)) continue;
-    for (const std::filesystem::path& candidate : {directory / first / term, directory / hex / term}) {
+    for (std::string_view subdirectory : {first, std::string_view(hex)}) {
+      std::string candidate = joined(joined(directory, subdirectory), term);
       if (path_exists(candidate)) return candidate;
     }
   }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -13,7 +13,7 @@ namespace runner {
 // present), then either TERMINFO_DIRS split at colons (an empty element is
 // /usr/share/terminfo) or the home directory's .terminfo followed by the
 // four system directories.
-std::vector<std::filesystem::path> capability_directories(const Environment& environment);
+std::vector<std::string> capability_directories(const Environment& environment);
 
 // The compiled description of terminal `term`: in the first existing
 // directory that has it, at <first character>/<term> or, failing that, at
@@ -21,6 +21,6 @@ std::vector<std::filesystem::path> capability_directories(const Environment& env
 // that exists is the file, whatever kind of file it is. Nothing for a name
 // that cannot name an entry (empty, ".", "..", holding a "/", or not UTF-8
 // text) or when no candidate exists.
-std::optional<std::filesystem::path> find_capability_file(std::string_view term, const Environment& environment);
+std::optional<std::string> find_capability_file(std::string_view term, const Environment& environment);
 
 }  // namespace runner

@@ -13,7 +13,7 @@ namespace {
 
 using Values = std::map<std::string, std::string, std::less<>>;
 
-using Paths = std::vector<std::filesystem::path>;
+using Paths = std::vector<std::string>;
 
 TEST(CapabilityDirectories, TerminfoThenTheSystemDirectories) {
   MapEnvironment env(Values{{"TERMINFO", "/mine"}, {"HOME", "/home/me"}});
@@ -42,7 +42,7 @@ TEST(CapabilityDirectories, TerminfoDirsReplacesHomeAndSystemDirectories) {
 
 TEST(CapabilityDirectories, TerminfoDirsThatIsNotTextIsIgnored) {
   MapEnvironment env(Values{{"TERMINFO_DIRS", "/a\xFF"}, {"HOME", "/h"}});
-  EXPECT_EQ(capability_directories(env).front(), std::filesystem::path("/h/.terminfo"));
+  EXPECT_EQ(capability_directories(env).front(), "/h/.terminfo");
   EXPECT_EQ(capability_directories(env).size(), 5u);
 }
 
@@ -57,11 +57,11 @@ class CapabilitySearchTest : public ::testing::Test {
   void TearDown() override { std::filesystem::remove_all(root_); }
 
   // Creates <root>/<relative> (a file) and returns its path.
-  std::filesystem::path file(const std::string& relative) {
+  std::string file(const std::string& relative) {
     std::filesystem::path path = root_ / relative;
     std::filesystem::create_directories(path.parent_path());
     std::ofstream(path) << "x";
-    return path;
+    return path.string();
   }
   std::string dir(const std::string& relative) {
     std::filesystem::create_directories(root_ / relative);
@@ -92,7 +92,7 @@ TEST_F(CapabilitySearchTest, TheFirstDirectoryThatHasTheFileWins) {
   std::filesystem::remove(root_ / "missing");
   EXPECT_EQ(find_capability_file("vt100", dirs), first);
   MapEnvironment terminfo_first(Values{{"TERMINFO", dir("t")}, {"TERMINFO_DIRS", dir("a")}});
-  EXPECT_EQ(find_capability_file("vt100", terminfo_first), root_ / "t/v/vt100");
+  EXPECT_EQ(find_capability_file("vt100", terminfo_first), (root_ / "t/v/vt100").string());
 }
 
 TEST_F(CapabilitySearchTest, HomeTerminfoComesBeforeTheSystemDirectories) {
@@ -119,16 +119,16 @@ TEST_F(CapabilitySearchTest, NothingForAnEmptyNameOrNoCandidate) {
 
 TEST_F(CapabilitySearchTest, OnlyASinglePathElementNamesAnEntry) {
   // Files that a name holding a slash, or a dot name, reaches from "d".
-  const std::filesystem::path elsewhere = file("elsewhere/abs");
+  const std::string elsewhere = file("elsewhere/abs");
   file("up");
   file("d/x/x/y");
   auto dotted = file("d/./.x");
   MapEnvironment env(Values{{"TERMINFO", dir("d")}, {"TERMINFO_DIRS", dir("d")}});
   struct Row {
     std::string term;
-    std::optional<std::filesystem::path> expected;
+    std::optional<std::string> expected;
   };
-  for (const Row& row : {Row{elsewhere.string(), std::nullopt},  // would replace the directory
+  for (const Row& row : {Row{elsewhere, std::nullopt},  // would replace the directory
                          Row{"/", std::nullopt},
                          Row{"../up", std::nullopt},  // would climb out of it
                          Row{"x/y", std::nullopt},
