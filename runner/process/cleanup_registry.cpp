@@ -52,32 +52,27 @@ CleanupRegistry::Id CleanupRegistry::add_process_group(const Hold&, int leader) 
   std::lock_guard lock(mutex_);
   const Id id = next_id_++;
   // Room first, so that a claimed slot is never left without its entry.
-  process_groups_.reserve(process_groups_.size() + 1);
-  process_groups_.push_back(GroupEntry{id, leader, claim_slot(leader)});
+  entries_.reserve(entries_.size() + 1);
+  entries_.push_back(Entry{id, leader, claim_slot(leader), {}});
   return id;
 }
 
 CleanupRegistry::Id CleanupRegistry::add_action(const Hold&, std::function<void()> action) {
   std::lock_guard lock(mutex_);
   const Id id = next_id_++;
-  actions_.push_back(ActionEntry{id, std::move(action)});
+  entries_.push_back(Entry{id, 0, nullptr, std::move(action)});
   return id;
 }
 
-void CleanupRegistry::remove(const Hold& hold, Id id) {
-  remove_process_group(hold, id);
-  std::lock_guard lock(mutex_);
-  std::erase_if(actions_, [id](const ActionEntry& entry) { return entry.id == id; });
-}
+void CleanupRegistry::remove(const Hold& hold, Id id) { remove_process_group(hold, id); }
 
 bool CleanupRegistry::remove_process_group(const Hold&, Id id) {
   {
     std::lock_guard lock(mutex_);
-    auto found = std::find_if(process_groups_.begin(), process_groups_.end(),
-                              [id](const GroupEntry& entry) { return entry.id == id; });
-    if (found != process_groups_.end()) {
-      found->slot->store(0);
-      process_groups_.erase(found);
+    auto found = std::find_if(entries_.begin(), entries_.end(), [id](const Entry& entry) { return entry.id == id; });
+    if (found != entries_.end()) {
+      if (found->slot != nullptr) found->slot->store(0);
+      entries_.erase(found);
     }
   }
   // The slot is cleared before the flag is read, and the killer sets the
@@ -98,7 +93,7 @@ void CleanupRegistry::kill_process_groups_now() noexcept {
 
 void CleanupRegistry::run_all() {
   std::vector<int> leaders;
-  std::vector<ActionEntry> actions;
+  std::vector<Entry> entries;
   {
     std::unique_lock lock(mutex_);
     if (state_ != State::Open) {
@@ -107,13 +102,16 @@ void CleanupRegistry::run_all() {
     }
     state_ = State::Running;
     changed_.wait(lock, [&] { return holds_ == 0; });
-    for (const GroupEntry& entry : process_groups_) leaders.push_back(entry.leader);
-    actions.swap(actions_);
+    entries.swap(entries_);
+    for (const Entry& entry : entries) {
+      if (entry.slot != nullptr) leaders.push_back(entry.leader);
+    }
   }
   // Processes first: a tool still running could write into a directory
   // that an action is removing.
   end_process_groups(leaders, grace_);
-  for (ActionEntry& entry : actions) {
+  for (Entry& entry : entries) {
+    if (!entry.action) continue;
     try {
       entry.action();
     } catch (...) {

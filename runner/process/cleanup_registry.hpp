@@ -83,13 +83,11 @@ class CleanupRegistry {
     std::atomic<int> leaders[kCount] = {};
     std::atomic<LeaderSlots*> next{nullptr};
   };
-  struct GroupEntry {
+  // A registered process group (`slot` set, holding its leader) or action.
+  struct Entry {
     Id id;
     int leader;
     std::atomic<int>* slot;
-  };
-  struct ActionEntry {
-    Id id;
     std::function<void()> action;
   };
 
@@ -102,12 +100,11 @@ class CleanupRegistry {
   State state_ = State::Open;
   std::size_t holds_ = 0;
   Id next_id_ = 1;
-  // Both in registration order, which is the order of their ids.
-  std::vector<GroupEntry> process_groups_;
+  // In registration order, which is the order of their ids.
+  std::vector<Entry> entries_;
   LeaderSlots first_slots_;
   // Set by kill_process_groups_now before it reads the slots.
   std::atomic<bool> killing_now_{false};
-  std::vector<ActionEntry> actions_;
 };
 
 // The registry of this process: the runner's entry runs it on an interrupt

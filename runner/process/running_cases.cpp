@@ -4,36 +4,34 @@
 
 namespace runner {
 
-namespace {
-
-// The first entry whose id is not below `id`.
-auto lower_bound_of(std::vector<std::pair<std::size_t, std::string>>& names, std::size_t id) {
-  return std::partition_point(names.begin(), names.end(), [id](const auto& entry) { return entry.first < id; });
-}
-
-}  // namespace
-
 void RunningCases::add(std::size_t id, std::string_view name) {
   std::lock_guard lock(mutex_);
-  auto place = lower_bound_of(names_, id);
-  if (place != names_.end() && place->first == id) {
-    place->second = name;
-  } else {
-    names_.emplace(place, id, std::string(name));
+  const auto place = std::lower_bound(ids_.begin(), ids_.end(), id);
+  const auto index = place - ids_.begin();
+  if (place != ids_.end() && *place == id) {
+    names_[static_cast<std::size_t>(index)] = name;
+    return;
   }
+  // Room in both first, so that the two never differ in length.
+  ids_.reserve(ids_.size() + 1);
+  names_.reserve(names_.size() + 1);
+  names_.insert(names_.begin() + index, std::string(name));
+  ids_.insert(ids_.begin() + index, id);
 }
 
 void RunningCases::remove(std::size_t id) {
   std::lock_guard lock(mutex_);
-  auto place = lower_bound_of(names_, id);
-  if (place != names_.end() && place->first == id) names_.erase(place);
+  const auto place = std::lower_bound(ids_.begin(), ids_.end(), id);
+  if (place == ids_.end() || *place != id) return;
+  names_.erase(names_.begin() + (place - ids_.begin()));
+  ids_.erase(place);
 }
 
 std::string RunningCases::names() const {
   std::lock_guard lock(mutex_);
   std::string text;
   const char* separator = "";
-  for (const auto& [id, name] : names_) {
+  for (const std::string& name : names_) {
     text += separator;
     text += name;
     separator = ", ";
@@ -43,9 +41,7 @@ std::string RunningCases::names() const {
 
 std::vector<std::string> RunningCases::name_list() const {
   std::lock_guard lock(mutex_);
-  std::vector<std::string> list;
-  for (const auto& [id, name] : names_) list.push_back(name);
-  return list;
+  return names_;
 }
 
 RunningCases& running_cases() {

@@ -4,7 +4,6 @@
 #include <mutex>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 namespace runner {
@@ -22,8 +21,10 @@ class RunningCases {
 
  private:
   mutable std::mutex mutex_;
-  // By id; ids mostly arrive in increasing order, so adding appends.
-  std::vector<std::pair<std::size_t, std::string>> names_;
+  // Ascending ids and their names, side by side; ids mostly arrive in
+  // increasing order, so adding appends.
+  std::vector<std::size_t> ids_;
+  std::vector<std::string> names_;
 };
 
 // The record of this process, kept by start_case. Never destroyed: it is
