@@ -37,35 +37,41 @@ std::vector<std::string_view> split_words(std::string_view line) {
   return words;
 }
 
-// The description cut into output lines of at most `description_width`
-// bytes; words of different source lines never share an output line.
-std::vector<std::string> wrap_description(std::string_view description) {
+// Appends the description cut into output lines of at most
+// `description_width` bytes, each after the first on a new line indented to
+// the description column; words of different source lines never share an
+// output line.
+void append_description(std::string& block, std::string_view description) {
   std::size_t first = description.find_first_not_of(white_space);
-  if (first == std::string_view::npos) return {};
+  if (first == std::string_view::npos) return;
   std::size_t last = description.find_last_not_of(white_space);
   std::string_view text = description.substr(first, last - first + 1);
 
-  std::vector<std::string> lines;
+  bool any_line = false;
   std::size_t start = 0;
   while (start <= text.size()) {
     std::size_t end = text.find('\n', start);
     if (end == std::string_view::npos) end = text.size();
-    std::string current;
     bool open = false;
+    std::size_t width = 0;
     for (std::string_view word : split_words(text.substr(start, end - start))) {
-      if (open && current.size() + 1 + word.size() <= description_width) {
-        current += ' ';
-        current += word;
+      if (open && width + 1 + word.size() <= description_width) {
+        block += ' ';
+        block += word;
+        width += 1 + word.size();
         continue;
       }
-      if (open) lines.push_back(current);
-      current = std::string(word);
+      if (any_line) {
+        block += '\n';
+        block.append(name_column, ' ');
+      }
+      block += word;
+      width = word.size();
       open = true;
+      any_line = true;
     }
-    if (open) lines.push_back(current);
     start = end + 1;
   }
-  return lines;
 }
 
 std::string help_block(const OptionSpec& spec, bool any_short) {
@@ -89,14 +95,7 @@ std::string help_block(const OptionSpec& spec, bool any_short) {
     block += '\n';
     block.append(name_column, ' ');
   }
-  std::vector<std::string> lines = wrap_description(spec.description);
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (i > 0) {
-      block += '\n';
-      block.append(name_column, ' ');
-    }
-    block += lines[i];
-  }
+  append_description(block, spec.description);
   return block;
 }
 
