@@ -117,19 +117,20 @@ class EditSearch {
     const std::int64_t length = 2 * max_d + 2;
     forward_.assign(static_cast<std::size_t>(length), -1);
     backward_.assign(static_cast<std::size_t>(length), -1);
-    auto fwd = [&](std::int64_t k) -> std::int64_t& { return forward_[static_cast<std::size_t>(offset + k)]; };
-    auto bwd = [&](std::int64_t k) -> std::int64_t& { return backward_[static_cast<std::size_t>(offset + k)]; };
-    fwd(1) = 0;
-    bwd(1) = 0;
+    // The furthest x reached on each diagonal k in [-max_d, max_d + 1].
+    std::int64_t* const fwd = forward_.data() + offset;
+    std::int64_t* const bwd = backward_.data() + offset;
+    fwd[1] = 0;
+    bwd[1] = 0;
     const std::int64_t delta = n - m;
     const bool front = delta % 2 != 0;
     std::int64_t k1_start = 0, k1_end = 0, k2_start = 0, k2_end = 0;
     for (std::int64_t d = 0; d < max_d; ++d) {
       for (std::int64_t k1 = -d + k1_start; k1 <= d - k1_end; k1 += 2) {
-        std::int64_t x1 = (k1 == -d || (k1 != d && fwd(k1 - 1) < fwd(k1 + 1))) ? fwd(k1 + 1) : fwd(k1 - 1) + 1;
+        std::int64_t x1 = (k1 == -d || (k1 != d && fwd[k1 - 1] < fwd[k1 + 1])) ? fwd[k1 + 1] : fwd[k1 - 1] + 1;
         std::int64_t y1 = x1 - k1;
         while (x1 < n && y1 < m && a[x1] == b[y1]) ++x1, ++y1, ++work_;
-        fwd(k1) = x1;
+        fwd[k1] = x1;
         if (++work_ > kDiffWorkBudget) return false;
         if (x1 > n) {
           k1_end += 2;
@@ -137,7 +138,7 @@ class EditSearch {
           k1_start += 2;
         } else if (front) {
           const std::int64_t k2 = delta - k1;
-          if (k2 >= -offset && offset + k2 < length && bwd(k2) != -1 && x1 >= n - bwd(k2)) {
+          if (k2 >= -offset && offset + k2 < length && bwd[k2] != -1 && x1 >= n - bwd[k2]) {
             split_x = span.a0 + static_cast<std::size_t>(x1);
             split_y = span.b0 + static_cast<std::size_t>(y1);
             return true;
@@ -145,10 +146,10 @@ class EditSearch {
         }
       }
       for (std::int64_t k2 = -d + k2_start; k2 <= d - k2_end; k2 += 2) {
-        std::int64_t x2 = (k2 == -d || (k2 != d && bwd(k2 - 1) < bwd(k2 + 1))) ? bwd(k2 + 1) : bwd(k2 - 1) + 1;
+        std::int64_t x2 = (k2 == -d || (k2 != d && bwd[k2 - 1] < bwd[k2 + 1])) ? bwd[k2 + 1] : bwd[k2 - 1] + 1;
         std::int64_t y2 = x2 - k2;
         while (x2 < n && y2 < m && a[n - x2 - 1] == b[m - y2 - 1]) ++x2, ++y2, ++work_;
-        bwd(k2) = x2;
+        bwd[k2] = x2;
         if (++work_ > kDiffWorkBudget) return false;
         if (x2 > n) {
           k2_end += 2;
@@ -156,8 +157,8 @@ class EditSearch {
           k2_start += 2;
         } else if (!front) {
           const std::int64_t k1 = delta - k2;
-          if (k1 >= -offset && offset + k1 < length && fwd(k1) != -1) {
-            const std::int64_t x1 = fwd(k1);
+          if (k1 >= -offset && offset + k1 < length && fwd[k1] != -1) {
+            const std::int64_t x1 = fwd[k1];
             const std::int64_t y1 = x1 - k1;
             if (x1 >= n - x2) {
               split_x = span.a0 + static_cast<std::size_t>(x1);
