@@ -189,12 +189,13 @@ std::variant<ParsedArguments, ArgumentError> parse_arguments(const OptionSet& op
   const std::vector<OptionSpec>& options = option_set.options();
   std::vector<Occurrence> occurrences;
   std::vector<std::string> free_arguments;
+  // Records an occurrence of the option at `index` (a flag's value is empty).
+  auto add = [&occurrences](std::size_t index, std::string_view value) { occurrences.emplace_back(index, value); };
 
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
     if (argument == "--") {
-      free_arguments.insert(free_arguments.end(), arguments.begin() + static_cast<std::ptrdiff_t>(i) + 1,
-                            arguments.end());
+      while (++i < arguments.size()) free_arguments.push_back(arguments[i]);
       break;
     }
     if (argument.size() < 2 || argument[0] != '-') {
@@ -211,11 +212,11 @@ std::variant<ParsedArguments, ArgumentError> parse_arguments(const OptionSet& op
       if (!index) return unrecognized(name);
       if (options[*index].value_kind == ValueKind::Flag) {
         if (equals != std::string_view::npos) return flag_with_value(name);
-        occurrences.push_back({*index, {}});
+        add(*index, {});
       } else if (equals != std::string_view::npos) {
-        occurrences.push_back({*index, std::string(body.substr(equals + 1))});
+        add(*index, body.substr(equals + 1));
       } else if (i + 1 < arguments.size()) {
-        occurrences.push_back({*index, arguments[++i]});
+        add(*index, arguments[++i]);
       } else {
         return value_missing(name);
       }
@@ -234,13 +235,13 @@ std::variant<ParsedArguments, ArgumentError> parse_arguments(const OptionSet& op
       if (!index) return unrecognized(name);
       pos += length;
       if (options[*index].value_kind == ValueKind::Flag) {
-        occurrences.push_back({*index, {}});
+        add(*index, {});
         continue;
       }
       if (pos < cluster.size()) {
-        occurrences.push_back({*index, std::string(cluster.substr(pos))});
+        add(*index, cluster.substr(pos));
       } else if (i + 1 < arguments.size()) {
-        occurrences.push_back({*index, arguments[++i]});
+        add(*index, arguments[++i]);
       } else {
         return value_missing(name);
       }

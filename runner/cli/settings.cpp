@@ -159,7 +159,7 @@ ParseResult parse_command_line(const std::vector<std::string>& arguments, const 
   }
   std::string program = arguments.empty() ? "..." : arguments.front();
   std::vector<std::string> rest;
-  if (!arguments.empty()) rest.assign(arguments.begin() + 1, arguments.end());
+  for (std::size_t i = 1; i < arguments.size(); ++i) rest.push_back(arguments[i]);
 
   auto parsed = parse_arguments(runner_option_set(true), rest);
   if (auto* error = std::get_if<ArgumentError>(&parsed)) return Invalid{error->message};
