@@ -62,20 +62,18 @@ struct Span {
 
 // Which lines of each side are not shared, found by the linear-space
 // shortest-edit search that splits a span at the middle of its shortest edit.
-// The spans wait on a work list (four bounds each), not on the call stack, so
-// deep splits cannot exhaust a case's stack; the marks do not depend on the
-// order of the work.
+// The spans wait on a work list, not on the call stack, so deep splits cannot
+// exhaust a case's stack; the marks do not depend on the order of the work.
 class EditSearch {
  public:
   EditSearch(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b)
       : a_(a), b_(b), removed_(a.size(), 0), added_(b.size(), 0) {}
 
   void run() {
-    std::vector<std::size_t> work{0, a_.size(), 0, b_.size()};
+    std::vector<std::size_t> work;
+    push(work, {0, a_.size(), 0, b_.size()});
     while (!work.empty()) {
-      const std::size_t* top = work.data() + work.size() - 4;
-      Span span{top[0], top[1], top[2], top[3]};
-      work.resize(work.size() - 4);
+      Span span = pop(work);
       while (span.a0 < span.a1 && span.b0 < span.b1 && a_[span.a0] == b_[span.b0]) ++span.a0, ++span.b0;
       while (span.a0 < span.a1 && span.b0 < span.b1 && a_[span.a1 - 1] == b_[span.b1 - 1]) --span.a1, --span.b1;
       if (span.a0 == span.a1 || span.b0 == span.b1) {
@@ -87,7 +85,8 @@ class EditSearch {
         mark_whole(span);
         continue;
       }
-      work.insert(work.end(), {span.a0, x, span.b0, y, x, span.a1, y, span.b1});
+      push(work, {span.a0, x, span.b0, y});
+      push(work, {x, span.a1, y, span.b1});
     }
   }
 
@@ -96,6 +95,20 @@ class EditSearch {
   const std::vector<char>& added() const { return added_; }
 
  private:
+  // The work list holds each span as its four bounds.
+  static void push(std::vector<std::size_t>& work, const Span& span) {
+    for (std::size_t bound : {span.a0, span.a1, span.b0, span.b1}) work.push_back(bound);
+  }
+
+  static Span pop(std::vector<std::size_t>& work) {
+    Span span{};
+    for (std::size_t* bound : {&span.b1, &span.b0, &span.a1, &span.a0}) {
+      *bound = work.back();
+      work.pop_back();
+    }
+    return span;
+  }
+
   void mark_whole(const Span& span) {
     std::fill(removed_.begin() + static_cast<std::ptrdiff_t>(span.a0),
               removed_.begin() + static_cast<std::ptrdiff_t>(span.a1), 1);
