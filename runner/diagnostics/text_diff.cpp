@@ -110,10 +110,8 @@ class EditSearch {
   }
 
   void mark_whole(const Span& span) {
-    std::fill(removed_.begin() + static_cast<std::ptrdiff_t>(span.a0),
-              removed_.begin() + static_cast<std::ptrdiff_t>(span.a1), 1);
-    std::fill(added_.begin() + static_cast<std::ptrdiff_t>(span.b0), added_.begin() + static_cast<std::ptrdiff_t>(span.b1),
-              1);
+    for (std::size_t i = span.a0; i < span.a1; ++i) removed_[i] = 1;
+    for (std::size_t j = span.b0; j < span.b1; ++j) added_[j] = 1;
   }
 
   // Searches from both ends of `span` (trimmed, both sides non-empty) for
@@ -317,9 +315,8 @@ std::string line_diff(std::string_view expected, std::string_view actual) {
       if (mark == '+') {
         edit_line(out, mark, b_lines[bi++]);
       } else {
-        edit_line(out, mark, a_lines[ai]);
-        ++ai;
         if (mark == ' ') ++bi;
+        edit_line(out, mark, a_lines[ai++]);
       }
     }
   }
