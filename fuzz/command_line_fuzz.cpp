@@ -137,8 +137,8 @@ const std::vector<std::string>& vocabulary() {
         "--", "-",  "",  "unstable-options",   "json", "junit", "pretty", "terse", "auto", "always", "never",
         "0",  "+4", "=", "-qZunstable-options"};
     for (const runner::OptionSpec& spec : option_set().options()) {
-      if (!spec.long_form.empty()) list.push_back("--" + spec.long_form);
-      if (!spec.short_form.empty()) list.push_back("-" + spec.short_form);
+      if (!spec.long_form.empty()) list.push_back("--" + std::string(spec.long_form));
+      if (!spec.short_form.empty()) list.push_back("-" + std::string(spec.short_form));
     }
     return list;
   }();

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <variant>
 
+#include "runner/support/concat.hpp"
 #include "runner/support/number_parse.hpp"
 #include "runner/support/utf8.hpp"
 
@@ -24,8 +25,7 @@ constexpr std::string_view kThreadsVariable = "TEST_THREADS";
 Reading<std::uint64_t> duration_part(std::string_view name, std::string_view part) {
   auto parsed = parse_unsigned(part, UINT64_MAX);
   if (std::holds_alternative<NumberError>(parsed)) {
-    return SettingError{"Duration value in variable " + std::string(name) + " is expected to be a number, but got " +
-                        std::string(part)};
+    return SettingError{concat({"Duration value in variable ", name, " is expected to be a number, but got ", part})};
   }
   return std::get<std::uint64_t>(parsed);
 }
@@ -57,8 +57,8 @@ bool switch_variable(const Environment& environment, std::string_view name) {
 Reading<ThresholdPair> read_threshold(std::string_view name, std::string_view value) {
   std::size_t comma = value.find(',');
   if (comma == std::string_view::npos) {
-    return SettingError{"Duration variable " + std::string(name) +
-                        " expected to have 2 numbers separated by comma, but got " + std::string(value)};
+    return SettingError{
+        concat({"Duration variable ", name, " expected to have 2 numbers separated by comma, but got ", value})};
   }
   auto warn = duration_part(name, value.substr(0, comma));
   if (auto* error = std::get_if<SettingError>(&warn)) return std::move(*error);
@@ -73,7 +73,7 @@ Reading<ThresholdPair> read_threshold(std::string_view name, std::string_view va
 Reading<std::uint64_t> read_shuffle_seed(std::string_view value) {
   auto parsed = parse_unsigned(value, UINT64_MAX);
   if (std::holds_alternative<NumberError>(parsed)) {
-    return SettingError{std::string(kShuffleSeedVariable) + " is `" + std::string(value) + "`, should be a number."};
+    return SettingError{concat({kShuffleSeedVariable, " is `", value, "`, should be a number."})};
   }
   return std::get<std::uint64_t>(parsed);
 }
@@ -81,8 +81,7 @@ Reading<std::uint64_t> read_shuffle_seed(std::string_view value) {
 Reading<std::size_t> read_thread_count(std::string_view value) {
   auto parsed = parse_unsigned(value, SIZE_MAX);
   if (std::holds_alternative<NumberError>(parsed) || std::get<std::uint64_t>(parsed) == 0) {
-    return SettingError{std::string(kThreadsVariable) + " is `" + std::string(value) +
-                        "`, should be a positive integer."};
+    return SettingError{concat({kThreadsVariable, " is `", value, "`, should be a positive integer."})};
   }
   return static_cast<std::size_t>(std::get<std::uint64_t>(parsed));
 }

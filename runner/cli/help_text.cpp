@@ -1,6 +1,7 @@
 #include "runner/cli/help_text.hpp"
 
 #include "runner/cli/runner_option_set.hpp"
+#include "runner/support/concat.hpp"
 
 namespace runner {
 
@@ -44,9 +45,8 @@ constexpr const char* explanation =
 }  // namespace
 
 std::string render_help(const std::string& program_name) {
-  std::string help = options_help(runner_option_set(false), "Usage: " + program_name + " [OPTIONS] [FILTERS...]");
-  help += "\n\n";
-  help += explanation;
+  std::string help = options_help(runner_option_set(false), concat({"Usage: ", program_name, " [OPTIONS] [FILTERS...]"}));
+  append(help, {"\n\n", explanation});
   return help;
 }
 

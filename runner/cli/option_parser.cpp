@@ -37,35 +37,41 @@ std::vector<std::string_view> split_words(std::string_view line) {
   return words;
 }
 
-// The description cut into output lines of at most `description_width`
-// bytes; words of different source lines never share an output line.
-std::vector<std::string> wrap_description(std::string_view description) {
+// Appends the description cut into output lines of at most
+// `description_width` bytes, each after the first on a new line indented to
+// the description column; words of different source lines never share an
+// output line.
+void append_description(std::string& block, std::string_view description) {
   std::size_t first = description.find_first_not_of(white_space);
-  if (first == std::string_view::npos) return {};
+  if (first == std::string_view::npos) return;
   std::size_t last = description.find_last_not_of(white_space);
   std::string_view text = description.substr(first, last - first + 1);
 
-  std::vector<std::string> lines;
+  bool any_line = false;
   std::size_t start = 0;
   while (start <= text.size()) {
     std::size_t end = text.find('\n', start);
     if (end == std::string_view::npos) end = text.size();
-    std::string current;
     bool open = false;
+    std::size_t width = 0;
     for (std::string_view word : split_words(text.substr(start, end - start))) {
-      if (open && current.size() + 1 + word.size() <= description_width) {
-        current += ' ';
-        current += word;
+      if (open && width + 1 + word.size() <= description_width) {
+        block += ' ';
+        block += word;
+        width += 1 + word.size();
         continue;
       }
-      if (open) lines.push_back(current);
-      current = std::string(word);
+      if (any_line) {
+        block += '\n';
+        block.append(name_column, ' ');
+      }
+      block += word;
+      width = word.size();
       open = true;
+      any_line = true;
     }
-    if (open) lines.push_back(current);
     start = end + 1;
   }
-  return lines;
 }
 
 std::string help_block(const OptionSpec& spec, bool any_short) {
@@ -89,14 +95,7 @@ std::string help_block(const OptionSpec& spec, bool any_short) {
     block += '\n';
     block.append(name_column, ' ');
   }
-  std::vector<std::string> lines = wrap_description(spec.description);
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (i > 0) {
-      block += '\n';
-      block.append(name_column, ' ');
-    }
-    block += lines[i];
-  }
+  append_description(block, spec.description);
   return block;
 }
 
@@ -115,8 +114,8 @@ ArgumentError flag_with_value(std::string_view name) {
 }  // namespace
 
 void OptionSet::register_option(OptionSpec spec) {
-  const std::string& short_name = spec.short_form;
-  const std::string& long_name = spec.long_form;
+  std::string_view short_name = spec.short_form;
+  std::string_view long_name = spec.long_form;
   if (short_name.empty() && long_name.empty()) programming_error("option without a name", spec.description);
   // A short name is one ASCII character other than "-", so that it can stand
   // in a cluster and be told apart from the option terminator.
@@ -127,7 +126,7 @@ void OptionSet::register_option(OptionSpec spec) {
   if (long_name.size() == 1) programming_error("long name must have at least two characters", long_name);
   if (!short_name.empty() && find_short(short_name)) programming_error("short name registered twice", short_name);
   if (!long_name.empty() && find_long(long_name)) programming_error("long name registered twice", long_name);
-  options_.push_back(std::move(spec));
+  options_.push_back(spec);
 }
 
 std::optional<std::size_t> OptionSet::find_short(std::string_view name) const {
@@ -146,31 +145,41 @@ std::optional<std::size_t> OptionSet::find_long(std::string_view name) const {
   return std::nullopt;
 }
 
-ParsedArguments::ParsedArguments(OptionSet options,
-                                 std::vector<std::vector<std::optional<std::string>>> occurrences,
+ParsedArguments::ParsedArguments(OptionSet options, std::vector<Occurrence> occurrences,
                                  std::vector<std::string> free_arguments)
     : options_(std::move(options)),
       occurrences_(std::move(occurrences)),
       free_arguments_(std::move(free_arguments)) {}
 
-const std::vector<std::optional<std::string>>& ParsedArguments::occurrences_of(std::string_view name) const {
+std::size_t ParsedArguments::index_of(std::string_view name) const {
   std::optional<std::size_t> index = name.size() == 1 ? options_.find_short(name) : options_.find_long(name);
   if (!index) programming_error("query for an option that was never registered", name);
-  return occurrences_[*index];
+  return *index;
 }
 
-bool ParsedArguments::is_present(std::string_view name) const { return !occurrences_of(name).empty(); }
+bool ParsedArguments::is_present(std::string_view name) const {
+  const std::size_t index = index_of(name);
+  for (const auto& [option, value] : occurrences_) {
+    if (option == index) return true;
+  }
+  return false;
+}
 
-std::optional<std::string> ParsedArguments::first_value(std::string_view name) const {
-  const auto& found = occurrences_of(name);
-  if (found.empty()) return std::nullopt;
-  return found.front();
+std::optional<std::string_view> ParsedArguments::first_value(std::string_view name) const {
+  const std::size_t index = index_of(name);
+  if (options_.options()[index].value_kind == ValueKind::Flag) return std::nullopt;
+  for (const auto& [option, value] : occurrences_) {
+    if (option == index) return value;
+  }
+  return std::nullopt;
 }
 
 std::vector<std::string> ParsedArguments::all_values(std::string_view name) const {
+  const std::size_t index = index_of(name);
   std::vector<std::string> values;
-  for (const auto& occurrence : occurrences_of(name)) {
-    if (occurrence) values.push_back(*occurrence);
+  if (options_.options()[index].value_kind == ValueKind::Flag) return values;
+  for (const auto& [option, value] : occurrences_) {
+    if (option == index) values.push_back(value);
   }
   return values;
 }
@@ -178,14 +187,15 @@ std::vector<std::string> ParsedArguments::all_values(std::string_view name) cons
 std::variant<ParsedArguments, ArgumentError> parse_arguments(const OptionSet& option_set,
                                                              const std::vector<std::string>& arguments) {
   const std::vector<OptionSpec>& options = option_set.options();
-  std::vector<std::vector<std::optional<std::string>>> occurrences(options.size());
+  std::vector<Occurrence> occurrences;
   std::vector<std::string> free_arguments;
+  // Records an occurrence of the option at `index` (a flag's value is empty).
+  auto add = [&occurrences](std::size_t index, std::string_view value) { occurrences.emplace_back(index, value); };
 
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
     if (argument == "--") {
-      free_arguments.insert(free_arguments.end(), arguments.begin() + static_cast<std::ptrdiff_t>(i) + 1,
-                            arguments.end());
+      while (++i < arguments.size()) free_arguments.push_back(arguments[i]);
       break;
     }
     if (argument.size() < 2 || argument[0] != '-') {
@@ -197,18 +207,16 @@ std::variant<ParsedArguments, ArgumentError> parse_arguments(const OptionSet& op
       std::string_view body = std::string_view(argument).substr(2);
       std::size_t equals = body.find('=');
       std::string_view name = body.substr(0, equals);
-      std::optional<std::string> attached;
-      if (equals != std::string_view::npos) attached = std::string(body.substr(equals + 1));
       // "--h" is "-h": a one-byte name is always a short name.
       std::optional<std::size_t> index = name.size() == 1 ? option_set.find_short(name) : option_set.find_long(name);
       if (!index) return unrecognized(name);
       if (options[*index].value_kind == ValueKind::Flag) {
-        if (attached) return flag_with_value(name);
-        occurrences[*index].emplace_back();
-      } else if (attached) {
-        occurrences[*index].push_back(std::move(attached));
+        if (equals != std::string_view::npos) return flag_with_value(name);
+        add(*index, {});
+      } else if (equals != std::string_view::npos) {
+        add(*index, body.substr(equals + 1));
       } else if (i + 1 < arguments.size()) {
-        occurrences[*index].emplace_back(arguments[++i]);
+        add(*index, arguments[++i]);
       } else {
         return value_missing(name);
       }
@@ -227,13 +235,13 @@ std::variant<ParsedArguments, ArgumentError> parse_arguments(const OptionSet& op
       if (!index) return unrecognized(name);
       pos += length;
       if (options[*index].value_kind == ValueKind::Flag) {
-        occurrences[*index].emplace_back();
+        add(*index, {});
         continue;
       }
       if (pos < cluster.size()) {
-        occurrences[*index].emplace_back(std::string(cluster.substr(pos)));
+        add(*index, cluster.substr(pos));
       } else if (i + 1 < arguments.size()) {
-        occurrences[*index].emplace_back(arguments[++i]);
+        add(*index, arguments[++i]);
       } else {
         return value_missing(name);
       }
@@ -245,8 +253,11 @@ std::variant<ParsedArguments, ArgumentError> parse_arguments(const OptionSet& op
   // failure anywhere takes precedence; the first repeated option in
   // registration order is reported under its primary name.
   for (std::size_t i = 0; i < options.size(); ++i) {
-    if (options[i].value_kind != ValueKind::Repeatable && occurrences[i].size() > 1) {
-      const std::string& primary = options[i].long_form.empty() ? options[i].short_form : options[i].long_form;
+    if (options[i].value_kind == ValueKind::Repeatable) continue;
+    std::size_t count = 0;
+    for (const auto& occurrence : occurrences) count += occurrence.first == i ? 1 : 0;
+    if (count > 1) {
+      std::string_view primary = options[i].long_form.empty() ? options[i].short_form : options[i].long_form;
       return ArgumentError{concat({"Option '", primary, "' given more than once"})};
     }
   }

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -15,11 +16,12 @@ enum class ValueKind { Flag, Single, Repeatable };
 
 // One registered option. `short_form` is empty or one ASCII character,
 // `long_form` empty or at least two characters, and not both are empty.
+// The texts are views: what they show (literals, as a rule) outlives the set.
 struct OptionSpec {
-  std::string short_form;
-  std::string long_form;
-  std::string value_label;
-  std::string description;
+  std::string_view short_form;
+  std::string_view long_form;
+  std::string_view value_label;
+  std::string_view description;
   ValueKind value_kind = ValueKind::Flag;
 };
 
@@ -40,25 +42,29 @@ class OptionSet {
   std::vector<OptionSpec> options_;
 };
 
-// The occurrences of every registered option in argument order (a flag's
-// occurrence carries no text) and the free arguments. Queries take a name of
-// one byte as a short name and any other as a long name; asking for a name
-// that was never registered stops the process (programming error).
+// One occurrence of a registered option: (the option's index in its set, the
+// value it carries, always empty for a flag).
+using Occurrence = std::pair<std::size_t, std::string>;
+
+// The occurrences of the registered options in argument order and the free
+// arguments. Queries take a name of one byte as a short name and any other as
+// a long name; asking for a name that was never registered stops the process
+// (programming error). A value is a view into this object.
 class ParsedArguments {
  public:
-  ParsedArguments(OptionSet options, std::vector<std::vector<std::optional<std::string>>> occurrences,
-                  std::vector<std::string> free_arguments);
+  ParsedArguments(OptionSet options, std::vector<Occurrence> occurrences, std::vector<std::string> free_arguments);
 
   bool is_present(std::string_view name) const;
-  std::optional<std::string> first_value(std::string_view name) const;
+  // The value of the option's first occurrence; none for a flag or an absent option.
+  std::optional<std::string_view> first_value(std::string_view name) const;
   std::vector<std::string> all_values(std::string_view name) const;
   const std::vector<std::string>& free_arguments() const { return free_arguments_; }
 
  private:
-  const std::vector<std::optional<std::string>>& occurrences_of(std::string_view name) const;
+  std::size_t index_of(std::string_view name) const;
 
   OptionSet options_;
-  std::vector<std::vector<std::optional<std::string>>> occurrences_;
+  std::vector<Occurrence> occurrences_;
   std::vector<std::string> free_arguments_;
 };
 

@@ -30,7 +30,7 @@ OptionSet sample_set() {
 std::string describe(const OptionSet& set, const ParsedArguments& parsed) {
   std::string text;
   for (const OptionSpec& spec : set.options()) {
-    const std::string& name = spec.long_form.empty() ? spec.short_form : spec.long_form;
+    std::string_view name = spec.long_form.empty() ? spec.short_form : spec.long_form;
     if (!parsed.is_present(name)) continue;
     text += name;
     if (spec.value_kind != ValueKind::Flag) {
@@ -189,7 +189,10 @@ TEST_P(HelpLayoutTest, LaysOutBlocks) {
   EXPECT_EQ(options_help(set, "Usage: p"), "Usage: p\n\nOptions:\n" + GetParam().blocks);
 }
 
+// Descriptions are views, so the texts built here live as long as the rows.
 const std::string words_54 = std::string(26, 'a') + " " + std::string(27, 'b');
+const std::string words_55 = words_54 + "c";
+const std::string long_word_between = "x " + std::string(60, 'w') + " y";
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, HelpLayoutTest,
@@ -215,11 +218,11 @@ INSTANTIATE_TEST_SUITE_P(
                 {{"", "ab", "", words_54, ValueKind::Flag}},
                 "    --ab                " + words_54 + "\n"},
         HelpRow{"55_wraps",
-                {{"", "ab", "", words_54 + "c", ValueKind::Flag}},
+                {{"", "ab", "", words_55, ValueKind::Flag}},
                 "    --ab                " + std::string(26, 'a') + "\n                        " +
                     std::string(27, 'b') + "c\n"},
         HelpRow{"long_word_stands_alone",
-                {{"", "ab", "", "x " + std::string(60, 'w') + " y", ValueKind::Flag}},
+                {{"", "ab", "", long_word_between, ValueKind::Flag}},
                 "    --ab                x\n                        " + std::string(60, 'w') +
                     "\n                        y\n"},
         HelpRow{"trim_collapse_and_keep_source_lines_apart",

@@ -15,8 +15,11 @@ namespace runner {
 
 namespace {
 
-std::string nightly_only(std::string_view what, std::string_view kind) {
-  return concat({"The \"", what, "\" ", kind, " is only accepted on the nightly compiler with -Z unstable-options"});
+ParseResult invalid(std::string_view message) { return Invalid{std::string(message)}; }
+
+ParseResult nightly_only(std::string_view what, std::string_view kind) {
+  return Invalid{
+      concat({"The \"", what, "\" ", kind, " is only accepted on the nightly compiler with -Z unstable-options"})};
 }
 
 // Deliberately without a line break: the next output continues the line.
@@ -30,21 +33,21 @@ ParseResult derive_options(const std::string& program, const ParsedArguments& ar
   bool unstable = false;
   if (args.is_present("Z")) {
     if (!setting_variable(environment, "UNSTABLE_BOOTSTRAP")) {
-      return Invalid{"the option `Z` is only accepted on the nightly compiler"};
+      return invalid("the option `Z` is only accepted on the nightly compiler");
     }
-    if (args.first_value("Z") != "unstable-options") return Invalid{"Unrecognized option to `Z`"};
+    if (args.first_value("Z") != "unstable-options") return invalid("Unrecognized option to `Z`");
     unstable = true;
   }
 
-  for (const char* flag : {"force-run-in-process", "exclude-should-panic", "fail-fast"}) {
-    if (!unstable && args.is_present(flag)) return Invalid{nightly_only(flag, "flag")};
+  for (std::string_view flag : {"force-run-in-process", "exclude-should-panic", "fail-fast"}) {
+    if (!unstable && args.is_present(flag)) return nightly_only(flag, "flag");
   }
 
   RunOptions options;
   bool report_time = args.is_present("report-time");
   bool ensure_time = args.is_present("ensure-time");
-  if (!unstable && report_time) return Invalid{nightly_only("report-time", "flag")};
-  if (!unstable && ensure_time) return Invalid{nightly_only("ensure-time", "flag")};
+  if (!unstable && report_time) return nightly_only("report-time", "flag");
+  if (!unstable && ensure_time) return nightly_only("ensure-time", "flag");
   if (report_time || ensure_time) {
     TimeLimits limits;
     limits.ensure_time = ensure_time;
@@ -60,17 +63,17 @@ ParseResult derive_options(const std::string& program, const ParsedArguments& ar
   }
 
   if (args.is_present("shuffle")) {
-    if (!unstable) return Invalid{nightly_only("shuffle", "flag")};
+    if (!unstable) return nightly_only("shuffle", "flag");
     options.shuffle = true;
   } else if (unstable) {
     options.shuffle = switch_variable(environment, "TEST_SHUFFLE");
   }
 
-  if (std::optional<std::string> seed = args.first_value("shuffle-seed")) {
-    if (!unstable) return Invalid{nightly_only("shuffle-seed", "option")};
+  if (std::optional<std::string_view> seed = args.first_value("shuffle-seed")) {
+    if (!unstable) return nightly_only("shuffle-seed", "option");
     auto parsed = parse_unsigned(*seed, UINT64_MAX);
     if (auto* error = std::get_if<NumberError>(&parsed)) {
-      return Invalid{concat({"argument for --shuffle-seed must be a number (error: ", number_error_reason(*error), ")"})};
+      return invalid(concat({"argument for --shuffle-seed must be a number (error: ", number_error_reason(*error), ")"}));
     }
     options.shuffle_seed = std::get<std::uint64_t>(parsed);
   } else if (unstable) {
@@ -86,10 +89,10 @@ ParseResult derive_options(const std::string& program, const ParsedArguments& ar
   options.skip = args.all_values("skip");
   options.bench_mode = args.is_present("bench");
   options.cases_enabled = !options.bench_mode || args.is_present("test");
-  options.logfile = args.first_value("logfile");
+  if (std::optional<std::string_view> logfile = args.first_value("logfile")) options.logfile.emplace(*logfile);
 
   bool only_ignored = args.is_present("ignored");
-  if (include_ignored && only_ignored) return Invalid{"the options --include-ignored and --ignored are mutually exclusive"};
+  if (include_ignored && only_ignored) return invalid("the options --include-ignored and --ignored are mutually exclusive");
   options.ignored_mode = include_ignored ? IgnoredMode::Include : only_ignored ? IgnoredMode::Only : IgnoredMode::Skip;
 
   options.filters = args.free_arguments();
@@ -100,17 +103,17 @@ ParseResult derive_options(const std::string& program, const ParsedArguments& ar
     options.no_capture = switch_variable(environment, "TEST_NOCAPTURE");
   }
 
-  if (std::optional<std::string> threads = args.first_value("test-threads")) {
+  if (std::optional<std::string_view> threads = args.first_value("test-threads")) {
     auto parsed = parse_unsigned(*threads, SIZE_MAX);
     if (auto* error = std::get_if<NumberError>(&parsed)) {
-      return Invalid{
-          concat({"argument for --test-threads must be a number > 0 (error: ", number_error_reason(*error), ")"})};
+      return invalid(
+          concat({"argument for --test-threads must be a number > 0 (error: ", number_error_reason(*error), ")"}));
     }
-    if (std::get<std::uint64_t>(parsed) == 0) return Invalid{"argument for --test-threads must not be 0"};
+    if (std::get<std::uint64_t>(parsed) == 0) return invalid("argument for --test-threads must not be 0");
     options.test_threads = static_cast<std::size_t>(std::get<std::uint64_t>(parsed));
   }
 
-  if (std::optional<std::string> color = args.first_value("color")) {
+  if (std::optional<std::string_view> color = args.first_value("color")) {
     if (*color == "auto") {
       options.color = ColorMode::Auto;
     } else if (*color == "always") {
@@ -118,21 +121,21 @@ ParseResult derive_options(const std::string& program, const ParsedArguments& ar
     } else if (*color == "never") {
       options.color = ColorMode::Never;
     } else {
-      return Invalid{concat({"argument for --color must be auto, always, or never (was ", *color, ")"})};
+      return invalid(concat({"argument for --color must be auto, always, or never (was ", *color, ")"}));
     }
   }
 
   options.format = quiet ? ReportFormat::Terse : ReportFormat::Pretty;
-  if (std::optional<std::string> format = args.first_value("format")) {
+  if (std::optional<std::string_view> format = args.first_value("format")) {
     if (*format == "pretty") {
       options.format = ReportFormat::Pretty;
     } else if (*format == "terse") {
       options.format = ReportFormat::Terse;
     } else if (*format == "json" || *format == "junit") {
-      if (!unstable) return Invalid{nightly_only(*format, "format")};
+      if (!unstable) return nightly_only(*format, "format");
       options.format = *format == "json" ? ReportFormat::Json : ReportFormat::Junit;
     } else {
-      return Invalid{concat({"argument for --format must be pretty, terse, json or junit (was ", *format, ")"})};
+      return invalid(concat({"argument for --format must be pretty, terse, json or junit (was ", *format, ")"}));
     }
   }
 
@@ -156,7 +159,7 @@ ParseResult parse_command_line(const std::vector<std::string>& arguments, const 
   }
   std::string program = arguments.empty() ? "..." : arguments.front();
   std::vector<std::string> rest;
-  if (!arguments.empty()) rest.assign(arguments.begin() + 1, arguments.end());
+  for (std::size_t i = 1; i < arguments.size(); ++i) rest.push_back(arguments[i]);
 
   auto parsed = parse_arguments(runner_option_set(true), rest);
   if (auto* error = std::get_if<ArgumentError>(&parsed)) return Invalid{error->message};

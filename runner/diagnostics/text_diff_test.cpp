@@ -43,6 +43,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "@@ -2,7 +2,7 @@\n 2\n 3\n 4\n-5\n+five\n 6\n 7\n 8\n"},
         DiffRow{"insert_at_start", "a\nb\n", "new\na\nb\n", "@@ -1,2 +1,3 @@\n+new\n a\n b\n"},
         DiffRow{"delete_at_end", "a\nb\nc\nd\ne\n", "a\nb\nc\nd\n", "@@ -2,4 +2,3 @@\n b\n c\n d\n-e\n"},
+        DiffRow{"repeated_lines_are_shared", "a\nb\na\nb\n", "b\na\nb\n", "@@ -1,4 +1,3 @@\n-a\n b\n a\n b\n"},
         DiffRow{"into_empty", "", "x\n", "@@ -0,0 +1,1 @@\n+x\n"},
         DiffRow{"far_changes_make_two_hunks", numbered_lines("", 20),
                 "1\nTWO\n" + numbered_lines("", 12, 3) + "FIFTEEN\n" + numbered_lines("", 5, 16),
