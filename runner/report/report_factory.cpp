@@ -52,10 +52,12 @@ ListingReport make_listing_report(const RunOptions& options) {
 
 RunReports::RunReports(const RunOptions& options, ReportFormatter& format)
     : log_(open_log(options)),
-      fan_out_(log_ ? std::vector<ReportFormatter*>{log_.get(), &format} : std::vector<ReportFormatter*>{&format}) {}
+      reports_{log_ ? log_.get() : &format, &format},
+      fan_out_(std::span(reports_).first(log_ ? 2 : 1)) {}
 
 ListingReports::ListingReports(const RunOptions& options, ListingFormatter& format)
     : log_(open_log(options)),
-      fan_out_(log_ ? std::vector<ListingFormatter*>{&format, log_.get()} : std::vector<ListingFormatter*>{&format}) {}
+      reports_{&format, log_.get()},
+      fan_out_(std::span(reports_).first(log_ ? 2 : 1)) {}
 
 }  // namespace runner
