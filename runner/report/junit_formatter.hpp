@@ -40,21 +40,13 @@ class JunitReportFormatter final : public ReportFormatter {
   bool on_run_finish(const RunSummary& summary) override;
 
  private:
-  // A result kept until the document is written. Its captured output is
-  // kept only when the document shows it, and then already in CDATA form,
-  // so each output is copied once.
-  struct BufferedResult {
-    CaseDescriptor descriptor;
-    TestOutcome outcome;
-    Duration time{0};
-    std::string output_cdata;
-  };
-
-  void write_case(const BufferedResult& result);
+  // Keeps the pieces of a result's element, to be written in order when the document is.
+  void keep_case(const CompletedTest& result);
 
   ColourTerminal& out_;
   bool show_output_;
-  std::vector<BufferedResult> buffered_results_;
+  // The elements of the results so far, each piece as one write will write it.
+  std::vector<std::string> case_pieces_;
 };
 
 }  // namespace runner
