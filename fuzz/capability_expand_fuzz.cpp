@@ -20,7 +20,6 @@
 using fuzz::require;
 using runner::expand_capability;
 using runner::Expansion;
-using runner::ExpansionError;
 
 namespace {
 
@@ -39,7 +38,7 @@ bool known_message(const std::string& message) {
 
 // `expansion` with `prefix` written before its bytes (an error stays as it is).
 Expansion prefixed(std::string_view prefix, Expansion expansion) {
-  if (auto* bytes = std::get_if<std::string>(&expansion)) bytes->insert(0, prefix);
+  if (expansion.ok()) expansion.text.insert(0, prefix);
   return expansion;
 }
 
@@ -58,8 +57,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view capability(reinterpret_cast<const char*>(data) + 1 + 4 * count, size - 1 - 4 * count);
 
   const Expansion result = expand_capability(capability, parameters);
-  if (const auto* error = std::get_if<ExpansionError>(&result)) {
-    require(known_message(error->message), "unknown error message");
+  if (!result.ok()) {
+    require(known_message(result.error), "unknown error message");
+    require(result.text.empty(), "a failed expansion has bytes");
   }
   require(expand_capability(capability, parameters) == result, "expansion is not repeatable");
 
@@ -75,6 +75,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // With every percent sign doubled the string is its own expansion.
   std::string escaped;
   for (char c : capability) escaped += c == '%' ? std::string("%%") : std::string(1, c);
-  require(expand_capability(escaped, parameters) == Expansion(std::string(capability)), "%% is not a literal %");
+  require(expand_capability(escaped, parameters) == Expansion{std::string(capability), {}}, "%% is not a literal %");
   return 0;
 }

@@ -18,10 +18,13 @@ void ReportWriter::word(std::string_view word, Colour colour) {
   out_.reset();
 }
 
-CaseOutput section_entry(const CompletedTest& result) {
-  CaseOutput entry{result.descriptor, result.captured_output};
-  if (result.outcome.kind == TestOutcome::Kind::FailedWithMessage) append(entry.output, {"note: ", result.outcome.message});
-  return entry;
+void ResultsSection::add(const CompletedTest& result) {
+  names_.push_back(result.descriptor.name);
+  const bool noted = result.outcome.kind == TestOutcome::Kind::FailedWithMessage;
+  if (result.captured_output.empty() && !noted) return;
+  std::string output = result.captured_output;
+  if (noted) append(output, {"note: ", result.outcome.message});
+  append(outputs_, {"---- ", result.descriptor.name, " stdout ----\n", decode_utf8_lossy(output), "\n"});
 }
 
 std::string start_line(std::size_t case_count, std::optional<std::uint64_t> shuffle_seed) {
@@ -53,36 +56,18 @@ std::string timeout_line(const CaseDescriptor& descriptor) {
   return line;
 }
 
-void write_results_section(ReportWriter& out, const std::vector<CaseOutput>& cases, std::string_view heading) {
-  std::string heading_line = "\n";
-  heading_line += heading;
-  heading_line += ":\n";
+void ResultsSection::write(ReportWriter& out, std::string_view heading) {
+  const std::string heading_line = concat({"\n", heading, ":\n"});
   out.text(heading_line);
-
-  std::vector<std::string_view> names;
-  std::string collected;
-  for (const CaseOutput& entry : cases) {
-    names.push_back(entry.descriptor.name);
-    if (entry.output.empty()) continue;
-    collected += "---- ";
-    collected += entry.descriptor.name;
-    collected += " stdout ----\n";
-    collected += decode_utf8_lossy(entry.output);
-    collected += '\n';
-  }
-  if (!collected.empty()) {
+  if (!outputs_.empty()) {
     out.text("\n");
-    out.text(collected);
+    out.text(outputs_);
   }
 
   out.text(heading_line);
-  std::sort(names.begin(), names.end());
+  std::sort(names_.begin(), names_.end());
   std::string list;
-  for (std::string_view name : names) {
-    list += "    ";
-    list += name;
-    list += '\n';
-  }
+  for (std::string_view name : names_) append(list, {"    ", name, "\n"});
   if (!list.empty()) out.text(list);
 }
 

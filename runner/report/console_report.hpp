@@ -27,16 +27,22 @@ class ReportWriter {
   bool use_colour_;
 };
 
-// A case as a closing section lists it: its name, and the output shown
-// under it (none is shown when it is empty).
-struct CaseOutput {
-  CaseDescriptor descriptor;
-  std::string output;
-};
+// A closing section of a console report: the captured output of its cases,
+// kept in the order they were added, and their names, listed sorted.
+class ResultsSection {
+ public:
+  // Adds a result: its captured output, followed directly by "note: " and
+  // the message for FailedWithMessage (none is shown when that is empty).
+  void add(const CompletedTest& result);
+  bool empty() const { return names_.empty(); }
+  // A heading, the output of each case that has some, the heading again and
+  // the case names sorted by their bytes. Sorts the kept names in place.
+  void write(ReportWriter& out, std::string_view heading);
 
-// The section entry of a result: the captured output, followed directly by
-// "note: " and the message for FailedWithMessage.
-CaseOutput section_entry(const CompletedTest& result);
+ private:
+  std::string outputs_;  // "---- <name> stdout ----\n<output>\n" for each case with output
+  std::vector<std::string_view> names_;  // the descriptors' names, which outlive the report
+};
 
 // "\nrunning N test(s)[ (shuffle seed: S)]\n".
 std::string start_line(std::size_t case_count, std::optional<std::uint64_t> shuffle_seed);
@@ -49,10 +55,6 @@ std::string count_line(const DiscoverySummary& summary);
 
 // The long-running warning for a case.
 std::string timeout_line(const CaseDescriptor& descriptor);
-
-// A heading, the captured output of each listed case that has some, the
-// heading again and the case names sorted by their bytes.
-void write_results_section(ReportWriter& out, const std::vector<CaseOutput>& cases, std::string_view heading);
 
 // The "test result: ..." line with its blank lines around it; returns true
 // exactly when no case failed.

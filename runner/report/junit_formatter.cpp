@@ -54,17 +54,12 @@ ClassAndName split_class_and_name(const CaseDescriptor& d) {
   return {"unknown", std::string(name)};
 }
 
-void JunitReportFormatter::on_run_start(std::size_t case_count, std::optional<std::uint64_t> /*shuffle_seed*/) {
-  buffered_results_.reserve(case_count);
+void JunitReportFormatter::on_run_start(std::size_t /*case_count*/, std::optional<std::uint64_t> /*shuffle_seed*/) {
   out_.write(R"(<?xml version="1.0" encoding="UTF-8"?>)");
 }
 
 void JunitReportFormatter::on_case_result(const CompletedTest& result, const RunSummary& /*summary*/) {
-  BufferedResult& kept = buffered_results_.emplace_back(
-      BufferedResult{result.descriptor, result.outcome, result.exec_time.value_or(Duration{0}), {}});
-  if (!result.captured_output.empty() && shows_output(result.outcome.kind, show_output_)) {
-    append_cdata(kept.output_cdata, result.captured_output);
-  }
+  keep_case(result);
 }
 
 bool JunitReportFormatter::on_run_finish(const RunSummary& summary) {
@@ -72,8 +67,13 @@ bool JunitReportFormatter::on_run_finish(const RunSummary& summary) {
   out_.write(concat({R"(<testsuite name="test" package="test" id="0" errors="0" failures=")",
                      std::to_string(summary.failed), R"(" tests=")", std::to_string(summary.total),
                      R"(" skipped=")", std::to_string(summary.ignored), R"(" >)"}));
-  std::vector<BufferedResult> results = std::exchange(buffered_results_, {});
-  for (const BufferedResult& result : results) write_case(result);
+  const std::string kept = std::exchange(kept_, {});
+  const std::vector<std::size_t> ends = std::exchange(piece_ends_, {});
+  std::size_t start = 0;
+  for (std::size_t end : ends) {
+    out_.write(std::string_view(kept).substr(start, end - start));
+    start = end;
+  }
   out_.write("<system-out/>");
   out_.write("<system-err/>");
   out_.write("</testsuite>");
@@ -82,42 +82,52 @@ bool JunitReportFormatter::on_run_finish(const RunSummary& summary) {
   return summary.failed == 0;
 }
 
-void JunitReportFormatter::write_case(const BufferedResult& result) {
+void JunitReportFormatter::keep(std::string_view piece) {
+  kept_ += piece;
+  end_piece();
+}
+
+void JunitReportFormatter::end_piece() { piece_ends_.push_back(kept_.size()); }
+
+void JunitReportFormatter::keep_case(const CompletedTest& result) {
   if (result.outcome.kind == TestOutcome::Kind::Ignored) return;
   const ClassAndName split = split_class_and_name(result.descriptor);
   const std::string name = escape_xml_attribute(split.name);
 
   if (result.outcome.kind == TestOutcome::Kind::Measured) {
     // The time of a benchmark is the total of its samples, in nanoseconds.
-    out_.write(concat({R"(<testcase classname="benchmark::)", escape_xml_attribute(split.class_name),
-                       R"(" name=")", name, R"(" time=")",
-                       shortest_decimal(static_cast<double>(result.outcome.samples.total.count())), R"(" />)"}));
+    append(kept_, {R"(<testcase classname="benchmark::)", escape_xml_attribute(split.class_name), R"(" name=")", name,
+                   R"(" time=")", shortest_decimal(static_cast<double>(result.outcome.samples.total.count())),
+                   R"(" />)"});
+    end_piece();
     return;
   }
 
-  std::string start = concat({R"(<testcase classname=")", escape_xml_attribute(split.class_name), R"(" name=")",
-                               name, R"(" time=")", seconds_text(result.time), "\""});
-  if (result.outcome.kind == TestOutcome::Kind::Passed && result.output_cdata.empty()) {
-    out_.write(start);
-    out_.write("/>");
+  const bool output = !result.captured_output.empty() && shows_output(result.outcome.kind, show_output_);
+  const bool empty = result.outcome.kind == TestOutcome::Kind::Passed && !output;
+  append(kept_, {R"(<testcase classname=")", escape_xml_attribute(split.class_name), R"(" name=")", name,
+                 R"(" time=")", seconds_text(result.exec_time.value_or(Duration{0})), empty ? "\"" : "\">"});
+  end_piece();
+  if (empty) {
+    keep("/>");
     return;
   }
-  start += '>';
-  out_.write(start);
   switch (result.outcome.kind) {
-    case TestOutcome::Kind::Failed: out_.write(R"(<failure type="assert"/>)"); break;
+    case TestOutcome::Kind::Failed: keep(R"(<failure type="assert"/>)"); break;
     case TestOutcome::Kind::FailedWithMessage:
-      out_.write(concat({R"(<failure message=")", escape_xml_attribute(result.outcome.message), R"(" type="assert"/>)"}));
+      append(kept_, {R"(<failure message=")", escape_xml_attribute(result.outcome.message), R"(" type="assert"/>)"});
+      end_piece();
       break;
-    case TestOutcome::Kind::TimeLimitExceeded: out_.write(R"(<failure type="timeout"/>)"); break;
+    case TestOutcome::Kind::TimeLimitExceeded: keep(R"(<failure type="timeout"/>)"); break;
     default: break;
   }
-  if (!result.output_cdata.empty()) {
-    out_.write("<system-out>");
-    out_.write(result.output_cdata);
-    out_.write("</system-out>");
+  if (output) {
+    keep("<system-out>");
+    append_cdata(kept_, result.captured_output);
+    end_piece();
+    keep("</system-out>");
   }
-  out_.write("</testcase>");
+  keep("</testcase>");
 }
 
 }  // namespace runner

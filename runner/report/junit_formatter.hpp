@@ -40,21 +40,20 @@ class JunitReportFormatter final : public ReportFormatter {
   bool on_run_finish(const RunSummary& summary) override;
 
  private:
-  // A result kept until the document is written. Its captured output is
-  // kept only when the document shows it, and then already in CDATA form,
-  // so each output is copied once.
-  struct BufferedResult {
-    CaseDescriptor descriptor;
-    TestOutcome outcome;
-    Duration time{0};
-    std::string output_cdata;
-  };
-
-  void write_case(const BufferedResult& result);
+  // Keeps the pieces of a result's element, to be written in order when the document is.
+  void keep_case(const CompletedTest& result);
+  // Appends `piece` to the kept text as a piece of its own.
+  void keep(std::string_view piece);
+  // Ends a piece at the end of the kept text: what was appended since the
+  // previous end is written by one call.
+  void end_piece();
 
   ColourTerminal& out_;
   bool show_output_;
-  std::vector<BufferedResult> buffered_results_;
+  // The elements of the results so far, one after the other, and where each
+  // piece that one write writes ends in that text.
+  std::string kept_;
+  std::vector<std::size_t> piece_ends_;
 };
 
 }  // namespace runner

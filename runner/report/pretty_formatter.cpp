@@ -142,11 +142,11 @@ void PrettyFormatter::on_case_result(const CompletedTest& result, const RunSumma
 
   switch (outcome.kind) {
     case TestOutcome::Kind::Passed:
-      if (show_output_) successes_.push_back(console::section_entry(result));
+      if (show_output_) successes_.add(result);
       break;
     case TestOutcome::Kind::Failed:
-    case TestOutcome::Kind::FailedWithMessage: failures_.push_back(console::section_entry(result)); break;
-    case TestOutcome::Kind::TimeLimitExceeded: time_failures_.push_back(console::section_entry(result)); break;
+    case TestOutcome::Kind::FailedWithMessage: failures_.add(result); break;
+    case TestOutcome::Kind::TimeLimitExceeded: time_failures_.add(result); break;
     case TestOutcome::Kind::Ignored:
     case TestOutcome::Kind::Measured: break;
   }
@@ -154,10 +154,10 @@ void PrettyFormatter::on_case_result(const CompletedTest& result, const RunSumma
 
 bool PrettyFormatter::on_run_finish(const RunSummary& summary) {
   console::ReportWriter out(out_, use_colour_);
-  if (show_output_) console::write_results_section(out, successes_, "successes");
+  if (show_output_) successes_.write(out, "successes");
   if (summary.failed != 0) {
-    if (!failures_.empty()) console::write_results_section(out, failures_, "failures");
-    if (!time_failures_.empty()) console::write_results_section(out, time_failures_, "failures (time limit exceeded)");
+    if (!failures_.empty()) failures_.write(out, "failures");
+    if (!time_failures_.empty()) time_failures_.write(out, "failures (time limit exceeded)");
   }
   return console::write_result_line(out, summary);
 }

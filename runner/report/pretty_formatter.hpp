@@ -1,7 +1,6 @@
 #pragma once
 
 #include <optional>
-#include <vector>
 
 #include "runner/terminal/colour_terminal.hpp"
 #include "runner/report/console_report.hpp"
@@ -35,9 +34,9 @@ class PrettyFormatter final : public ReportFormatter, public ListingFormatter {
   std::optional<TimeLimits> time_limits_;
   bool show_output_;
   // The closing sections, in the order their results were handled.
-  std::vector<console::CaseOutput> successes_;
-  std::vector<console::CaseOutput> failures_;
-  std::vector<console::CaseOutput> time_failures_;
+  console::ResultsSection successes_;
+  console::ResultsSection failures_;
+  console::ResultsSection time_failures_;
 };
 
 }  // namespace runner

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <memory>
 
 #include "runner/terminal/colour_terminal.hpp"
@@ -39,10 +40,13 @@ ListingReport make_listing_report(const RunOptions& options);
 class RunReports {
  public:
   RunReports(const RunOptions& options, ReportFormatter& format);
+  RunReports(const RunReports&) = delete;  // the fan-out refers to its own list
+  RunReports& operator=(const RunReports&) = delete;
   ReportFormatter& formatter() { return fan_out_; }
 
  private:
   std::unique_ptr<LogReport> log_;
+  std::array<ReportFormatter*, 2> reports_;  // the first one or two are in use
   ReportFanOut fan_out_;
 };
 
@@ -53,10 +57,13 @@ class RunReports {
 class ListingReports {
  public:
   ListingReports(const RunOptions& options, ListingFormatter& format);
+  ListingReports(const ListingReports&) = delete;  // the fan-out refers to its own list
+  ListingReports& operator=(const ListingReports&) = delete;
   ListingFormatter& formatter() { return fan_out_; }
 
  private:
   std::unique_ptr<LogReport> log_;
+  std::array<ListingFormatter*, 2> reports_;  // the first one or two are in use
   ListingFanOut fan_out_;
 };
 

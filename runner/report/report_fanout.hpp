@@ -1,7 +1,6 @@
 #pragma once
 
-#include <utility>
-#include <vector>
+#include <span>
 
 #include "runner/report/listing_formatter.hpp"
 #include "runner/report/report_formatter.hpp"
@@ -11,10 +10,10 @@ namespace runner {
 // Several reports of a run as one: every operation goes to each report in
 // the given order, and the first that throws ends the operation (the reports
 // after it get nothing). The success flag is true only when every report's
-// is. Refers to the reports; they must outlive it.
+// is. Refers to the reports and to the list of them; both must outlive it.
 class ReportFanOut final : public ReportFormatter {
  public:
-  explicit ReportFanOut(std::vector<ReportFormatter*> reports) : reports_(std::move(reports)) {}
+  explicit ReportFanOut(std::span<ReportFormatter* const> reports) : reports_(reports) {}
   void on_run_start(std::size_t case_count, std::optional<std::uint64_t> shuffle_seed) override;
   void on_case_start(const CaseDescriptor& descriptor) override;
   void on_case_timeout(const CaseDescriptor& descriptor) override;
@@ -22,19 +21,19 @@ class ReportFanOut final : public ReportFormatter {
   bool on_run_finish(const RunSummary& summary) override;
 
  private:
-  std::vector<ReportFormatter*> reports_;
+  std::span<ReportFormatter* const> reports_;
 };
 
 // Several reports of a listing as one, in the same way as ReportFanOut.
 class ListingFanOut final : public ListingFormatter {
  public:
-  explicit ListingFanOut(std::vector<ListingFormatter*> reports) : reports_(std::move(reports)) {}
+  explicit ListingFanOut(std::span<ListingFormatter* const> reports) : reports_(reports) {}
   void on_discovery_start() override;
   void on_case_discovered(const CaseDescriptor& descriptor, std::string_view kind) override;
   void on_discovery_finish(const DiscoverySummary& summary) override;
 
  private:
-  std::vector<ListingFormatter*> reports_;
+  std::span<ListingFormatter* const> reports_;
 };
 
 }  // namespace runner

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <string>
 #include <vector>
@@ -55,7 +56,8 @@ TEST(ReportFanOut, EveryOperationReachesEachReportInTheGivenOrder) {
   std::vector<std::string> events;
   NamedReport a(events, "a");
   NamedReport b(events, "b");
-  ReportFanOut run({&a, &b});
+  const std::array<ReportFormatter*, 2> run_reports{&a, &b};
+  ReportFanOut run(run_reports);
   run.on_run_start(2, std::nullopt);
   run.on_case_start(case_row("x"));
   run.on_case_timeout(case_row("x"));
@@ -63,7 +65,8 @@ TEST(ReportFanOut, EveryOperationReachesEachReportInTheGivenOrder) {
   summary.passed = 1;
   run.on_case_result(CompletedTest{0, case_row("x"), TestOutcome::passed(), std::nullopt, "out"}, summary);
   EXPECT_TRUE(run.on_run_finish(summary));
-  ListingFanOut listing({&b, &a});
+  const std::array<ListingFormatter*, 2> listing_reports{&b, &a};
+  ListingFanOut listing(listing_reports);
   listing.on_discovery_start();
   listing.on_case_discovered(case_row("y"), "benchmark");
   listing.on_discovery_finish(DiscoverySummary{3, 0, 0});
@@ -78,8 +81,10 @@ TEST(ReportFanOut, TheFirstFailureEndsEachOperation) {
   std::vector<std::string> events;
   NamedReport failing(events, "failing", true);
   NamedReport after(events, "after");
-  ReportFanOut run({&failing, &after});
-  ListingFanOut listing({&failing, &after});
+  const std::array<ReportFormatter*, 2> run_reports{&failing, &after};
+  const std::array<ListingFormatter*, 2> listing_reports{&failing, &after};
+  ReportFanOut run(run_reports);
+  ListingFanOut listing(listing_reports);
   const std::vector<std::function<void()>> operations = {
       [&] { run.on_run_start(1, std::nullopt); },
       [&] { run.on_case_start(case_row("x")); },
@@ -101,7 +106,8 @@ TEST(ReportFanOut, SuccessNeedsEveryReport) {
     std::vector<std::string> events;
     NamedReport a(events, "a", false, first);
     NamedReport b(events, "b", false, !first);
-    ReportFanOut run({&a, &b});
+    const std::array<ReportFormatter*, 2> reports{&a, &b};
+    ReportFanOut run(reports);
     EXPECT_FALSE(run.on_run_finish({})) << first;
     EXPECT_EQ(events, (std::vector<std::string>{"a finish", "b finish"}));
   }

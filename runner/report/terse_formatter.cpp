@@ -67,11 +67,17 @@ void TerseFormatter::on_case_result(const CompletedTest& result, const RunSummar
   switch (result.outcome.kind) {
     case TestOutcome::Kind::Passed:
       write_short(".", Colour::Green);
-      if (show_output_) successes_.push_back(console::section_entry(result));
+      if (show_output_) successes_.add(result);
       return;
     case TestOutcome::Kind::Ignored:
       write_short("i", Colour::Yellow);
-      if (expected_total_ == 1) only_ignored_ = result.descriptor;
+      if (expected_total_ == 1) {
+        const CaseDescriptor& only = result.descriptor;
+        only_ignored_line_.clear();
+        if (only.ignore_message) {
+          only_ignored_line_ = concat({"test: ", only.name, ", ignore_message: ", *only.ignore_message, "\n\n"});
+        }
+      }
       return;
     case TestOutcome::Kind::Measured: write_short("b", std::nullopt); return;
     case TestOutcome::Kind::Failed:
@@ -90,19 +96,16 @@ void TerseFormatter::on_case_result(const CompletedTest& result, const RunSummar
   out.text("\n");
   // Cases that only exceeded their time limit are counted but not listed.
   if (result.outcome.kind != TestOutcome::Kind::TimeLimitExceeded) {
-    failures_.push_back(console::section_entry(result));
+    failures_.add(result);
   }
 }
 
 bool TerseFormatter::on_run_finish(const RunSummary& summary) {
   console::ReportWriter out(out_, use_colour_);
-  if (show_output_) console::write_results_section(out, successes_, "successes");
-  if (summary.failed != 0) console::write_results_section(out, failures_, "failures");
+  if (show_output_) successes_.write(out, "successes");
+  if (summary.failed != 0) failures_.write(out, "failures");
   bool success = console::write_result_line(out, summary);
-  if (expected_total_ == 1 && summary.ignored == 1 && only_ignored_ && only_ignored_->ignore_message) {
-    const CaseDescriptor& only = *only_ignored_;
-    out.text(concat({"test: ", only.name, ", ignore_message: ", *only.ignore_message, "\n\n"}));
-  }
+  if (expected_total_ == 1 && summary.ignored == 1 && !only_ignored_line_.empty()) out.text(only_ignored_line_);
   return success;
 }
 

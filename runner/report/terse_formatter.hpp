@@ -4,7 +4,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "runner/terminal/colour_terminal.hpp"
 #include "runner/report/console_report.hpp"
@@ -41,10 +40,11 @@ class TerseFormatter final : public ReportFormatter, public ListingFormatter {
   std::size_t column_ = 0;
   std::size_t expected_total_ = 0;
   bool show_output_;
-  std::vector<console::CaseOutput> successes_;
-  std::vector<console::CaseOutput> failures_;
-  // The last ignored case of a run of one entry, whose message ends the report.
-  std::optional<CaseDescriptor> only_ignored_;
+  console::ResultsSection successes_;
+  console::ResultsSection failures_;
+  // The line that ends the report of a run of one entry when its last
+  // ignored case has a message; empty otherwise.
+  std::string only_ignored_line_;
 };
 
 }  // namespace runner

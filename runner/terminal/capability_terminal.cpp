@@ -46,8 +46,8 @@ bool CapabilityTerminal::reset() {
 
 void CapabilityTerminal::write_expansion(std::string_view capability, std::span<const std::int32_t> parameters) {
   Expansion expansion = expand_capability(capability, parameters);
-  if (const auto* error = std::get_if<ExpansionError>(&expansion)) throw IoError::invalid_data(error->message);
-  write(std::get<std::string>(expansion));
+  if (!expansion.ok()) throw IoError::invalid_data(expansion.error);
+  write(expansion.text);
 }
 
 }  // namespace runner

@@ -24,8 +24,8 @@ std::string error(const char* message) { return std::string("<error: ") + messag
 
 std::string ours(const char* capability, const std::vector<std::int32_t>& parameters) {
   auto expansion = runner::expand_capability(capability, parameters);
-  if (auto* failure = std::get_if<runner::ExpansionError>(&expansion)) return error(failure->message.c_str());
-  return std::get<std::string>(expansion);
+  if (!expansion.ok()) return error(expansion.error.c_str());
+  return expansion.text;
 }
 
 std::string library(const char* capability, const std::vector<std::int32_t>& parameters) {
@@ -145,6 +145,10 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"alternate_hex_of_zero", "%p1%#x", {0}, "0"},
         Row{"alternate_octal", "%p1%#o", {8}, "010"},
         Row{"alternate_octal_precision", "%p1%#.3o", {8}, "010"},
+        Row{"alternate_octal_of_zero", "%p1%#o", {0}, "0"},
+        Row{"alternate_octal_zero_precision_of_zero", "%p1%#.0o", {0}, "0"},
+        Row{"alternate_octal_zero_padded", "%p1%#06o", {8}, "000010"},
+        Row{"alternate_octal_left", "%p1%:-#5o|", {8}, "010  |"},
         Row{"alternate_hex_zero_padded", "%p1%#05x", {5}, "0x005"},
         Row{"alternate_left", "%p1%:-#8x|", {255}, "0xff    |"},
         Row{"space_flag", "%p1% d", {5}, " 5"},

@@ -51,8 +51,8 @@ std::string joined_names(const CapabilityEntry& entry) {
 // Our expansion, or "<error: message>".
 std::string our_expansion(const std::string& capability, std::span<const std::int32_t> parameters) {
   auto expansion = runner::expand_capability(capability, parameters);
-  if (auto* error = std::get_if<runner::ExpansionError>(&expansion)) return "<error: " + error->message + ">";
-  return std::get<std::string>(expansion);
+  if (!expansion.ok()) return "<error: " + expansion.error + ">";
+  return expansion.text;
 }
 
 std::string library_expansion(const std::string& capability, std::span<const std::int32_t> parameters) {

@@ -24,26 +24,15 @@ struct FormatSpec {
   std::optional<std::uint32_t> precision;
 };
 
-std::string digits_of(std::uint32_t value, unsigned base, bool upper) {
-  const char* symbols = upper ? "0123456789ABCDEF" : "0123456789abcdef";
-  std::string digits;
-  do {
-    digits.insert(digits.begin(), symbols[value % base]);
-    value /= base;
-  } while (value != 0);
-  return digits;
-}
-
-// One number written as printf writes an int with `conversion` (d, o, x or X).
-std::string format_number(std::int32_t value, char conversion, const FormatSpec& spec) {
+// Appends `value` to `out` as printf writes an int with `conversion` (d, o, x
+// or X) and `spec`.
+void append_number(std::string& out, std::int32_t value, char conversion, const FormatSpec& spec) {
   std::string_view prefix;
-  std::string digits;
+  std::uint32_t magnitude = static_cast<std::uint32_t>(value);
+  unsigned base = 10;
   if (conversion == 'd') {
-    const bool negative = value < 0;
-    const std::uint32_t magnitude =
-        negative ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
-    digits = digits_of(magnitude, 10, false);
-    if (negative) {
+    if (value < 0) {
+      magnitude = 0u - magnitude;
       prefix = "-";
     } else if (spec.sign) {
       prefix = "+";
@@ -51,29 +40,37 @@ std::string format_number(std::int32_t value, char conversion, const FormatSpec&
       prefix = " ";
     }
   } else {
-    const auto bits = static_cast<std::uint32_t>(value);
-    digits = digits_of(bits, conversion == 'o' ? 8 : 16, conversion == 'X');
-    if (spec.alternate && conversion != 'o' && bits != 0) prefix = conversion == 'X' ? "0X" : "0x";
+    base = conversion == 'o' ? 8 : 16;
+    if (spec.alternate && conversion != 'o' && magnitude != 0) prefix = conversion == 'X' ? "0X" : "0x";
   }
+  // The digits, written from the end of the buffer towards its front.
+  const char* symbols = conversion == 'X' ? "0123456789ABCDEF" : "0123456789abcdef";
+  std::array<char, 16> buffer;
+  std::size_t first = buffer.size();
+  do {
+    buffer[--first] = symbols[magnitude % base];
+    magnitude /= base;
+  } while (magnitude != 0);
+  std::string_view digits(buffer.data() + first, buffer.size() - first);
+
+  std::size_t zeros = 0;  // written between the prefix or fill and the digits
   if (spec.precision) {
-    if (*spec.precision == 0 && value == 0) digits.clear();
-    if (digits.size() < *spec.precision) digits.insert(0, *spec.precision - digits.size(), '0');
+    if (*spec.precision == 0 && value == 0) digits = {};
+    if (digits.size() < *spec.precision) zeros = *spec.precision - digits.size();
   }
   // The alternate octal form starts with a 0.
-  if (conversion == 'o' && spec.alternate && (digits.empty() || digits[0] != '0')) digits.insert(0, 1, '0');
+  if (conversion == 'o' && spec.alternate && zeros == 0 && (digits.empty() || digits[0] != '0')) zeros = 1;
 
-  const std::size_t length = prefix.size() + digits.size();
+  const std::size_t length = prefix.size() + zeros + digits.size();
   const std::size_t fill = spec.width > length ? spec.width - length : 0;
-  std::string field;
-  field.reserve(length + fill);
+  out.reserve(out.size() + length + fill);
   if (spec.left) {
-    field.append(prefix).append(digits).append(fill, ' ');
+    out.append(prefix).append(zeros, '0').append(digits).append(fill, ' ');
   } else if (spec.zero && !spec.precision) {
-    field.append(prefix).append(fill, '0').append(digits);
+    out.append(prefix).append(fill + zeros, '0').append(digits);
   } else {
-    field.append(fill, ' ').append(prefix).append(digits);
+    out.append(fill, ' ').append(prefix).append(zeros, '0').append(digits);
   }
-  return field;
 }
 
 // Where a conditional's skipped part ends: after the matching %e (when
@@ -117,13 +114,21 @@ class Evaluator {
       // A percent sign or an operator cut off by the end of the text ends
       // the expansion with what was written so far.
       if (at_ >= text_.size()) break;
-      if (auto error = operation(text_[at_++])) return ExpansionError{std::move(*error)};
+      if (const Error error = operation(text_[at_++])) {
+        Expansion failed;
+        failed.error = error;
+        if (error == kUnrecognized) failed.error += unrecognized_;
+        return failed;
+      }
     }
-    return std::move(out_);
+    return Expansion{std::move(out_), {}};
   }
 
  private:
-  using Error = std::optional<std::string>;
+  // An operation's failure: one of the fixed messages, or null when it succeeded.
+  using Error = const char*;
+  // Followed by the operator that was not recognised.
+  static constexpr const char* kUnrecognized = "unrecognized format option ";
 
   bool pop(std::int32_t& value) {
     if (stack_.empty()) return false;
@@ -212,7 +217,7 @@ class Evaluator {
         return {};
       }
       case 'e': at_ = skip_branch(text_, at_, false); return {};
-      default: return std::string("unrecognized format option ") + op;
+      default: unrecognized_ = op; return kUnrecognized;
     }
   }
 
@@ -322,13 +327,14 @@ class Evaluator {
     if (!pop(value)) return "stack is empty";
     // There are no text values, so %s never has a text to write.
     if (conversion == 's') return "non-number on stack with %s";
-    out_ += format_number(value, conversion, spec);
+    append_number(out_, value, conversion, spec);
     return {};
   }
 
   std::string_view text_;
   std::size_t at_ = 0;
   std::string out_;
+  char unrecognized_ = 0;
   std::vector<std::int32_t> stack_;
   std::array<std::int32_t, kParameterCount> parameters_{};
   std::array<std::int32_t, 26> dynamic_{};

@@ -4,18 +4,17 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <variant>
 
 namespace runner {
 
-// Why a parameterised string could not be expanded; `message` is one of the
-// evaluator's fixed messages.
-struct ExpansionError {
-  std::string message;
-  friend bool operator==(const ExpansionError&, const ExpansionError&) = default;
+// What expanding a parameterised string gives: its bytes in `text`, or, when
+// `error` is not empty, why it could not be expanded (then `text` is empty).
+struct Expansion {
+  std::string text;
+  std::string error;  // one of the evaluator's fixed messages
+  bool ok() const { return error.empty(); }
+  friend bool operator==(const Expansion&, const Expansion&) = default;
 };
-
-using Expansion = std::variant<std::string, ExpansionError>;
 
 // Expands a terminal capability's parameterised string (the percent
 // operators) over signed 32-bit integers. Up to nine parameters fill %p1 to

@@ -12,8 +12,8 @@ namespace {
 // The expansion, or "<error: message>".
 std::string expand(std::string_view capability, const std::vector<std::int32_t>& parameters = {}) {
   Expansion expansion = expand_capability(capability, parameters);
-  if (auto* error = std::get_if<ExpansionError>(&expansion)) return "<error: " + error->message + ">";
-  return std::get<std::string>(expansion);
+  if (!expansion.ok()) return "<error: " + expansion.error + ">";
+  return expansion.text;
 }
 
 // Each message of the evaluator, with a string that ends in it. (The
