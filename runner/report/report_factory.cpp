@@ -17,9 +17,6 @@ std::unique_ptr<LogReport> open_log(const RunOptions& options) {
 
 }  // namespace
 
-// The formatters are built with `reset(new ...)` rather than make_unique: the
-// pointer is owned at once all the same, and each make_unique of a formatter
-// type is another family of generated functions.
 RunReport make_run_report(const RunOptions& options, bool parallel) {
   RunReport report;
   report.terminal = open_report_terminal();
@@ -27,13 +24,13 @@ RunReport make_run_report(const RunOptions& options, bool parallel) {
   const bool show = options.show_output;
   switch (options.format) {
     case ReportFormat::Terse:
-      report.formatter.reset(new TerseFormatter(out, use_colour(options), parallel, show));
+      report.formatter = std::make_unique<TerseFormatter>(out, use_colour(options), parallel, show);
       break;
-    case ReportFormat::Junit: report.formatter.reset(new JunitReportFormatter(out, show)); break;
+    case ReportFormat::Junit: report.formatter = std::make_unique<JunitReportFormatter>(out, show); break;
     case ReportFormat::Pretty:
-      report.formatter.reset(new PrettyFormatter(out, use_colour(options), parallel, options.time_limits, show));
+      report.formatter = std::make_unique<PrettyFormatter>(out, use_colour(options), parallel, options.time_limits, show);
       break;
-    case ReportFormat::Json: report.formatter.reset(new JsonReportFormatter(out, show)); break;
+    case ReportFormat::Json: report.formatter = std::make_unique<JsonReportFormatter>(out, show); break;
   }
   return report;
 }
@@ -43,11 +40,11 @@ ListingReport make_listing_report(const RunOptions& options) {
   report.terminal = open_report_terminal();
   ColourTerminal& out = *report.terminal;
   switch (options.format) {
-    case ReportFormat::Terse: report.formatter.reset(new TerseFormatter(out, false, false)); break;
-    case ReportFormat::Json: report.formatter.reset(new JsonReportFormatter(out)); break;
+    case ReportFormat::Terse: report.formatter = std::make_unique<TerseFormatter>(out, false, false); break;
+    case ReportFormat::Json: report.formatter = std::make_unique<JsonReportFormatter>(out); break;
     case ReportFormat::Junit:
     case ReportFormat::Pretty:
-      report.formatter.reset(new PrettyFormatter(out, false, false, std::nullopt));
+      report.formatter = std::make_unique<PrettyFormatter>(out, false, false, std::nullopt);
       break;
   }
   return report;
