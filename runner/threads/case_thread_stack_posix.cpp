@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <mutex>
-#include <vector>
 
 #include "runner/threads/case_thread_stack.hpp"
 
@@ -114,11 +113,12 @@ void unmap_block(const CaseStackLayout& layout) {
   munmap(reinterpret_cast<void*>(layout.guard_low), end - layout.guard_low);
 }
 
-// Blocks whose threads have ended, ready for the next case thread. What a
-// case touched stays resident until the block is reused or dropped.
+// Blocks whose threads have ended, ready for the next case thread: free[0..count).
+// What a case touched stays resident until the block is reused or dropped.
 struct Pool {
   std::mutex mutex;
-  std::vector<CaseStackLayout> free;
+  CaseStackLayout free[pooled_block_limit];
+  std::size_t count = 0;
 };
 
 Pool& pool() {
@@ -135,11 +135,12 @@ std::optional<CaseStackLayout> take_case_stack(std::size_t requested) {
   {
     Pool& shared = pool();
     std::lock_guard lock(shared.mutex);
-    auto found = std::find_if(shared.free.rbegin(), shared.free.rend(),
-                              [&](const CaseStackLayout& block) { return block.stack_size == stack_size; });
-    if (found != shared.free.rend()) {
-      CaseStackLayout layout = *found;
-      shared.free.erase(std::next(found).base());
+    // The most recently given back first; the blocks after it move down.
+    for (std::size_t i = shared.count; i-- > 0;) {
+      if (shared.free[i].stack_size != stack_size) continue;
+      CaseStackLayout layout = shared.free[i];
+      --shared.count;
+      for (std::size_t j = i; j < shared.count; ++j) shared.free[j] = shared.free[j + 1];
       return layout;
     }
   }
@@ -150,8 +151,8 @@ void give_back_case_stack(const CaseStackLayout& layout) {
   Pool& shared = pool();
   {
     std::lock_guard lock(shared.mutex);
-    if (shared.free.size() < pooled_block_limit) {
-      shared.free.push_back(layout);
+    if (shared.count < pooled_block_limit) {
+      shared.free[shared.count++] = layout;
       return;
     }
   }
