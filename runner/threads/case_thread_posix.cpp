@@ -4,7 +4,7 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
-#include <algorithm>
+#include <cstddef>
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
@@ -79,16 +79,18 @@ EndedThreads& ended_threads() {
 void join_ended_threads(bool wait) {
   EndedThreads& ended = ended_threads();
   std::lock_guard lock(ended.mutex);
-  auto still_there = std::remove_if(ended.threads.begin(), ended.threads.end(), [wait](const EndedThread& thread) {
+  // Those still there move to the front, in their order.
+  std::size_t kept = 0;
+  for (const EndedThread& thread : ended.threads) {
     if (wait) {
       pthread_join(thread.thread, nullptr);
     } else if (pthread_tryjoin_np(thread.thread, nullptr) != 0) {
-      return false;
+      ended.threads[kept++] = thread;
+      continue;
     }
     give_back_case_stack(thread.stack);
-    return true;
-  });
-  ended.threads.erase(still_there, ended.threads.end());
+  }
+  ended.threads.erase(ended.threads.begin() + static_cast<std::ptrdiff_t>(kept), ended.threads.end());
 }
 
 // The process whose threads are set aside. A child forked without exec
