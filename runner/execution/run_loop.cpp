@@ -17,10 +17,15 @@ using Clock = std::chrono::steady_clock;
 
 // Keeps the result queue of a run that abandoned running cases for the rest of
 // the process: their threads may still deliver into it. Never destroyed, so
-// nothing is torn down under them at exit either.
+// nothing is torn down under them at exit either: the kept queues form a
+// chain from the last one kept.
 void keep_for_abandoned_cases(std::unique_ptr<ResultQueue> queue) {
-  static auto* kept = new std::vector<std::unique_ptr<ResultQueue>>();
-  kept->push_back(std::move(queue));
+  struct Kept {
+    std::unique_ptr<ResultQueue> queue;
+    const Kept* earlier;
+  };
+  static const Kept* last = nullptr;
+  last = new Kept{std::move(queue), last};
 }
 
 // One run's mutable state on the runner's thread: the summary and the
@@ -72,55 +77,56 @@ bool run_serially(const std::vector<SelectedCase>& cases, RunContext& context, b
   return true;
 }
 
-struct Deadline {
-  std::size_t id;
-  const CaseDescriptor* descriptor;
-  Clock::time_point at;
-};
-
 // The cases started and not yet handled, by selection id, each with its
-// thread (none for a case that ran on the runner's thread or was not run).
+// thread (none for a case that ran on the runner's thread or was not run)
+// and the time its long-running warning is due.
 class InFlight {
  public:
   explicit InFlight(const std::vector<SelectedCase>& cases) {
-    std::size_t slots = 0;
-    for (const SelectedCase& selected : cases) slots = std::max(slots, selected.id + 1);
-    threads_.resize(slots);
-    flying_.resize(slots);
+    for (const SelectedCase& selected : cases) slot_count_ = std::max(slot_count_, selected.id + 1);
+    slots_ = std::make_unique<Slot[]>(slot_count_);
   }
 
   std::size_t size() const { return count_; }
   bool empty() const { return count_ == 0; }
-  bool contains(std::size_t id) const { return flying_[id] != 0; }
+  bool contains(std::size_t id) const { return slots_[id].flying; }
+  Clock::time_point warning_at(std::size_t id) const { return slots_[id].warning_at; }
 
-  void add(std::size_t id, std::unique_ptr<CaseThread> thread) {
-    threads_[id] = std::move(thread);
-    flying_[id] = 1;
+  void add(std::size_t id, std::unique_ptr<CaseThread> thread, Clock::time_point warning_at) {
+    slots_[id] = Slot{std::move(thread), warning_at, true};
     ++count_;
   }
 
+  // The warning time stays: the loop passes it in start order, handled or not.
   std::unique_ptr<CaseThread> take(std::size_t id) {
-    flying_[id] = 0;
+    slots_[id].flying = false;
     --count_;
-    return std::move(threads_[id]);
+    return std::move(slots_[id].thread);
   }
 
   // Drops every case still in flight, which detaches its thread; true when
   // any of them had a thread still running.
   bool drop_all() {
     bool threads_left = false;
-    for (std::size_t id = 0; id < threads_.size(); ++id) {
-      if (flying_[id] != 0 && threads_[id]) threads_left = true;
-      flying_[id] = 0;
-      threads_[id].reset();
+    for (std::size_t id = 0; id < slot_count_; ++id) {
+      Slot& slot = slots_[id];
+      if (slot.flying && slot.thread) threads_left = true;
+      slot.flying = false;
+      slot.thread.reset();
     }
     count_ = 0;
     return threads_left;
   }
 
  private:
-  std::vector<std::unique_ptr<CaseThread>> threads_;
-  std::vector<char> flying_;
+  struct Slot {
+    std::unique_ptr<CaseThread> thread;
+    Clock::time_point warning_at;
+    bool flying = false;
+  };
+
+  std::unique_ptr<Slot[]> slots_;
+  std::size_t slot_count_ = 0;
   std::size_t count_ = 0;
 };
 
@@ -132,10 +138,10 @@ bool run_in_parallel(const std::vector<SelectedCase>& cases, RunContext& context
   ReportFormatter& formatter = context.formatter;
   ResultQueue& queue = context.queue;
   InFlight running(cases);
-  // In start order, which is also the order of their times: each is its
-  // case's start plus the same delay.
-  std::vector<Deadline> deadlines;
-  std::size_t next_deadline = 0;
+  // The warnings are due in start order, which is the order of `cases`: each
+  // is its case's start plus the same delay. cases[next_warning] is the next
+  // started case whose warning time has not passed.
+  std::size_t next_warning = 0;
   std::size_t next = 0;
 
   auto abandon = [&] {
@@ -148,20 +154,19 @@ bool run_in_parallel(const std::vector<SelectedCase>& cases, RunContext& context
     while (next < cases.size() || !running.empty()) {
       while (running.size() < context.plan.workers && next < cases.size()) {
         const SelectedCase& selected = cases[next++];
-        Clock::time_point deadline = Clock::now() + context.warning_after;
+        Clock::time_point warning_at = Clock::now() + context.warning_after;
         formatter.on_case_start(selected.descriptor);
-        running.add(selected.id, start_case(selected, options, queue));
-        deadlines.push_back({selected.id, &selected.descriptor, deadline});
+        running.add(selected.id, start_case(selected, options, queue), warning_at);
       }
 
       std::optional<CompletedTest> result;
       while (!result) {
-        result = next_deadline == deadlines.size() ? std::optional(queue.pop())
-                                                   : queue.pop_until(deadlines[next_deadline].at);
+        result = next_warning == next ? std::optional(queue.pop())
+                                      : queue.pop_until(running.warning_at(cases[next_warning].id));
         Clock::time_point now = Clock::now();
-        while (next_deadline < deadlines.size() && deadlines[next_deadline].at <= now) {
-          const Deadline& due = deadlines[next_deadline++];
-          if (running.contains(due.id)) formatter.on_case_timeout(*due.descriptor);
+        while (next_warning < next && running.warning_at(cases[next_warning].id) <= now) {
+          const SelectedCase& due = cases[next_warning++];
+          if (running.contains(due.id)) formatter.on_case_timeout(due.descriptor);
         }
       }
 
