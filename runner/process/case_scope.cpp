@@ -18,11 +18,18 @@ CaseScope::~CaseScope() { finish(); }
 
 void CaseScope::keep_process_group(int leader, CleanupRegistration& registration) {
   // Room first: should that fail, the registration stays with the caller.
-  groups_.reserve(groups_.size() + 1);
-  groups_.push_back(KeptGroup{leader, std::move(registration)});
+  kept_.reserve(kept_.size() + 1);
+  kept_.push_back(Kept{leader, std::move(registration), nullptr});
 }
 
-void CaseScope::defer(std::function<void()> action) { deferred_.push_back(std::move(action)); }
+bool CaseScope::keeps_process_groups() const {
+  for (const Kept& kept : kept_) {
+    if (kept.leader >= 0) return true;
+  }
+  return false;
+}
+
+void CaseScope::defer(std::function<void()> action) { kept_.push_back(Kept{-1, {}, std::move(action)}); }
 
 void CaseScope::finish() noexcept {
   if (finished_) return;
@@ -30,24 +37,26 @@ void CaseScope::finish() noexcept {
   if (current_scope == this) current_scope = outer_;
   try {
     std::vector<int> leaders;
-    for (const KeptGroup& group : groups_) leaders.push_back(group.leader);
+    for (const Kept& kept : kept_) {
+      if (kept.leader >= 0) leaders.push_back(kept.leader);
+    }
     end_group_leftovers(leaders, grace_);
   } catch (...) {
     // Without memory the groups keep what runs; their leaders are reaped all
     // the same, and the process's clean-up no longer knows them.
   }
-  for (KeptGroup& group : groups_) {
-    group.registration.retire_process_group([leader = group.leader] { reap_child(leader); });
+  for (Kept& kept : kept_) {
+    if (kept.leader >= 0) kept.registration.retire_process_group([leader = kept.leader] { reap_child(leader); });
   }
-  groups_.clear();
-  for (auto& action : deferred_) {
+  for (Kept& kept : kept_) {
+    if (kept.leader >= 0) continue;
     try {
-      action();
+      kept.action();
     } catch (...) {
       // One failed action must not keep the others from running.
     }
   }
-  deferred_.clear();
+  kept_.clear();
 }
 
 CaseScope* current_case_scope() { return current_scope; }

@@ -29,7 +29,7 @@ class CaseScope {
   void keep_process_group(int leader, CleanupRegistration& registration);
 
   // Whether a process group is kept for the end of the case.
-  bool keeps_process_groups() const { return !groups_.empty(); }
+  bool keeps_process_groups() const;
 
   // Runs `action` in finish, after the groups have ended.
   void defer(std::function<void()> action);
@@ -39,16 +39,19 @@ class CaseScope {
   void finish() noexcept;
 
  private:
-  struct KeptGroup {
+  // A kept process group (`leader` >= 0, with its registration) or a
+  // deferred action (`leader` < 0).
+  struct Kept {
     int leader;
     CleanupRegistration registration;
+    std::function<void()> action;
   };
 
   std::chrono::milliseconds grace_;
   CaseScope* outer_;
   bool finished_ = false;
-  std::vector<KeptGroup> groups_;
-  std::vector<std::function<void()>> deferred_;
+  // Groups and actions in the order they came.
+  std::vector<Kept> kept_;
 };
 
 // The current scope of this thread, or null (a thread that runs no case, or
