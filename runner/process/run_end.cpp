@@ -1,15 +1,22 @@
 #include "runner/process/run_end.hpp"
 
 #include <mutex>
-#include <vector>
 
 namespace runner {
 
 namespace {
 
+// The actions in the order added, as a chain whose links are never changed
+// or freed once added, so that they can be called without the lock.
+struct RunEndAction {
+  std::function<void(const RunEnd&)> action;
+  const RunEndAction* next = nullptr;
+};
+
 struct RunEndActions {
   std::mutex mutex;
-  std::vector<std::function<void(const RunEnd&)>> actions;
+  const RunEndAction* first = nullptr;
+  RunEndAction* last = nullptr;
 };
 
 RunEndActions& run_end_registry() {
@@ -22,18 +29,29 @@ RunEndActions& run_end_registry() {
 
 void at_run_end(std::function<void(const RunEnd&)> action) {
   RunEndActions& registry = run_end_registry();
+  auto* added = new RunEndAction{std::move(action)};
   std::lock_guard<std::mutex> lock(registry.mutex);
-  registry.actions.push_back(std::move(action));
+  if (registry.last != nullptr) {
+    registry.last->next = added;
+  } else {
+    registry.first = added;
+  }
+  registry.last = added;
 }
 
 void run_end_actions(const RunEnd& end) {
   RunEndActions& registry = run_end_registry();
-  std::vector<std::function<void(const RunEnd&)>> actions;
+  const RunEndAction* first = nullptr;
+  const RunEndAction* last = nullptr;
   {
     std::lock_guard<std::mutex> lock(registry.mutex);
-    actions = registry.actions;
+    first = registry.first;
+    last = registry.last;
   }
-  for (const auto& action : actions) action(end);
+  // Those added so far; an action may add more, which this call leaves.
+  for (const RunEndAction* link = first; link != nullptr; link = link == last ? nullptr : link->next) {
+    link->action(end);
+  }
 }
 
 }  // namespace runner
