@@ -50,9 +50,9 @@ void write_warning(const std::string& warning) {
 int run(RunOptions options, CaseTable table) {
   // The worker count is settled here, for a run only: a malformed
   // TEST_THREADS ends the process before any report text.
-  std::variant<RunPlan, Fatal> planned = plan_run(std::move(options));
-  if (const auto* fatal = std::get_if<Fatal>(&planned)) fatal_error(fatal->message);
-  const RunPlan& plan = std::get<RunPlan>(planned);
+  OrFatal<RunPlan> planned = plan_run(std::move(options));
+  if (planned.failure) fatal_error(planned.failure->message);
+  const RunPlan& plan = planned.value;
   RunReport report = make_run_report(plan.options, plan.parallel());
 
   // An interrupt ends what the running cases started, removes what they

@@ -42,7 +42,6 @@ ParseResult parse_command_line(const std::vector<std::string>& arguments,
 // How many cases may run at once: --test-threads, else TEST_THREADS, else the
 // hardware threads available to the process, else 1; or the failure of a
 // malformed TEST_THREADS.
-std::variant<std::size_t, Fatal> worker_count(const RunOptions& options,
-                                              const Environment& environment = Environment::process());
+OrFatal<std::size_t> worker_count(const RunOptions& options, const Environment& environment = Environment::process());
 
 }  // namespace runner

@@ -401,9 +401,9 @@ TEST(FatalTest, ProgramNameNotUtf8) {
 
 // The count, or 0 when resolving it failed.
 std::size_t count_of(const RunOptions& options, const Variables& variables) {
-  std::variant<std::size_t, Fatal> count = worker_count(options, MapEnvironment(variables));
-  EXPECT_TRUE(std::holds_alternative<std::size_t>(count)) << std::get<Fatal>(count).message;
-  return std::holds_alternative<std::size_t>(count) ? std::get<std::size_t>(count) : 0;
+  OrFatal<std::size_t> count = worker_count(options, MapEnvironment(variables));
+  EXPECT_FALSE(count.failure) << count.failure->message;
+  return count.failure ? 0 : count.value;
 }
 
 TEST(WorkerCountTest, OptionThenVariable) {
@@ -437,9 +437,9 @@ class WorkerCountFatalTest : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(WorkerCountFatalTest, MalformedVariableIsFatal) {
   MapEnvironment environment({{"TEST_THREADS", GetParam()}});
-  std::variant<std::size_t, Fatal> count = worker_count(RunOptions{}, environment);
-  ASSERT_TRUE(std::holds_alternative<Fatal>(count));
-  EXPECT_EQ(std::get<Fatal>(count).message, "TEST_THREADS is `" + GetParam() + "`, should be a positive integer.");
+  OrFatal<std::size_t> count = worker_count(RunOptions{}, environment);
+  ASSERT_TRUE(count.failure);
+  EXPECT_EQ(count.failure->message, "TEST_THREADS is `" + GetParam() + "`, should be a positive integer.");
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, WorkerCountFatalTest,
