@@ -88,7 +88,7 @@ CaseRegistry& declared_case_registry() {
   return *registry;
 }
 
-std::variant<std::vector<const CaseDescriptor*>, RepeatedNames> sorted_case_table(std::vector<DeclaredRow> rows) {
+SortedTable sorted_case_table(std::vector<DeclaredRow> rows) {
   // The rows' positions in name order: string_view compares as unsigned
   // bytes, the order a table keeps, and equal names keep declaration order
   // for the message.
@@ -111,10 +111,13 @@ std::variant<std::vector<const CaseDescriptor*>, RepeatedNames> sorted_case_tabl
     }
     first = end;
   }
-  if (!message.empty()) return RepeatedNames{std::move(message)};
-  std::vector<const CaseDescriptor*> table;
-  table.reserve(order.size());
-  for (std::size_t i : order) table.push_back(rows[i].row);
+  SortedTable table;
+  if (!message.empty()) {
+    table.repeated_names = std::move(message);
+    return table;
+  }
+  table.cases.reserve(order.size());
+  for (std::size_t i : order) table.cases.push_back(rows[i].row);
   return table;
 }
 
