@@ -45,6 +45,6 @@ struct SortedTable {
 };
 
 // `rows` as a case table must be (see SortedTable).
-SortedTable sorted_case_table(std::vector<DeclaredRow> rows);
+SortedTable sorted_case_table(const std::vector<DeclaredRow>& rows);
 
 }  // namespace runner
