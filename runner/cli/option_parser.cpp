@@ -184,8 +184,7 @@ std::vector<std::string> ParsedArguments::all_values(std::string_view name) cons
   return values;
 }
 
-std::variant<ParsedArguments, ArgumentError> parse_arguments(const OptionSet& option_set,
-                                                             const std::vector<std::string>& arguments) {
+ArgumentsParse parse_arguments(const OptionSet& option_set, const std::vector<std::string>& arguments) {
   const std::vector<OptionSpec>& options = option_set.options();
   std::vector<Occurrence> occurrences;
   std::vector<std::string> free_arguments;

@@ -5,7 +5,6 @@
 #include <string>
 #include <string_view>
 #include <utility>
-#include <variant>
 #include <vector>
 
 namespace runner {
@@ -52,6 +51,8 @@ using Occurrence = std::pair<std::size_t, std::string>;
 // (programming error). A value is a view into this object.
 class ParsedArguments {
  public:
+  // No options registered, none given.
+  ParsedArguments() = default;
   ParsedArguments(OptionSet options, std::vector<Occurrence> occurrences, std::vector<std::string> free_arguments);
 
   bool is_present(std::string_view name) const;
@@ -73,10 +74,19 @@ struct ArgumentError {
   std::string message;
 };
 
+// The parsed arguments, or why they were rejected: `error` is set exactly when
+// they were (`arguments` is then empty).
+struct ArgumentsParse {
+  ArgumentsParse(ParsedArguments arguments) : arguments(std::move(arguments)) {}
+  ArgumentsParse(ArgumentError error) : error(std::move(error)) {}
+
+  ParsedArguments arguments;
+  std::optional<ArgumentError> error;
+};
+
 // Parses `arguments` (without the program's name) against `option_set`.
 // Writes nothing; a failure comes back as its message.
-std::variant<ParsedArguments, ArgumentError> parse_arguments(const OptionSet& option_set,
-                                                             const std::vector<std::string>& arguments);
+ArgumentsParse parse_arguments(const OptionSet& option_set, const std::vector<std::string>& arguments);
 
 // The brief, a line break, an empty line, "Options:" and one block per option
 // in registration order, each followed by a line break.

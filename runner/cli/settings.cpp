@@ -163,8 +163,8 @@ ParseResult parse_command_line(const std::vector<std::string>& arguments, const 
   for (std::size_t i = 1; i < arguments.size(); ++i) rest.push_back(arguments[i]);
 
   auto parsed = parse_arguments(runner_option_set(true), rest);
-  if (auto* error = std::get_if<ArgumentError>(&parsed)) return Invalid{error->message};
-  return derive_options(program, std::get<ParsedArguments>(parsed), environment);
+  if (parsed.error) return Invalid{std::move(parsed.error->message)};
+  return derive_options(program, parsed.arguments, environment);
 }
 
 OrFatal<std::size_t> worker_count(const RunOptions& options, const Environment& environment) {
