@@ -41,19 +41,18 @@ class OptionSet {
   std::vector<OptionSpec> options_;
 };
 
-// One occurrence of a registered option: (the option's index in its set, the
-// value it carries, always empty for a flag).
-using Occurrence = std::pair<std::size_t, std::string>;
-
 // The occurrences of the registered options in argument order and the free
-// arguments. Queries take a name of one byte as a short name and any other as
+// arguments. An occurrence is kept as the option's index in its set and, at
+// the same place in a second list, the value it carries (always empty for a
+// flag). Queries take a name of one byte as a short name and any other as
 // a long name; asking for a name that was never registered stops the process
 // (programming error). A value is a view into this object.
 class ParsedArguments {
  public:
   // No options registered, none given.
   ParsedArguments() = default;
-  ParsedArguments(OptionSet options, std::vector<Occurrence> occurrences, std::vector<std::string> free_arguments);
+  ParsedArguments(OptionSet options, std::vector<std::size_t> occurrences, std::vector<std::string> values,
+                  std::vector<std::string> free_arguments);
 
   bool is_present(std::string_view name) const;
   // The value of the option's first occurrence; none for a flag or an absent option.
@@ -65,7 +64,8 @@ class ParsedArguments {
   std::size_t index_of(std::string_view name) const;
 
   OptionSet options_;
-  std::vector<Occurrence> occurrences_;
+  std::vector<std::size_t> occurrences_;
+  std::vector<std::string> values_;
   std::vector<std::string> free_arguments_;
 };
 
