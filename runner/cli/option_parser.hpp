@@ -74,14 +74,14 @@ struct ArgumentError {
   std::string message;
 };
 
-// The parsed arguments, or why they were rejected: `error` is set exactly when
-// they were (`arguments` is then empty).
+// The parsed arguments, or why they were rejected: `error` is the message
+// when they were (`arguments` is then empty), and empty when they were not.
 struct ArgumentsParse {
   ArgumentsParse(ParsedArguments arguments) : arguments(std::move(arguments)) {}
-  ArgumentsParse(ArgumentError error) : error(std::move(error)) {}
+  ArgumentsParse(ArgumentError error) : error(std::move(error.message)) {}
 
   ParsedArguments arguments;
-  std::optional<ArgumentError> error;
+  std::string error;
 };
 
 // Parses `arguments` (without the program's name) against `option_set`.

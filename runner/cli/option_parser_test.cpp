@@ -60,8 +60,8 @@ TEST_P(GrammarTest, ParsesOrFailsWithMessage) {
   const GrammarRow& row = GetParam();
   OptionSet set = sample_set();
   auto result = parse_arguments(set, row.arguments);
-  if (result.error) {
-    EXPECT_EQ(result.error->message, row.expected);
+  if (!result.error.empty()) {
+    EXPECT_EQ(result.error, row.expected);
   } else {
     EXPECT_EQ(describe(set, result.arguments), row.expected);
   }
@@ -123,7 +123,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ParsedArgumentsTest, QueriesFindAnOptionByEitherName) {
   OptionSet set = sample_set();
   auto result = parse_arguments(set, {"--quiet", "--skip", "a", "--skip", "b", "--test-threads", "3"});
-  ASSERT_FALSE(result.error) << result.error->message;
+  ASSERT_EQ(result.error, "");
   const ParsedArguments& parsed = result.arguments;
   EXPECT_TRUE(parsed.is_present("q"));
   EXPECT_TRUE(parsed.is_present("quiet"));

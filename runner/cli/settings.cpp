@@ -163,7 +163,7 @@ ParseResult parse_command_line(const std::vector<std::string>& arguments, const 
   for (std::size_t i = 1; i < arguments.size(); ++i) rest.push_back(arguments[i]);
 
   auto parsed = parse_arguments(runner_option_set(true), rest);
-  if (parsed.error) return Invalid{std::move(parsed.error->message)};
+  if (!parsed.error.empty()) return Invalid{std::move(parsed.error)};
   return derive_options(program, parsed.arguments, environment);
 }
 
