@@ -24,7 +24,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
 #include "fuzz/fuzz_check.hpp"
@@ -36,12 +35,8 @@
 #include "runner/support/utf8.hpp"
 
 using fuzz::require;
-using runner::Fatal;
-using runner::Invalid;
 using runner::ParseResult;
-using runner::Ready;
 using runner::RunOptions;
-using runner::ShowHelp;
 
 namespace {
 
@@ -60,7 +55,7 @@ bool set(const Values& values, std::string_view name) {
 // The message of a malformed value of `name`, when reading it fails.
 std::optional<std::string> reading_error(std::string_view name, const std::string& value) {
   const auto message = [](const auto& reading) -> std::optional<std::string> {
-    if (const auto* error = std::get_if<runner::SettingError>(&reading)) return error->message;
+    if (reading.failure) return reading.failure->message;
     return std::nullopt;
   };
   if (!runner::is_valid_utf8(value)) return std::nullopt;
@@ -97,22 +92,12 @@ struct Outcome {
 Outcome run(const std::vector<std::string>& arguments, const Values& values) {
   RecordingEnvironment environment(values);
   ParseResult result = runner::parse_command_line(arguments, environment);
-  const auto* ready = std::get_if<Ready>(&result);
-  std::string printed = ready != nullptr ? ready->warning : std::string();
+  std::string printed = result.kind == ParseResult::Kind::Ready ? result.text : std::string();
   return Outcome{std::move(result), environment.reads, std::move(printed)};
 }
 
-bool same(const ParseResult& a, const ParseResult& b) {
-  if (a.index() != b.index()) return false;
-  if (const auto* help = std::get_if<ShowHelp>(&a)) return help->text == std::get<ShowHelp>(b).text;
-  if (const auto* invalid = std::get_if<Invalid>(&a)) return invalid->message == std::get<Invalid>(b).message;
-  if (const auto* fatal = std::get_if<Fatal>(&a)) return fatal->message == std::get<Fatal>(b).message;
-  return std::get<Ready>(a).options == std::get<Ready>(b).options &&
-         std::get<Ready>(a).warning == std::get<Ready>(b).warning;
-}
-
 bool same(const Outcome& a, const Outcome& b) {
-  return same(a.result, b.result) && a.reads == b.reads && a.printed == b.printed;
+  return a.result == b.result && a.reads == b.reads && a.printed == b.printed;
 }
 
 bool read(const Outcome& outcome, std::string_view name) {
@@ -215,7 +200,7 @@ void check_ready(const RunOptions& options, const std::vector<std::string>& argu
       const runner::ThresholdPair& pair = *options.time_limits.*pairs[i];
       if (set(values, kTimeVariables[i])) {
         const auto reading = runner::read_threshold(kTimeVariables[i], values.at(kTimeVariables[i]));
-        require(pair == std::get<runner::ThresholdPair>(reading), "time limits differ from their variable");
+        require(!reading.failure && pair == reading.value, "time limits differ from their variable");
       } else {
         require(pair == defaults.*pairs[i], "time limits without a variable are not the default");
       }
@@ -226,7 +211,8 @@ void check_ready(const RunOptions& options, const std::vector<std::string>& argu
     require(options.shuffle == (set(values, "TEST_SHUFFLE") && values.at("TEST_SHUFFLE") != "0"), "TEST_SHUFFLE");
   }
   if (read(outcome, "TEST_SHUFFLE_SEED") && set(values, "TEST_SHUFFLE_SEED")) {
-    require(options.shuffle_seed == std::get<std::uint64_t>(runner::read_shuffle_seed(values.at("TEST_SHUFFLE_SEED"))),
+    const auto reading = runner::read_shuffle_seed(values.at("TEST_SHUFFLE_SEED"));
+    require(!reading.failure && options.shuffle_seed == reading.value,
             "seed differs from TEST_SHUFFLE_SEED");
   }
   if (read(outcome, "TEST_NOCAPTURE")) {
@@ -270,11 +256,11 @@ void check(const std::vector<std::string>& arguments, const Values& values) {
   require(std::equal(time_reads.begin(), time_reads.end(), std::begin(kTimeVariables)), "time variables out of order");
 
   const ParseResult& result = outcome.result;
-  if (const auto* fatal = std::get_if<Fatal>(&result)) {
+  if (result.kind == ParseResult::Kind::Fatal) {
     // Arguments are valid text here, so only a variable can stop the parse:
     // the last one read, with its own message.
     require(!outcome.reads.empty() && set(values, outcome.reads.back()), "fatal without a malformed variable");
-    require(reading_error(outcome.reads.back(), values.at(outcome.reads.back())) == fatal->message,
+    require(reading_error(outcome.reads.back(), values.at(outcome.reads.back())) == result.text,
             "fatal message is not the malformed variable's");
   } else {
     for (const std::string& name : outcome.reads) {
@@ -283,21 +269,21 @@ void check(const std::vector<std::string>& arguments, const Values& values) {
   }
   const std::string program = arguments.empty() ? "..." : arguments.front();
   bool parser_failure = false;
-  if (const auto* help = std::get_if<ShowHelp>(&result)) {
-    require(help->text == runner::render_help(program), "help text");
+  if (result.kind == ParseResult::Kind::ShowHelp) {
+    require(result.text == runner::render_help(program), "help text");
     require(outcome.reads.empty() && outcome.printed.empty(), "help reads the environment or prints");
-  } else if (const auto* invalid = std::get_if<Invalid>(&result)) {
+  } else if (result.kind == ParseResult::Kind::Invalid) {
     require(outcome.printed.empty(), "output with a rejection");
-    if (const std::optional<std::string> name = parser_message_name(invalid->message)) {
+    if (const std::optional<std::string> name = parser_message_name(result.text)) {
       parser_failure = true;
-      require(invalid->message.ends_with("given more than once") ? primary_name(*name) : in_arguments(arguments, *name),
+      require(result.text.ends_with("given more than once") ? primary_name(*name) : in_arguments(arguments, *name),
               "parser message names something else");
       require(outcome.reads.empty(), "environment read after a parser failure");
     } else {
-      require(known_check_message(invalid->message, arguments), "unknown rejection message");
+      require(known_check_message(result.text, arguments), "unknown rejection message");
     }
-  } else if (const auto* ready = std::get_if<Ready>(&result)) {
-    check_ready(ready->options, arguments, values, outcome);
+  } else if (result.kind == ParseResult::Kind::Ready) {
+    check_ready(result.options, arguments, values, outcome);
   }
 
   // Variables that were not read do not matter, even malformed ones.
@@ -309,7 +295,7 @@ void check(const std::vector<std::string>& arguments, const Values& values) {
 
   if (arguments.empty() || std::find(arguments.begin() + 1, arguments.end(), "--") != arguments.end()) return;
   const bool value_missing =
-      std::holds_alternative<Invalid>(result) && std::get<Invalid>(result).message.starts_with("Argument to option '");
+      result.kind == ParseResult::Kind::Invalid && result.text.starts_with("Argument to option '");
 
   // Free arguments after "--" only add filters.
   const std::vector<std::string> extras = {"-q", "--help", "", "-", "--bogus=1"};
@@ -318,8 +304,9 @@ void check(const std::vector<std::string>& arguments, const Values& values) {
   longer.insert(longer.end(), extras.begin(), extras.end());
   if (!value_missing) {
     Outcome expected = outcome;
-    if (auto* ready = std::get_if<Ready>(&expected.result)) {
-      ready->options.filters.insert(ready->options.filters.end(), extras.begin(), extras.end());
+    if (expected.result.kind == ParseResult::Kind::Ready) {
+      std::vector<std::string>& filters = expected.result.options.filters;
+      filters.insert(filters.end(), extras.begin(), extras.end());
     }
     require(same(run(longer, values), expected), "free arguments after -- change more than the filters");
   }
@@ -335,21 +322,21 @@ void check(const std::vector<std::string>& arguments, const Values& values) {
     std::vector<std::string> with_flag = arguments;
     with_flag.push_back(flag);
     Outcome expected = outcome;
-    if (auto* ready = std::get_if<Ready>(&expected.result)) ready->options.*field = true;
+    if (expected.result.kind == ParseResult::Kind::Ready) expected.result.options.*field = true;
     if (field == &RunOptions::no_capture) std::erase(expected.reads, "TEST_NOCAPTURE");
     const Outcome flagged = run(with_flag, values);
     const bool repeated =
-        std::holds_alternative<Invalid>(flagged.result) &&
-        std::get<Invalid>(flagged.result).message == "Option '" + std::string(flag + 2) + "' given more than once";
+        flagged.result.kind == ParseResult::Kind::Invalid &&
+        flagged.result.text == "Option '" + std::string(flag + 2) + "' given more than once";
     require(repeated || same(flagged, expected), "a trailing flag changes more than its setting");
   }
 
   // "--help" at the end of an accepted list gives the help.
-  if (!parser_failure && !std::holds_alternative<ShowHelp>(result)) {
+  if (!parser_failure && result.kind != ParseResult::Kind::ShowHelp) {
     std::vector<std::string> with_help = arguments;
     with_help.push_back("--help");
     const Outcome help = run(with_help, values);
-    require(std::holds_alternative<ShowHelp>(help.result), "a trailing --help is not the help");
+    require(help.result.kind == ParseResult::Kind::ShowHelp, "a trailing --help is not the help");
   }
 }
 

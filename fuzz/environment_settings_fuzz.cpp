@@ -25,7 +25,6 @@
 #include <string>
 #include <string_view>
 #include <tuple>
-#include <variant>
 #include <vector>
 
 #include "fuzz/fuzz_check.hpp"
@@ -67,9 +66,8 @@ std::vector<std::string> split_at_nul(std::string_view payload) {
 }
 
 template <typename T>
-const std::string* message_of(const std::variant<T, SettingError>& reading) {
-  const auto* error = std::get_if<SettingError>(&reading);
-  return error == nullptr ? nullptr : &error->message;
+const std::string* message_of(const runner::Reading<T>& reading) {
+  return reading.failure ? &reading.failure->message : nullptr;
 }
 
 void check_switches(const std::string& value) {
@@ -86,7 +84,7 @@ void check_shuffle_seed(const std::string& value) {
   const auto reading = runner::read_shuffle_seed(value);
   const std::optional<std::uint64_t> expected = fuzz::number_value(value, UINT64_MAX);
   if (expected) {
-    require(std::get_if<std::uint64_t>(&reading) != nullptr && std::get<std::uint64_t>(reading) == *expected,
+    require(!reading.failure && reading.value == *expected,
             "seed value");
   } else {
     require(message_of(reading) != nullptr &&
@@ -108,7 +106,7 @@ void check_thread_count(const std::string& value) {
   std::optional<std::uint64_t> expected = fuzz::number_value(value, SIZE_MAX);
   if (expected == 0u) expected.reset();
   if (expected) {
-    require(std::get_if<std::size_t>(&reading) != nullptr && std::get<std::size_t>(reading) == *expected,
+    require(!reading.failure && reading.value == *expected,
             "thread count value");
   } else {
     require(message_of(reading) != nullptr &&
@@ -157,8 +155,8 @@ void check_threshold(const char* name, const std::string& value) {
     require(message_of(variable) != nullptr && *message_of(variable) == *message, "time limit variable message");
     return;
   }
-  const auto* pair = std::get_if<ThresholdPair>(&reading);
-  require(pair != nullptr, "valid time limits refused");
+  require(!reading.failure, "valid time limits refused");
+  const ThresholdPair* pair = &reading.value;
   // Kept exactly up to the longest span that signed 64-bit nanoseconds hold,
   // and capped there.
   const auto longest = static_cast<std::uint64_t>(

@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <variant>
 
 #include "fuzz/fuzz_check.hpp"
 #include "fuzz/reference_number.hpp"
@@ -23,9 +22,9 @@ using runner::NumberError;
 
 namespace {
 
-NumberVerdict verdict_of(const std::variant<std::uint64_t, NumberError>& parsed) {
-  if (std::holds_alternative<std::uint64_t>(parsed)) return NumberVerdict::Accepted;
-  switch (std::get<NumberError>(parsed)) {
+NumberVerdict verdict_of(const runner::ParsedNumber& parsed) {
+  if (!parsed.error) return NumberVerdict::Accepted;
+  switch (*parsed.error) {
     case NumberError::Empty: return NumberVerdict::Empty;
     case NumberError::InvalidDigit: return NumberVerdict::InvalidDigit;
     case NumberError::TooLarge: return NumberVerdict::TooLarge;
@@ -45,14 +44,14 @@ void check(std::string_view text, std::uint64_t max) {
   const auto parsed = runner::parse_unsigned(text, max);
   const fuzz::NumberReading expected = fuzz::read_number(text, max);
   require(verdict_of(parsed) == expected.verdict, "accepted or rejected unlike the number rule");
-  if (const auto* value = std::get_if<std::uint64_t>(&parsed)) {
-    require(*value == expected.value && *value <= max, "wrong value");
+  if (!parsed.error) {
+    require(parsed.value == expected.value && parsed.value <= max, "wrong value");
     // The value prints back as the digits without sign and leading zeros.
     std::string_view digits = text.front() == '+' ? text.substr(1) : text;
     while (digits.size() > 1 && digits.front() == '0') digits.remove_prefix(1);
-    require(std::to_string(*value) == digits, "value does not print back as its digits");
+    require(std::to_string(parsed.value) == digits, "value does not print back as its digits");
   } else {
-    require(runner::number_error_reason(std::get<NumberError>(parsed)) == expected_reason(expected.verdict),
+    require(runner::number_error_reason(*parsed.error) == expected_reason(expected.verdict),
             "wrong reason");
   }
 }

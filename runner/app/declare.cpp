@@ -2,7 +2,6 @@
 
 #include <stdexcept>
 #include <string>
-#include <variant>
 #include <vector>
 
 #include "runner/case_failure.hpp"
@@ -33,25 +32,23 @@ namespace {
 
 // The declared cases as a table, or why they cannot be one; sorted once,
 // after static initialisation.
-const std::variant<std::vector<const CaseDescriptor*>, RepeatedNames>& declared_table() {
-  static const auto table = sorted_case_table(declared_case_registry().rows());
+const SortedTable& declared_table() {
+  static const SortedTable table = sorted_case_table(declared_case_registry().rows());
   return table;
 }
 
 }  // namespace
 
 CaseTable declared_cases() {
-  const auto& table = declared_table();
-  if (const auto* repeated = std::get_if<RepeatedNames>(&table)) throw std::invalid_argument(repeated->message);
-  return CaseTable(std::get<std::vector<const CaseDescriptor*>>(table));
+  const SortedTable& table = declared_table();
+  if (!table.repeated_names.empty()) throw std::invalid_argument(table.repeated_names);
+  return CaseTable(table.cases);
 }
 
 int run_declared_cases(int argc, char** argv) {
-  const auto& table = declared_table();
-  if (const auto* repeated = std::get_if<RepeatedNames>(&table)) {
-    return run_static_cases_or_refuse(argc, argv, {}, repeated->message);
-  }
-  return run_static_cases(argc, argv, std::get<std::vector<const CaseDescriptor*>>(table));
+  const SortedTable& table = declared_table();
+  if (!table.repeated_names.empty()) return run_static_cases_or_refuse(argc, argv, {}, table.repeated_names);
+  return run_static_cases(argc, argv, table.cases);
 }
 
 void check(bool condition, std::string_view message, CallSite where) {

@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
 #include "runner/case_failure.hpp"
@@ -127,9 +126,9 @@ TEST(SortedCaseTable, OrdersNamesByTheirBytes) {
   const CaseDescriptor lower = named("abc", 1), upper = named("Zed", 2), accented = named("\xc3\xa9t\xc3\xa9", 3),
                        prefix = named("ab", 4);
   const auto sorted = sorted_case_table({{&accented, ""}, {&lower, ""}, {&prefix, ""}, {&upper, ""}});
-  ASSERT_TRUE(std::holds_alternative<std::vector<const CaseDescriptor*>>(sorted));
+  ASSERT_EQ(sorted.repeated_names, "");
   std::vector<std::string_view> names;
-  for (const CaseDescriptor* row : std::get<std::vector<const CaseDescriptor*>>(sorted)) names.push_back(row->name);
+  for (const CaseDescriptor* row : sorted.cases) names.push_back(row->name);
   EXPECT_EQ(names, (std::vector<std::string_view>{"Zed", "ab", "abc", "\xc3\xa9t\xc3\xa9"}));
 }
 
@@ -173,8 +172,8 @@ TEST(SortedCaseTable, RefusesRepeatedNamesSayingWhereWhichUnitsAndHowToResolve) 
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     const auto sorted = sorted_case_table(c.rows);
-    ASSERT_TRUE(std::holds_alternative<RepeatedNames>(sorted));
-    EXPECT_EQ(std::get<RepeatedNames>(sorted).message, c.message);
+    EXPECT_EQ(sorted.repeated_names, c.message);
+    EXPECT_TRUE(sorted.cases.empty());
   }
 }
 

@@ -50,9 +50,9 @@ void write_warning(const std::string& warning) {
 int run(RunOptions options, CaseTable table) {
   // The worker count is settled here, for a run only: a malformed
   // TEST_THREADS ends the process before any report text.
-  std::variant<RunPlan, Fatal> planned = plan_run(std::move(options));
-  if (const auto* fatal = std::get_if<Fatal>(&planned)) fatal_error(fatal->message);
-  const RunPlan& plan = std::get<RunPlan>(planned);
+  OrFatal<RunPlan> planned = plan_run(std::move(options));
+  if (planned.failure) fatal_error(planned.failure->message);
+  const RunPlan& plan = planned.value;
   RunReport report = make_run_report(plan.options, plan.parallel());
 
   // An interrupt ends what the running cases started, removes what they
@@ -134,11 +134,11 @@ int run_static_cases_or_refuse(int argc, char** argv, CaseTable table, std::opti
   std::signal(SIGPIPE, SIG_IGN);
   ParseResult parsed = parse_command_line(std::vector<std::string>(argv, argv + argc));
   // A malformed environment value or an argument that is not valid text.
-  if (const auto* fatal = std::get_if<Fatal>(&parsed)) fatal_error(fatal->message);
+  if (parsed.kind == ParseResult::Kind::Fatal) fatal_error(parsed.text);
 
-  if (const auto* help = std::get_if<ShowHelp>(&parsed)) {
+  if (parsed.kind == ParseResult::Kind::ShowHelp) {
     try {
-      standard_output().write(help->text);
+      standard_output().write(parsed.text);
       standard_output().flush();
     } catch (const IoError& error) {
       write_error_line(std::string("io error when writing the help: ") + error.what());
@@ -146,17 +146,16 @@ int run_static_cases_or_refuse(int argc, char** argv, CaseTable table, std::opti
     }
     return 0;
   }
-  if (const auto* invalid = std::get_if<Invalid>(&parsed)) {
-    write_error_line(invalid->message);
+  if (parsed.kind == ParseResult::Kind::Invalid) {
+    write_error_line(parsed.text);
     return kFailureStatus;
   }
   if (refusal) {
     write_error_line(std::string(*refusal));
     return kFailureStatus;
   }
-  Ready& ready = std::get<Ready>(parsed);
-  write_warning(ready.warning);
-  const RunOptions& options = ready.options;
+  write_warning(parsed.text);
+  const RunOptions& options = parsed.options;
   if (options.list) {
     ListingReport report = make_listing_report(options);
     try {
@@ -167,7 +166,7 @@ int run_static_cases_or_refuse(int argc, char** argv, CaseTable table, std::opti
     }
     return 0;
   }
-  return run(std::move(ready.options), table);
+  return run(std::move(parsed.options), table);
 }
 
 }  // namespace runner

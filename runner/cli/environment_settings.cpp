@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <variant>
 
 #include "runner/support/concat.hpp"
 #include "runner/support/number_parse.hpp"
@@ -23,11 +22,11 @@ constexpr std::string_view kThreadsVariable = "TEST_THREADS";
 
 // A part of a time-limit variable, or the message when it is not a number.
 Reading<std::uint64_t> duration_part(std::string_view name, std::string_view part) {
-  auto parsed = parse_unsigned(part, UINT64_MAX);
-  if (std::holds_alternative<NumberError>(parsed)) {
+  ParsedNumber parsed = parse_unsigned(part, UINT64_MAX);
+  if (parsed.error) {
     return SettingError{concat({"Duration value in variable ", name, " is expected to be a number, but got ", part})};
   }
-  return std::get<std::uint64_t>(parsed);
+  return parsed.value;
 }
 
 std::chrono::milliseconds capped(std::uint64_t ms) {
@@ -37,8 +36,8 @@ std::chrono::milliseconds capped(std::uint64_t ms) {
 // A set variable's reading, as an optional value.
 template <typename T>
 Reading<std::optional<T>> when_set(Reading<T> reading) {
-  if (auto* error = std::get_if<SettingError>(&reading)) return std::move(*error);
-  return std::optional<T>(std::get<T>(std::move(reading)));
+  if (reading.failure) return std::move(*reading.failure);
+  return std::optional<T>(std::move(reading.value));
 }
 
 }  // namespace
@@ -61,29 +60,27 @@ Reading<ThresholdPair> read_threshold(std::string_view name, std::string_view va
         concat({"Duration variable ", name, " expected to have 2 numbers separated by comma, but got ", value})};
   }
   auto warn = duration_part(name, value.substr(0, comma));
-  if (auto* error = std::get_if<SettingError>(&warn)) return std::move(*error);
+  if (warn.failure) return std::move(*warn.failure);
   auto critical = duration_part(name, value.substr(comma + 1));
-  if (auto* error = std::get_if<SettingError>(&critical)) return std::move(*error);
-  if (std::get<std::uint64_t>(warn) > std::get<std::uint64_t>(critical)) {
+  if (critical.failure) return std::move(*critical.failure);
+  if (warn.value > critical.value) {
     return SettingError{"Test execution warn time should be less or equal to the critical time"};
   }
-  return ThresholdPair{capped(std::get<std::uint64_t>(warn)), capped(std::get<std::uint64_t>(critical))};
+  return ThresholdPair{capped(warn.value), capped(critical.value)};
 }
 
 Reading<std::uint64_t> read_shuffle_seed(std::string_view value) {
-  auto parsed = parse_unsigned(value, UINT64_MAX);
-  if (std::holds_alternative<NumberError>(parsed)) {
-    return SettingError{concat({kShuffleSeedVariable, " is `", value, "`, should be a number."})};
-  }
-  return std::get<std::uint64_t>(parsed);
+  ParsedNumber parsed = parse_unsigned(value, UINT64_MAX);
+  if (parsed.error) return SettingError{concat({kShuffleSeedVariable, " is `", value, "`, should be a number."})};
+  return parsed.value;
 }
 
 Reading<std::size_t> read_thread_count(std::string_view value) {
-  auto parsed = parse_unsigned(value, SIZE_MAX);
-  if (std::holds_alternative<NumberError>(parsed) || std::get<std::uint64_t>(parsed) == 0) {
+  ParsedNumber parsed = parse_unsigned(value, SIZE_MAX);
+  if (parsed.error || parsed.value == 0) {
     return SettingError{concat({kThreadsVariable, " is `", value, "`, should be a positive integer."})};
   }
-  return static_cast<std::size_t>(std::get<std::uint64_t>(parsed));
+  return static_cast<std::size_t>(parsed.value);
 }
 
 Reading<ThresholdPair> threshold_variable(const Environment& environment, std::string_view name,

@@ -5,7 +5,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
 
 #include "runner/support/environment.hpp"
 #include "runner/process/fatal_error.hpp"
@@ -22,7 +21,7 @@ using SettingError = Fatal;
 
 // A variable's reading: its value, or why it is malformed.
 template <typename T>
-using Reading = std::variant<T, SettingError>;
+using Reading = OrFatal<T>;
 
 // The readings of a set variable's value.
 Reading<ThresholdPair> read_threshold(std::string_view name, std::string_view value);

@@ -145,10 +145,11 @@ std::optional<std::size_t> OptionSet::find_long(std::string_view name) const {
   return std::nullopt;
 }
 
-ParsedArguments::ParsedArguments(OptionSet options, std::vector<Occurrence> occurrences,
-                                 std::vector<std::string> free_arguments)
+ParsedArguments::ParsedArguments(OptionSet options, std::vector<std::size_t> occurrences,
+                                 std::vector<std::string> values, std::vector<std::string> free_arguments)
     : options_(std::move(options)),
       occurrences_(std::move(occurrences)),
+      values_(std::move(values)),
       free_arguments_(std::move(free_arguments)) {}
 
 std::size_t ParsedArguments::index_of(std::string_view name) const {
@@ -159,7 +160,7 @@ std::size_t ParsedArguments::index_of(std::string_view name) const {
 
 bool ParsedArguments::is_present(std::string_view name) const {
   const std::size_t index = index_of(name);
-  for (const auto& [option, value] : occurrences_) {
+  for (std::size_t option : occurrences_) {
     if (option == index) return true;
   }
   return false;
@@ -168,8 +169,8 @@ bool ParsedArguments::is_present(std::string_view name) const {
 std::optional<std::string_view> ParsedArguments::first_value(std::string_view name) const {
   const std::size_t index = index_of(name);
   if (options_.options()[index].value_kind == ValueKind::Flag) return std::nullopt;
-  for (const auto& [option, value] : occurrences_) {
-    if (option == index) return value;
+  for (std::size_t k = 0; k < occurrences_.size(); ++k) {
+    if (occurrences_[k] == index) return values_[k];
   }
   return std::nullopt;
 }
@@ -178,19 +179,22 @@ std::vector<std::string> ParsedArguments::all_values(std::string_view name) cons
   const std::size_t index = index_of(name);
   std::vector<std::string> values;
   if (options_.options()[index].value_kind == ValueKind::Flag) return values;
-  for (const auto& [option, value] : occurrences_) {
-    if (option == index) values.push_back(value);
+  for (std::size_t k = 0; k < occurrences_.size(); ++k) {
+    if (occurrences_[k] == index) values.push_back(values_[k]);
   }
   return values;
 }
 
-std::variant<ParsedArguments, ArgumentError> parse_arguments(const OptionSet& option_set,
-                                                             const std::vector<std::string>& arguments) {
+ArgumentsParse parse_arguments(const OptionSet& option_set, const std::vector<std::string>& arguments) {
   const std::vector<OptionSpec>& options = option_set.options();
-  std::vector<Occurrence> occurrences;
+  std::vector<std::size_t> occurrences;
+  std::vector<std::string> values;
   std::vector<std::string> free_arguments;
   // Records an occurrence of the option at `index` (a flag's value is empty).
-  auto add = [&occurrences](std::size_t index, std::string_view value) { occurrences.emplace_back(index, value); };
+  auto add = [&occurrences, &values](std::size_t index, std::string_view value) {
+    occurrences.push_back(index);
+    values.push_back(std::string(value));
+  };
 
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
@@ -255,13 +259,13 @@ std::variant<ParsedArguments, ArgumentError> parse_arguments(const OptionSet& op
   for (std::size_t i = 0; i < options.size(); ++i) {
     if (options[i].value_kind == ValueKind::Repeatable) continue;
     std::size_t count = 0;
-    for (const auto& occurrence : occurrences) count += occurrence.first == i ? 1 : 0;
+    for (std::size_t option : occurrences) count += option == i ? 1 : 0;
     if (count > 1) {
       std::string_view primary = options[i].long_form.empty() ? options[i].short_form : options[i].long_form;
       return ArgumentError{concat({"Option '", primary, "' given more than once"})};
     }
   }
-  return ParsedArguments(option_set, std::move(occurrences), std::move(free_arguments));
+  return ParsedArguments(option_set, std::move(occurrences), std::move(values), std::move(free_arguments));
 }
 
 std::string options_help(const OptionSet& option_set, std::string_view brief) {

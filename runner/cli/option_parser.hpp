@@ -5,7 +5,6 @@
 #include <string>
 #include <string_view>
 #include <utility>
-#include <variant>
 #include <vector>
 
 namespace runner {
@@ -42,17 +41,18 @@ class OptionSet {
   std::vector<OptionSpec> options_;
 };
 
-// One occurrence of a registered option: (the option's index in its set, the
-// value it carries, always empty for a flag).
-using Occurrence = std::pair<std::size_t, std::string>;
-
 // The occurrences of the registered options in argument order and the free
-// arguments. Queries take a name of one byte as a short name and any other as
+// arguments. An occurrence is kept as the option's index in its set and, at
+// the same place in a second list, the value it carries (always empty for a
+// flag). Queries take a name of one byte as a short name and any other as
 // a long name; asking for a name that was never registered stops the process
 // (programming error). A value is a view into this object.
 class ParsedArguments {
  public:
-  ParsedArguments(OptionSet options, std::vector<Occurrence> occurrences, std::vector<std::string> free_arguments);
+  // No options registered, none given.
+  ParsedArguments() = default;
+  ParsedArguments(OptionSet options, std::vector<std::size_t> occurrences, std::vector<std::string> values,
+                  std::vector<std::string> free_arguments);
 
   bool is_present(std::string_view name) const;
   // The value of the option's first occurrence; none for a flag or an absent option.
@@ -64,7 +64,8 @@ class ParsedArguments {
   std::size_t index_of(std::string_view name) const;
 
   OptionSet options_;
-  std::vector<Occurrence> occurrences_;
+  std::vector<std::size_t> occurrences_;
+  std::vector<std::string> values_;
   std::vector<std::string> free_arguments_;
 };
 
@@ -73,10 +74,19 @@ struct ArgumentError {
   std::string message;
 };
 
+// The parsed arguments, or why they were rejected: `error` is the message
+// when they were (`arguments` is then empty), and empty when they were not.
+struct ArgumentsParse {
+  ArgumentsParse(ParsedArguments arguments) : arguments(std::move(arguments)) {}
+  ArgumentsParse(ArgumentError error) : error(std::move(error.message)) {}
+
+  ParsedArguments arguments;
+  std::string error;
+};
+
 // Parses `arguments` (without the program's name) against `option_set`.
 // Writes nothing; a failure comes back as its message.
-std::variant<ParsedArguments, ArgumentError> parse_arguments(const OptionSet& option_set,
-                                                             const std::vector<std::string>& arguments);
+ArgumentsParse parse_arguments(const OptionSet& option_set, const std::vector<std::string>& arguments);
 
 // The brief, a line break, an empty line, "Options:" and one block per option
 // in registration order, each followed by a line break.

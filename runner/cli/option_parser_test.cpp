@@ -60,10 +60,10 @@ TEST_P(GrammarTest, ParsesOrFailsWithMessage) {
   const GrammarRow& row = GetParam();
   OptionSet set = sample_set();
   auto result = parse_arguments(set, row.arguments);
-  if (auto* error = std::get_if<ArgumentError>(&result)) {
-    EXPECT_EQ(error->message, row.expected);
+  if (!result.error.empty()) {
+    EXPECT_EQ(result.error, row.expected);
   } else {
-    EXPECT_EQ(describe(set, std::get<ParsedArguments>(result)), row.expected);
+    EXPECT_EQ(describe(set, result.arguments), row.expected);
   }
 }
 
@@ -123,8 +123,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ParsedArgumentsTest, QueriesFindAnOptionByEitherName) {
   OptionSet set = sample_set();
   auto result = parse_arguments(set, {"--quiet", "--skip", "a", "--skip", "b", "--test-threads", "3"});
-  ASSERT_TRUE(std::holds_alternative<ParsedArguments>(result));
-  const auto& parsed = std::get<ParsedArguments>(result);
+  ASSERT_EQ(result.error, "");
+  const ParsedArguments& parsed = result.arguments;
   EXPECT_TRUE(parsed.is_present("q"));
   EXPECT_TRUE(parsed.is_present("quiet"));
   EXPECT_FALSE(parsed.is_present("h"));
@@ -140,7 +140,7 @@ TEST(ParsedArgumentsTest, QueriesFindAnOptionByEitherName) {
 TEST(ParsedArgumentsDeathTest, QueryForUnregisteredNameStops) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   OptionSet set = sample_set();
-  auto parsed = std::get<ParsedArguments>(parse_arguments(set, {}));
+  ParsedArguments parsed = parse_arguments(set, {}).arguments;
   EXPECT_DEATH(parsed.is_present("nope"), "never registered.*'nope'");
   EXPECT_DEATH(parsed.first_value("x"), "never registered.*'x'");
   // "l" is one byte, so it is a short name, and no option has it.

@@ -6,10 +6,10 @@
 
 namespace runner {
 
-std::variant<RunPlan, Fatal> plan_run(RunOptions options, const Environment& environment) {
-  std::variant<std::size_t, Fatal> workers = worker_count(options, environment);
-  if (auto* error = std::get_if<Fatal>(&workers)) return std::move(*error);
-  return RunPlan{std::move(options), std::get<std::size_t>(workers)};
+OrFatal<RunPlan> plan_run(RunOptions options, const Environment& environment) {
+  OrFatal<std::size_t> workers = worker_count(options, environment);
+  if (workers.failure) return std::move(*workers.failure);
+  return RunPlan{std::move(options), workers.value};
 }
 
 }  // namespace runner

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstddef>
-#include <variant>
 
 #include "runner/support/environment.hpp"
 #include "runner/process/fatal_error.hpp"
@@ -25,6 +24,6 @@ struct RunPlan {
 // TEST_THREADS unless --test-threads was given; a malformed value comes back
 // as the Fatal that ends the process. Called for a run only, never for the
 // help or a listing.
-std::variant<RunPlan, Fatal> plan_run(RunOptions options, const Environment& environment = Environment::process());
+OrFatal<RunPlan> plan_run(RunOptions options, const Environment& environment = Environment::process());
 
 }  // namespace runner

@@ -56,8 +56,8 @@ ParseResult derive_options(const std::string& program, const ParsedArguments& ar
                               std::pair{"TEST_TIME_INTEGRATION", &limits.integration_limits},
                               std::pair{"TEST_TIME_DOCTEST", &limits.doctest_limits}}) {
       Reading<ThresholdPair> reading = threshold_variable(environment, name, *pair);
-      if (auto* error = std::get_if<SettingError>(&reading)) return std::move(*error);
-      *pair = std::get<ThresholdPair>(reading);
+      if (reading.failure) return std::move(*reading.failure);
+      *pair = reading.value;
     }
     options.time_limits = limits;
   }
@@ -71,15 +71,16 @@ ParseResult derive_options(const std::string& program, const ParsedArguments& ar
 
   if (std::optional<std::string_view> seed = args.first_value("shuffle-seed")) {
     if (!unstable) return nightly_only("shuffle-seed", "option");
-    auto parsed = parse_unsigned(*seed, UINT64_MAX);
-    if (auto* error = std::get_if<NumberError>(&parsed)) {
-      return invalid(concat({"argument for --shuffle-seed must be a number (error: ", number_error_reason(*error), ")"}));
+    ParsedNumber parsed = parse_unsigned(*seed, UINT64_MAX);
+    if (parsed.error) {
+      return invalid(
+          concat({"argument for --shuffle-seed must be a number (error: ", number_error_reason(*parsed.error), ")"}));
     }
-    options.shuffle_seed = std::get<std::uint64_t>(parsed);
+    options.shuffle_seed = parsed.value;
   } else if (unstable) {
     Reading<std::optional<std::uint64_t>> reading = shuffle_seed_variable(environment);
-    if (auto* error = std::get_if<SettingError>(&reading)) return std::move(*error);
-    options.shuffle_seed = std::get<std::optional<std::uint64_t>>(reading);
+    if (reading.failure) return std::move(*reading.failure);
+    options.shuffle_seed = reading.value;
   }
 
   bool include_ignored = args.is_present("include-ignored");
@@ -104,13 +105,13 @@ ParseResult derive_options(const std::string& program, const ParsedArguments& ar
   }
 
   if (std::optional<std::string_view> threads = args.first_value("test-threads")) {
-    auto parsed = parse_unsigned(*threads, SIZE_MAX);
-    if (auto* error = std::get_if<NumberError>(&parsed)) {
+    ParsedNumber parsed = parse_unsigned(*threads, SIZE_MAX);
+    if (parsed.error) {
       return invalid(
-          concat({"argument for --test-threads must be a number > 0 (error: ", number_error_reason(*error), ")"}));
+          concat({"argument for --test-threads must be a number > 0 (error: ", number_error_reason(*parsed.error), ")"}));
     }
-    if (std::get<std::uint64_t>(parsed) == 0) return invalid("argument for --test-threads must not be 0");
-    options.test_threads = static_cast<std::size_t>(std::get<std::uint64_t>(parsed));
+    if (parsed.value == 0) return invalid("argument for --test-threads must not be 0");
+    options.test_threads = static_cast<std::size_t>(parsed.value);
   }
 
   if (std::optional<std::string_view> color = args.first_value("color")) {
@@ -162,15 +163,15 @@ ParseResult parse_command_line(const std::vector<std::string>& arguments, const 
   for (std::size_t i = 1; i < arguments.size(); ++i) rest.push_back(arguments[i]);
 
   auto parsed = parse_arguments(runner_option_set(true), rest);
-  if (auto* error = std::get_if<ArgumentError>(&parsed)) return Invalid{error->message};
-  return derive_options(program, std::get<ParsedArguments>(parsed), environment);
+  if (!parsed.error.empty()) return Invalid{std::move(parsed.error)};
+  return derive_options(program, parsed.arguments, environment);
 }
 
-std::variant<std::size_t, Fatal> worker_count(const RunOptions& options, const Environment& environment) {
+OrFatal<std::size_t> worker_count(const RunOptions& options, const Environment& environment) {
   if (options.test_threads) return *options.test_threads;
   Reading<std::optional<std::size_t>> reading = thread_count_variable(environment);
-  if (auto* error = std::get_if<SettingError>(&reading)) return std::move(*error);
-  if (std::optional<std::size_t> threads = std::get<std::optional<std::size_t>>(reading)) return *threads;
+  if (reading.failure) return std::move(*reading.failure);
+  if (reading.value) return *reading.value;
   std::size_t available = available_hardware_threads();
   return available > 0 ? available : 1;
 }

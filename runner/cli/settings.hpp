@@ -2,7 +2,7 @@
 
 #include <cstddef>
 #include <string>
-#include <variant>
+#include <utility>
 #include <vector>
 
 #include "runner/support/environment.hpp"
@@ -31,7 +31,24 @@ struct Ready {
 
 // A malformed environment value or an argument that is not valid UTF-8 is a
 // Fatal: the entry ends the process with it (status 101, no "error: ").
-using ParseResult = std::variant<ShowHelp, Invalid, Fatal, Ready>;
+
+// What a command line comes to: one of the four above, made from it. `kind`
+// says which; `text` is the help's text, the message (Invalid or Fatal) or
+// Ready's warning; `options` are Ready's, and the defaults otherwise.
+struct ParseResult {
+  enum class Kind { ShowHelp, Invalid, Fatal, Ready };
+
+  ParseResult(ShowHelp help) : kind(Kind::ShowHelp), text(std::move(help.text)) {}
+  ParseResult(Invalid invalid) : kind(Kind::Invalid), text(std::move(invalid.message)) {}
+  ParseResult(Fatal fatal) : kind(Kind::Fatal), text(std::move(fatal.message)) {}
+  ParseResult(Ready ready) : kind(Kind::Ready), text(std::move(ready.warning)), options(std::move(ready.options)) {}
+
+  Kind kind;
+  std::string text;
+  RunOptions options;
+
+  friend bool operator==(const ParseResult&, const ParseResult&) = default;
+};
 
 // Turns the argument list (program name first) and the environment into a
 // result. Writes nothing: the deprecated-logfile warning comes back in Ready.
@@ -42,7 +59,6 @@ ParseResult parse_command_line(const std::vector<std::string>& arguments,
 // How many cases may run at once: --test-threads, else TEST_THREADS, else the
 // hardware threads available to the process, else 1; or the failure of a
 // malformed TEST_THREADS.
-std::variant<std::size_t, Fatal> worker_count(const RunOptions& options,
-                                              const Environment& environment = Environment::process());
+OrFatal<std::size_t> worker_count(const RunOptions& options, const Environment& environment = Environment::process());
 
 }  // namespace runner

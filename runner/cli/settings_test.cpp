@@ -32,8 +32,7 @@ Outcome parse(std::vector<std::string> rest, const Variables& variables = {}) {
   ::testing::internal::CaptureStdout();
   ParseResult result = parse_command_line(rest, environment);
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "") << "parsing wrote to standard output";
-  const auto* ready = std::get_if<Ready>(&result);
-  std::string printed = ready != nullptr ? ready->warning : std::string();
+  std::string printed = result.kind == ParseResult::Kind::Ready ? result.text : std::string();
   return {std::move(result), std::move(printed)};
 }
 
@@ -127,11 +126,10 @@ class ReadyTest : public ::testing::TestWithParam<ReadyRow> {};
 TEST_P(ReadyTest, DerivesOptions) {
   const ReadyRow& row = GetParam();
   Outcome outcome = parse(row.arguments, row.variables);
-  ASSERT_TRUE(std::holds_alternative<Ready>(outcome.result))
-      << (std::holds_alternative<Invalid>(outcome.result) ? std::get<Invalid>(outcome.result).message : "help");
+  ASSERT_TRUE(outcome.result.kind == ParseResult::Kind::Ready) << outcome.result.text;
   RunOptions expected;
   if (row.change) row.change(expected);
-  EXPECT_EQ(describe(std::get<Ready>(outcome.result).options), describe(expected));
+  EXPECT_EQ(describe(outcome.result.options), describe(expected));
 }
 
 const std::string not_utf8 = "\xFF\xFE";
@@ -255,8 +253,8 @@ class InvalidTest : public ::testing::TestWithParam<InvalidRow> {};
 TEST_P(InvalidTest, RejectsWithMessage) {
   const InvalidRow& row = GetParam();
   Outcome outcome = parse(row.arguments, row.variables);
-  ASSERT_TRUE(std::holds_alternative<Invalid>(outcome.result));
-  EXPECT_EQ(std::get<Invalid>(outcome.result).message, row.message);
+  ASSERT_TRUE(outcome.result.kind == ParseResult::Kind::Invalid);
+  EXPECT_EQ(outcome.result.text, row.message);
   EXPECT_EQ(outcome.printed, "");
 }
 
@@ -324,8 +322,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(LogfileWarningTest, WrittenWithoutLineBreakWhenAccepted) {
   Outcome outcome = parse({"--logfile", "out.txt", "--list"});
-  ASSERT_TRUE(std::holds_alternative<Ready>(outcome.result));
-  EXPECT_EQ(std::get<Ready>(outcome.result).options.logfile, "out.txt");
+  ASSERT_TRUE(outcome.result.kind == ParseResult::Kind::Ready);
+  EXPECT_EQ(outcome.result.options.logfile, "out.txt");
   EXPECT_EQ(outcome.printed, "warning: `--logfile` is deprecated");
 }
 
@@ -351,8 +349,8 @@ class FatalTest : public ::testing::TestWithParam<FatalRow> {};
 TEST_P(FatalTest, ComesBackAsFatalWithItsMessage) {
   const FatalRow& row = GetParam();
   Outcome outcome = parse(row.arguments, row.variables);
-  ASSERT_TRUE(std::holds_alternative<Fatal>(outcome.result));
-  EXPECT_EQ(std::get<Fatal>(outcome.result).message, row.message);
+  ASSERT_TRUE(outcome.result.kind == ParseResult::Kind::Fatal);
+  EXPECT_EQ(outcome.result.text, row.message);
 }
 
 std::string no_comma(const std::string& name, const std::string& value) {
@@ -392,8 +390,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(FatalTest, ProgramNameNotUtf8) {
   MapEnvironment environment;
   ParseResult result = parse_command_line({"gold\xC0", "--help"}, environment);
-  ASSERT_TRUE(std::holds_alternative<Fatal>(result));
-  EXPECT_EQ(std::get<Fatal>(result).message, "argument 0 is not valid UTF-8 text: \"gold\xEF\xBF\xBD\"");
+  ASSERT_TRUE(result.kind == ParseResult::Kind::Fatal);
+  EXPECT_EQ(result.text, "argument 0 is not valid UTF-8 text: \"gold\xEF\xBF\xBD\"");
 }
 
 // ---------------------------------------------------------------------------
@@ -401,9 +399,9 @@ TEST(FatalTest, ProgramNameNotUtf8) {
 
 // The count, or 0 when resolving it failed.
 std::size_t count_of(const RunOptions& options, const Variables& variables) {
-  std::variant<std::size_t, Fatal> count = worker_count(options, MapEnvironment(variables));
-  EXPECT_TRUE(std::holds_alternative<std::size_t>(count)) << std::get<Fatal>(count).message;
-  return std::holds_alternative<std::size_t>(count) ? std::get<std::size_t>(count) : 0;
+  OrFatal<std::size_t> count = worker_count(options, MapEnvironment(variables));
+  EXPECT_FALSE(count.failure) << count.failure->message;
+  return count.failure ? 0 : count.value;
 }
 
 TEST(WorkerCountTest, OptionThenVariable) {
@@ -437,9 +435,9 @@ class WorkerCountFatalTest : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(WorkerCountFatalTest, MalformedVariableIsFatal) {
   MapEnvironment environment({{"TEST_THREADS", GetParam()}});
-  std::variant<std::size_t, Fatal> count = worker_count(RunOptions{}, environment);
-  ASSERT_TRUE(std::holds_alternative<Fatal>(count));
-  EXPECT_EQ(std::get<Fatal>(count).message, "TEST_THREADS is `" + GetParam() + "`, should be a positive integer.");
+  OrFatal<std::size_t> count = worker_count(RunOptions{}, environment);
+  ASSERT_TRUE(count.failure);
+  EXPECT_EQ(count.failure->message, "TEST_THREADS is `" + GetParam() + "`, should be a positive integer.");
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, WorkerCountFatalTest,
@@ -454,16 +452,16 @@ TEST(HelpTest, HelpWinsOverLaterChecksAndReadsNoEnvironment) {
   for (const auto& arguments : std::vector<std::vector<std::string>>{
            {"--help", "--format=bogus"}, {"-h", "-Z", "other"}, unstable({"--report-time", "-h"}), {"--h"}}) {
     Outcome outcome = parse(arguments, bad);
-    ASSERT_TRUE(std::holds_alternative<ShowHelp>(outcome.result)) << arguments.front();
-    EXPECT_EQ(std::get<ShowHelp>(outcome.result).text, render_help("golden_kivo"));
+    ASSERT_TRUE(outcome.result.kind == ParseResult::Kind::ShowHelp) << arguments.front();
+    EXPECT_EQ(outcome.result.text, render_help("golden_kivo"));
   }
 }
 
 TEST(HelpTest, ProgramNameAsReceived) {
   MapEnvironment environment;
   ParseResult result = parse_command_line({"./build/golden kivo", "-qh"}, environment);
-  ASSERT_TRUE(std::holds_alternative<ShowHelp>(result));
-  EXPECT_EQ(std::get<ShowHelp>(result).text.substr(0, 50), "Usage: ./build/golden kivo [OPTIONS] [FILTERS...]\n");
+  ASSERT_TRUE(result.kind == ParseResult::Kind::ShowHelp);
+  EXPECT_EQ(result.text.substr(0, 50), "Usage: ./build/golden kivo [OPTIONS] [FILTERS...]\n");
 }
 
 // The whole help, written out line by line.
@@ -571,8 +569,8 @@ std::string expected_help(const std::string& program) {
 
 TEST(HelpTest, FullHelpForProgramName) {
   Outcome outcome = parse({"--help"});
-  ASSERT_TRUE(std::holds_alternative<ShowHelp>(outcome.result));
-  EXPECT_EQ(std::get<ShowHelp>(outcome.result).text, expected_help("golden_kivo"));
+  ASSERT_TRUE(outcome.result.kind == ParseResult::Kind::ShowHelp);
+  EXPECT_EQ(outcome.result.text, expected_help("golden_kivo"));
 }
 
 TEST(HelpTest, FullHelpWithoutProgramName) { EXPECT_EQ(render_help("..."), expected_help("...")); }

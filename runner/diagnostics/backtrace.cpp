@@ -18,10 +18,9 @@ bool backtraces_enabled(const Environment& environment) {
 }
 
 std::vector<void*> capture_backtrace() {
-  std::vector<void*> frames(128);
-  int count = ::backtrace(frames.data(), static_cast<int>(frames.size()));
-  frames.resize(count > 0 ? static_cast<std::size_t>(count) : 0);
-  return frames;
+  void* frames[128];
+  const int count = ::backtrace(frames, 128);
+  return std::vector<void*>(frames, frames + (count > 0 ? count : 0));
 }
 
 std::string render_backtrace(const std::vector<void*>& frames) {

@@ -35,12 +35,9 @@ std::optional<RaisedReport> SoftFailureScope::settle(std::optional<RaisedReport>
     if (raised->position) append(message, {position_line(*raised->position), "\n"});
     message += raised->message;
   }
-  RaisedReport report;
-  report.failure = RaisedFailure{true, message, {}};
-  report.position = failures.front().position();
-  report.message = std::move(message);
-  report.frames = failures.front().frames();
-  return report;
+  // Built whole, so the frames are copied into place rather than assigned.
+  return RaisedReport{RaisedFailure{true, message, {}}, failures.front().position(), std::move(message),
+                      failures.front().frames()};
 }
 
 bool record_soft_failure(std::string message, SourcePosition position) {

@@ -60,11 +60,24 @@ void append_number(std::string& out, T value) {
   out.append(buffer, result.ptr);
 }
 
+// The digits of `value` in `base`. Every integer is written through this one
+// type, so the conversion is compiled once rather than once per integer type.
+void append_digits(std::string& out, unsigned long long value, int base) {
+  char buffer[64];
+  const std::to_chars_result result = std::to_chars(buffer, buffer + sizeof buffer, value, base);
+  out.append(buffer, result.ptr);
+}
+
 }  // namespace
 
 void append_bool(std::string& out, bool value) { out += value ? "true" : "false"; }
-void append_signed(std::string& out, long long value) { append_number(out, value); }
-void append_unsigned(std::string& out, unsigned long long value) { append_number(out, value); }
+void append_signed(std::string& out, long long value) {
+  if (value < 0) out += '-';
+  // The magnitude, in unsigned arithmetic so that the lowest value has one too.
+  const auto bits = static_cast<unsigned long long>(value);
+  append_digits(out, value < 0 ? 0ULL - bits : bits, 10);
+}
+void append_unsigned(std::string& out, unsigned long long value) { append_digits(out, value, 10); }
 void append_floating(std::string& out, float value) { append_number(out, value); }
 void append_floating(std::string& out, double value) { append_number(out, value); }
 void append_floating(std::string& out, long double value) { append_number(out, value); }
@@ -90,10 +103,7 @@ void append_code_point(std::string& out, char32_t value) {
   } else {
     // A surrogate or a number past U+10FFFF is no character: its number.
     out += "'\\u{";
-    char buffer[16];
-    const std::to_chars_result result =
-        std::to_chars(buffer, buffer + sizeof buffer, static_cast<std::uint32_t>(value), 16);
-    out.append(buffer, result.ptr);
+    append_digits(out, value, 16);
     out += "}'";
     return;
   }
@@ -107,11 +117,8 @@ void append_pointer(std::string& out, const void* value) {
     out += "nullptr";
     return;
   }
-  char buffer[32];
-  const std::to_chars_result result =
-      std::to_chars(buffer, buffer + sizeof buffer, reinterpret_cast<std::uintptr_t>(value), 16);
   out += "0x";
-  out.append(buffer, result.ptr);
+  append_digits(out, reinterpret_cast<std::uintptr_t>(value), 16);
 }
 
 void append_unknown(std::string& out, const std::type_info& type) {

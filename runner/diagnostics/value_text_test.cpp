@@ -101,6 +101,8 @@ INSTANTIATE_TEST_SUITE_P(
         ValueRow{"string_view_and_literal", show_value(std::string_view("sv")) + show_value("lit"), "\"sv\"\"lit\""},
         ValueRow{"null_char_pointer", show_value(null_text), "nullptr"},
         ValueRow{"nullptr", show_value(nullptr), "nullptr"},
+        ValueRow{"pointer_as_hex_address",
+                 show_value(reinterpret_cast<const void*>(std::uintptr_t{0xfedcba9876543210})), "0xfedcba9876543210"},
         ValueRow{"optional", show_value(std::optional<int>()) + " " + show_value(std::optional<std::string>("x")),
                  "none \"x\""},
         ValueRow{"variant", show_value(std::variant<int, std::string>("v")), "\"v\""},

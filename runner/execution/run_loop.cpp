@@ -190,9 +190,9 @@ std::variant<bool, IoError, Fatal> run_to_end(const RunPlan& plan, CaseTable tab
   const RunOptions& options = plan.options;
   Run run(formatter);
   const Clock::time_point started = Clock::now();
-  std::variant<PreparedRun, Fatal> preparing = prepare_run(options, table);
-  if (auto* fatal = std::get_if<Fatal>(&preparing)) return std::move(*fatal);
-  PreparedRun& prepared = std::get<PreparedRun>(preparing);
+  OrFatal<PreparedRun> preparing = prepare_run(options, table);
+  if (preparing.failure) return std::move(*preparing.failure);
+  PreparedRun& prepared = preparing.value;
   RunSummary& summary = run.summary();
   summary.filtered_out = prepared.filtered_out;
   summary.total = prepared.cases.size() + prepared.benchmarks.size();

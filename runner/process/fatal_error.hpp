@@ -1,7 +1,9 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace runner {
 
@@ -16,6 +18,19 @@ inline constexpr int kFailureStatus = 101;
 struct Fatal {
   std::string message;
   friend bool operator==(const Fatal&, const Fatal&) = default;
+};
+
+// A reader's result: a value, or the Fatal that takes its place. `failure` is
+// set exactly when there is no value to use (`value` is then its default).
+template <typename T>
+struct OrFatal {
+  OrFatal(T value) : value(std::move(value)) {}
+  OrFatal(Fatal failure) : failure(std::move(failure)) {}
+
+  T value{};
+  std::optional<Fatal> failure;
+
+  friend bool operator==(const OrFatal&, const OrFatal&) = default;
 };
 
 // Ends the process because the runner itself cannot go on: writes a failure

@@ -1,6 +1,7 @@
 #include "runner/selection/case_registry.hpp"
 
 #include <algorithm>
+#include <span>
 #include <string>
 
 #include "runner/support/process_symbol.hpp"
@@ -29,28 +30,30 @@ bool same_place(const DeclaredRow& a, const DeclaredRow& b) {
          a.row->start_col == b.row->start_col;
 }
 
-// The lines about one name declared by every row of `group` (two or more,
-// in declaration order).
-std::string repeated_name_text(const std::vector<DeclaredRow>& group) {
+// The lines about one name declared by the rows of `rows` at the positions
+// `group` (two or more, in declaration order).
+std::string repeated_name_text(const std::vector<DeclaredRow>& rows, std::span<const std::size_t> group) {
   const std::size_t count = group.size();
+  const DeclaredRow& first = rows[group.front()];
   std::vector<std::string> places;
-  for (const DeclaredRow& declared : group) places.push_back(concat({"at ", declared_at(*declared.row)}));
-  std::string text = concat({"the case name '", group.front().row->name, "' is declared ",
+  for (std::size_t i : group) places.push_back(concat({"at ", declared_at(*rows[i].row)}));
+  std::string text = concat({"the case name '", first.row->name, "' is declared ",
                               count == 2 ? std::string("twice") : concat({std::to_string(count), " times"}), ", ",
                               joined(places)});
 
   bool units_known = true, one_place = true, one_unit = true;
-  for (const DeclaredRow& declared : group) {
+  for (std::size_t i : group) {
+    const DeclaredRow& declared = rows[i];
     units_known = units_known && !declared.unit.empty();
-    one_place = one_place && same_place(declared, group.front());
-    one_unit = one_unit && declared.unit == group.front().unit;
+    one_place = one_place && same_place(declared, first);
+    one_unit = one_unit && declared.unit == first.unit;
   }
   if (units_known) {
     if (one_unit) {
-      append(text, {count == 2 ? "\n  both" : "\n  all", " by the translation unit ", group.front().unit});
+      append(text, {count == 2 ? "\n  both" : "\n  all", " by the translation unit ", first.unit});
     } else {
       std::vector<std::string> units;
-      for (const DeclaredRow& declared : group) units.push_back(std::string(declared.unit));
+      for (std::size_t i : group) units.push_back(std::string(rows[i].unit));
       append(text, {"\n  by the translation units ", joined(units), ", in that order"});
     }
   }
@@ -88,7 +91,7 @@ CaseRegistry& declared_case_registry() {
   return *registry;
 }
 
-std::variant<std::vector<const CaseDescriptor*>, RepeatedNames> sorted_case_table(std::vector<DeclaredRow> rows) {
+SortedTable sorted_case_table(const std::vector<DeclaredRow>& rows) {
   // The rows' positions in name order: string_view compares as unsigned
   // bytes, the order a table keeps, and equal names keep declaration order
   // for the message.
@@ -104,17 +107,18 @@ std::variant<std::vector<const CaseDescriptor*>, RepeatedNames> sorted_case_tabl
     std::size_t end = first + 1;
     while (end < order.size() && name_of(order[end]) == name_of(order[first])) ++end;
     if (end - first > 1) {
-      std::vector<DeclaredRow> group;
-      for (std::size_t k = first; k < end; ++k) group.push_back(rows[order[k]]);
       if (!message.empty()) message += '\n';
-      message += repeated_name_text(group);
+      message += repeated_name_text(rows, std::span(order).subspan(first, end - first));
     }
     first = end;
   }
-  if (!message.empty()) return RepeatedNames{std::move(message)};
-  std::vector<const CaseDescriptor*> table;
-  table.reserve(order.size());
-  for (std::size_t i : order) table.push_back(rows[i].row);
+  SortedTable table;
+  if (!message.empty()) {
+    table.repeated_names = std::move(message);
+    return table;
+  }
+  table.cases.reserve(order.size());
+  for (std::size_t i : order) table.cases.push_back(rows[i].row);
   return table;
 }
 

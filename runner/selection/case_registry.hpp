@@ -2,7 +2,6 @@
 
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
 #include "runner/case_descriptor.hpp"
@@ -34,16 +33,18 @@ class CaseRegistry {
 // or shared library finds it.
 CaseRegistry& declared_case_registry();
 
-// Why declared rows cannot form a case table: names that are declared more
-// than once. The message's first line names the first such name and where it
-// is declared; the lines after it name the translation units and say how to
-// resolve it; every further repeated name follows in the same form.
-struct RepeatedNames {
-  std::string message;
+// Declared rows as a case table: `cases` ascending by name in byte order, and
+// `repeated_names` empty; or, when names are declared more than once, no cases
+// and `repeated_names` saying why. That message's first line names the first
+// such name and where it is declared; the lines after it name the translation
+// units and say how to resolve it; every further repeated name follows in the
+// same form.
+struct SortedTable {
+  std::vector<const CaseDescriptor*> cases;
+  std::string repeated_names;
 };
 
-// `rows` as a case table must be: ascending by name in byte order; or, when
-// two rows share a name, why they cannot be one.
-std::variant<std::vector<const CaseDescriptor*>, RepeatedNames> sorted_case_table(std::vector<DeclaredRow> rows);
+// `rows` as a case table must be (see SortedTable).
+SortedTable sorted_case_table(const std::vector<DeclaredRow>& rows);
 
 }  // namespace runner

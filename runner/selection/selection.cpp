@@ -63,7 +63,7 @@ std::optional<std::uint64_t> system_epoch_nanos() {
   return static_cast<std::uint64_t>(nanos);
 }
 
-std::variant<PreparedRun, Fatal> prepare_run(const RunOptions& options, CaseTable table, const EpochClock& clock) {
+OrFatal<PreparedRun> prepare_run(const RunOptions& options, CaseTable table, const EpochClock& clock) {
   PreparedRun run;
   std::vector<SelectedCase> selected = select_cases(options, table);
   if (!options.bench_mode) {

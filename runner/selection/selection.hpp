@@ -5,7 +5,6 @@
 #include <functional>
 #include <optional>
 #include <span>
-#include <variant>
 #include <vector>
 
 #include "runner/case_descriptor.hpp"
@@ -36,8 +35,8 @@ std::optional<std::uint64_t> system_epoch_nanos();
 
 // Selects and orders a run. With shuffling requested and no seed given, the
 // seed is the clock's reading; a clock before 1970 comes back as a Fatal.
-std::variant<PreparedRun, Fatal> prepare_run(const RunOptions& options, CaseTable table,
-                        const EpochClock& clock = system_epoch_nanos);
+OrFatal<PreparedRun> prepare_run(const RunOptions& options, CaseTable table,
+                                 const EpochClock& clock = system_epoch_nanos);
 
 // The hash of the names (and padding tags) of `cases` in their current order.
 std::uint64_t names_hash(const std::vector<SelectedCase>& cases);

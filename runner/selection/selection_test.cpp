@@ -40,9 +40,9 @@ const std::array<CaseDescriptor, 9> kRows = [] {
 // A run prepared without a failure (the clock is only read when shuffling
 // without a seed).
 PreparedRun prepared(const RunOptions& options, CaseTable table, const EpochClock& clock = system_epoch_nanos) {
-  std::variant<PreparedRun, Fatal> preparing = prepare_run(options, table, clock);
-  EXPECT_TRUE(std::holds_alternative<PreparedRun>(preparing)) << std::get<Fatal>(preparing).message;
-  return std::holds_alternative<PreparedRun>(preparing) ? std::get<PreparedRun>(preparing) : PreparedRun{};
+  OrFatal<PreparedRun> preparing = prepare_run(options, table, clock);
+  EXPECT_FALSE(preparing.failure) << preparing.failure->message;
+  return preparing.value;
 }
 
 const std::array<const CaseDescriptor*, 9> kTable = [] {
@@ -236,10 +236,9 @@ TEST(PrepareRunTest, ClockBefore1970WhileShufflingIsFatal) {
   RunOptions options;
   options.shuffle = true;
   EpochClock before_1970 = [] { return std::optional<std::uint64_t>(); };
-  std::variant<PreparedRun, Fatal> preparing = prepare_run(options, kTable, before_1970);
-  ASSERT_TRUE(std::holds_alternative<Fatal>(preparing));
-  EXPECT_TRUE(std::get<Fatal>(preparing).message.starts_with("Failed to get system time"))
-      << std::get<Fatal>(preparing).message;
+  OrFatal<PreparedRun> preparing = prepare_run(options, kTable, before_1970);
+  ASSERT_TRUE(preparing.failure);
+  EXPECT_TRUE(preparing.failure->message.starts_with("Failed to get system time")) << preparing.failure->message;
 }
 
 TEST(SystemEpochNanos, ReadsAfter2020) {

@@ -14,7 +14,7 @@ std::string_view number_error_reason(NumberError error) {
   return "invalid digit found in string";
 }
 
-std::variant<std::uint64_t, NumberError> parse_unsigned(std::string_view text, std::uint64_t max) {
+ParsedNumber parse_unsigned(std::string_view text, std::uint64_t max) {
   if (text.empty()) return NumberError::Empty;
   std::string_view digits = text;
   if (digits.front() == '+') digits.remove_prefix(1);

@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <ostream>
-#include <variant>
 
 namespace runner {
 namespace {
@@ -12,7 +11,7 @@ namespace {
 struct NumberRow {
   const char* text;
   std::uint64_t max;
-  std::variant<std::uint64_t, NumberError> expected;
+  ParsedNumber expected;
 };
 
 void PrintTo(const NumberRow& row, std::ostream* out) { *out << "'" << row.text << "' max " << row.max; }

@@ -13,8 +13,7 @@ std::size_t stack_size_setting(const Environment& environment) {
   std::optional<std::string> text = environment.get("MIN_STACK");
   if (!text) return default_case_stack_size;
   auto parsed = parse_unsigned(*text, std::numeric_limits<std::size_t>::max());
-  if (const auto* size = std::get_if<std::uint64_t>(&parsed)) return static_cast<std::size_t>(*size);
-  return default_case_stack_size;
+  return parsed.error ? default_case_stack_size : static_cast<std::size_t>(parsed.value);
 }
 
 std::size_t case_stack_size() {
