@@ -67,13 +67,8 @@ bool JunitReportFormatter::on_run_finish(const RunSummary& summary) {
   out_.write(concat({R"(<testsuite name="test" package="test" id="0" errors="0" failures=")",
                      std::to_string(summary.failed), R"(" tests=")", std::to_string(summary.total),
                      R"(" skipped=")", std::to_string(summary.ignored), R"(" >)"}));
-  const std::string kept = std::exchange(kept_, {});
-  const std::vector<std::size_t> ends = std::exchange(piece_ends_, {});
-  std::size_t start = 0;
-  for (std::size_t end : ends) {
-    out_.write(std::string_view(kept).substr(start, end - start));
-    start = end;
-  }
+  const std::vector<std::string> pieces = std::exchange(case_pieces_, {});
+  for (const std::string& piece : pieces) out_.write(piece);
   out_.write("<system-out/>");
   out_.write("<system-err/>");
   out_.write("</testsuite>");
@@ -82,13 +77,6 @@ bool JunitReportFormatter::on_run_finish(const RunSummary& summary) {
   return summary.failed == 0;
 }
 
-void JunitReportFormatter::keep(std::string_view piece) {
-  kept_ += piece;
-  end_piece();
-}
-
-void JunitReportFormatter::end_piece() { piece_ends_.push_back(kept_.size()); }
-
 void JunitReportFormatter::keep_case(const CompletedTest& result) {
   if (result.outcome.kind == TestOutcome::Kind::Ignored) return;
   const ClassAndName split = split_class_and_name(result.descriptor);
@@ -96,38 +84,37 @@ void JunitReportFormatter::keep_case(const CompletedTest& result) {
 
   if (result.outcome.kind == TestOutcome::Kind::Measured) {
     // The time of a benchmark is the total of its samples, in nanoseconds.
-    append(kept_, {R"(<testcase classname="benchmark::)", escape_xml_attribute(split.class_name), R"(" name=")", name,
-                   R"(" time=")", shortest_decimal(static_cast<double>(result.outcome.samples.total.count())),
-                   R"(" />)"});
-    end_piece();
+    case_pieces_.push_back(concat({R"(<testcase classname="benchmark::)", escape_xml_attribute(split.class_name),
+                       R"(" name=")", name, R"(" time=")",
+                       shortest_decimal(static_cast<double>(result.outcome.samples.total.count())), R"(" />)"}));
     return;
   }
 
+  std::string start = concat({R"(<testcase classname=")", escape_xml_attribute(split.class_name), R"(" name=")",
+                               name, R"(" time=")", seconds_text(result.exec_time.value_or(Duration{0})), "\""});
   const bool output = !result.captured_output.empty() && shows_output(result.outcome.kind, show_output_);
-  const bool empty = result.outcome.kind == TestOutcome::Kind::Passed && !output;
-  append(kept_, {R"(<testcase classname=")", escape_xml_attribute(split.class_name), R"(" name=")", name,
-                 R"(" time=")", seconds_text(result.exec_time.value_or(Duration{0})), empty ? "\"" : "\">"});
-  end_piece();
-  if (empty) {
-    keep("/>");
+  if (result.outcome.kind == TestOutcome::Kind::Passed && !output) {
+    case_pieces_.push_back(std::move(start));
+    case_pieces_.push_back("/>");
     return;
   }
+  start += '>';
+  case_pieces_.push_back(std::move(start));
   switch (result.outcome.kind) {
-    case TestOutcome::Kind::Failed: keep(R"(<failure type="assert"/>)"); break;
+    case TestOutcome::Kind::Failed: case_pieces_.push_back(R"(<failure type="assert"/>)"); break;
     case TestOutcome::Kind::FailedWithMessage:
-      append(kept_, {R"(<failure message=")", escape_xml_attribute(result.outcome.message), R"(" type="assert"/>)"});
-      end_piece();
+      case_pieces_.push_back(
+          concat({R"(<failure message=")", escape_xml_attribute(result.outcome.message), R"(" type="assert"/>)"}));
       break;
-    case TestOutcome::Kind::TimeLimitExceeded: keep(R"(<failure type="timeout"/>)"); break;
+    case TestOutcome::Kind::TimeLimitExceeded: case_pieces_.push_back(R"(<failure type="timeout"/>)"); break;
     default: break;
   }
   if (output) {
-    keep("<system-out>");
-    append_cdata(kept_, result.captured_output);
-    end_piece();
-    keep("</system-out>");
+    case_pieces_.push_back("<system-out>");
+    case_pieces_.push_back(to_cdata(result.captured_output));
+    case_pieces_.push_back("</system-out>");
   }
-  keep("</testcase>");
+  case_pieces_.push_back("</testcase>");
 }
 
 }  // namespace runner

@@ -42,18 +42,11 @@ class JunitReportFormatter final : public ReportFormatter {
  private:
   // Keeps the pieces of a result's element, to be written in order when the document is.
   void keep_case(const CompletedTest& result);
-  // Appends `piece` to the kept text as a piece of its own.
-  void keep(std::string_view piece);
-  // Ends a piece at the end of the kept text: what was appended since the
-  // previous end is written by one call.
-  void end_piece();
 
   ColourTerminal& out_;
   bool show_output_;
-  // The elements of the results so far, one after the other, and where each
-  // piece that one write writes ends in that text.
-  std::string kept_;
-  std::vector<std::size_t> piece_ends_;
+  // The elements of the results so far, each piece as one write will write it.
+  std::vector<std::string> case_pieces_;
 };
 
 }  // namespace runner
