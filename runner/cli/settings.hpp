@@ -55,7 +55,6 @@ struct ParseResult {
 ParseResult parse_command_line(const std::vector<std::string>& arguments,
                                const Environment& environment = Environment::process());
 
-
 // How many cases may run at once: --test-threads, else TEST_THREADS, else the
 // hardware threads available to the process, else 1; or the failure of a
 // malformed TEST_THREADS.
