@@ -77,9 +77,9 @@ class Sandbox {
 // own and names removed from it, the working folder (empty: this process's),
 // the bytes given on standard input, and a time limit (zero: none).
 struct Command {
-  std::string program;
-  std::vector<std::string> arguments;
-  std::vector<std::pair<std::string, std::string>> environment;
+  std::string program = {};
+  std::vector<std::string> arguments = {};
+  std::vector<std::pair<std::string, std::string>> environment = {};
   std::vector<std::string> unset_environment = {};
   std::filesystem::path working_dir = {};
   std::string input = {};
@@ -94,38 +94,50 @@ struct Command {
 
 // What a run that started left: the exit code (-1 when a signal ended it),
 // the signal that ended it (0 when it exited), and every byte it wrote to
-// standard output and standard error, unchanged.
+// standard output and standard error, unchanged. A stream that could not be
+// read whole holds no bytes, and its `_error` gives the errno of the failure
+// (ENOMEM: its bytes did not fit in memory); 0 when it was read whole.
 struct Outcome {
   std::int32_t exit_code = 0;
-  std::string stdout_bytes;
-  std::string stderr_bytes;
+  std::string stdout_bytes = {};
+  std::string stderr_bytes = {};
   int signal = 0;
+  int stdout_error = 0;
+  int stderr_error = 0;
 };
 
 // The result of `run`: `error` is 0 when the program ran to its end and
 // `output` holds what it left, else the errno that kept it from starting or
-// from being waited for. `timed_out` tells that the time limit passed and
-// the program's process group was ended (SIGTERM, then SIGKILL); `output`
-// then holds what it wrote until then.
+// from being waited for; `working_dir_failed` tells that the error is the
+// working folder's (it cannot be entered), not the program's. `timed_out`
+// tells that the time limit passed and the program's process group was
+// ended (SIGTERM, then SIGKILL); `output` then holds what it wrote until then.
 struct RunResult {
   int error = 0;
-  Outcome output;
+  Outcome output = {};
   bool timed_out = false;
+  bool working_dir_failed = false;
 };
 
 // Runs `command` as a child that leads a process group of its own, with its
 // three standard streams on pipes, and waits for it. No descriptor of this
-// process leaks into the child. On a thread that runs a case, whatever still
-// runs in the group when the case ends is ended then. Safe to call from many
-// threads at once.
+// process leaks into the child. Its output is read until each stream ends,
+// or until the program has ended and nothing of its process group runs any
+// more: then what the pipes hold is read and the run ends, so that a process
+// that left the group (a daemon) and keeps a stream open never holds the run.
+// The time limit bounds the whole run, reading included. On a thread that
+// runs a case, whatever still runs in the group when the case ends is ended
+// then. Safe to call from many threads at once.
 RunResult run(const Command& command);
 
 // `command` as a POSIX shell would take it back: each word quoted where it
 // needs to be.
 std::string shell_words(const Command& command);
 
-// Runs `command`; fails the running case at `where` when it cannot start or
-// runs past its time limit, with a message that names the command.
+// Runs `command`; fails the running case at `where` when it cannot start,
+// runs past its time limit or one of its streams cannot be read, with a
+// message that names the command (and the working folder or the stream at
+// fault).
 Outcome run_or_fail(const Command& command, CallSite where = CallSite::here());
 
 // ---- The golden store
@@ -139,7 +151,7 @@ using Normaliser = std::function<std::string(std::string_view)>;
 class Recorder;
 struct RecordMode {
   const Recorder* recorder = nullptr;
-  std::string error;
+  std::string error = {};
 };
 
 // The mode GOLDEN_RECORD asks of this process: unset or 0 compares, 1
@@ -157,9 +169,9 @@ struct Verdict {
     ModeError,     // GOLDEN_RECORD holds neither 1 nor 0
   };
   Kind kind = Kind::Agrees;
-  std::filesystem::path file;
-  std::string expected;  // the golden file's bytes, when read
-  std::string actual;    // the value, normalised
+  std::filesystem::path file = {};
+  std::string expected = {};  // the golden file's bytes, when read
+  std::string actual = {};    // the value, normalised
   int error = 0;         // errno, for Unreadable and RecordFailed
   std::string mode_error = {};
 
@@ -214,7 +226,8 @@ class Store {
   // Checks the parts of `outcome` named by `streams` against `<name>.exitcode`
   // (the exit code in decimal and a line feed; a signal that ended the
   // program as "signal N"), `<name>.stdout` and `<name>.stderr`, in that
-  // order; the first that fails ends the case.
+  // order; the first that fails ends the case. A stream that could not be
+  // read fails it too, and is neither compared nor recorded.
   void check_outcome(std::string_view name, const Outcome& outcome, unsigned streams = kAllStreams,
                      CallSite where = CallSite::here()) const;
 

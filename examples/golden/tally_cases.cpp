@@ -7,7 +7,7 @@ namespace golden = runner::golden;
 
 namespace {
 
-golden::Command tally() { return golden::Command{TALLY_PROGRAM, {}, {}}; }
+golden::Command tally() { return golden::Command{TALLY_PROGRAM}; }
 
 golden::Store store() { return golden::Store(GOLDEN_FOLDER); }
 

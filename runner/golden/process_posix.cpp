@@ -1,17 +1,18 @@
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <condition_variable>
-#include <memory>
-#include <mutex>
+#include <limits>
 #include <new>
+#include <optional>
 #include <string_view>
-#include <system_error>
 #include <thread>
 
 #include "runner/process/case_scope.hpp"
@@ -19,6 +20,7 @@
 #include "runner/process/interrupt_watch.hpp"
 #include "runner/process/process_groups.hpp"
 #include "runner/golden.hpp"
+#include "runner/golden/program_run.hpp"
 #include "runner/golden/stream_reader.hpp"
 
 extern char** environ;
@@ -95,18 +97,9 @@ std::vector<char*> pointers_to(std::vector<std::string>& texts) {
   return pointers;
 }
 
-// Reads `fd` to its end into `into` on a reader thread of its own. The read
-// lasts as long as the tool runs, and an instrumented runtime may hold an
-// interrupt's handler back until a read returns: the ending signals go to
-// the threads that take them at once, never to this one.
-void drain(int fd, std::string* into) {
-  const runner::EndingSignalsHeldBack held_back;
-  read_stream(fd, *into);
-}
-
 // Starts the child on the child ends of the three pipes. Returns 0 or the
 // error that kept it from starting.
-int spawn(const Command& command, const Pipe& in, const Pipe& out, const Pipe& err, pid_t* pid) {
+int spawn(const Command& command, int working_dir, const Pipe& in, const Pipe& out, const Pipe& err, pid_t* pid) {
   std::vector<std::string> argument_texts;
   argument_texts.push_back(command.program);
   argument_texts.insert(argument_texts.end(), command.arguments.begin(), command.arguments.end());
@@ -131,9 +124,7 @@ int spawn(const Command& command, const Pipe& in, const Pipe& out, const Pipe& e
   int error = ::posix_spawn_file_actions_adddup2(&actions, in.read_end, STDIN_FILENO);
   if (error == 0) error = ::posix_spawn_file_actions_adddup2(&actions, out.write_end, STDOUT_FILENO);
   if (error == 0) error = ::posix_spawn_file_actions_adddup2(&actions, err.write_end, STDERR_FILENO);
-  if (error == 0 && !command.working_dir.empty()) {
-    error = ::posix_spawn_file_actions_addchdir_np(&actions, command.working_dir.c_str());
-  }
+  if (error == 0 && working_dir >= 0) error = ::posix_spawn_file_actions_addfchdir_np(&actions, working_dir);
   if (error == 0) error = ::posix_spawnattr_setsigmask(&attributes, &empty_mask);
   if (error == 0) error = ::posix_spawnattr_setsigdefault(&attributes, &default_signals);
   // A process group of its own lets a clean-up end the tool together with
@@ -158,11 +149,11 @@ int spawn(const Command& command, const Pipe& in, const Pipe& out, const Pipe& e
 // Starts the child as `spawn` does and registers its process group with the
 // process's clean-up, both under one hold, so that a clean-up of the whole
 // process never misses a tool that runs.
-int spawn_registered(const Command& command, const Pipe& in, const Pipe& out, const Pipe& err, pid_t* pid,
-                     runner::CleanupRegistration* registration) {
+int spawn_registered(const Command& command, int working_dir, const Pipe& in, const Pipe& out, const Pipe& err,
+                     pid_t* pid, runner::CleanupRegistration* registration) {
   runner::CleanupRegistry& registry = runner::process_cleanup();
   runner::CleanupRegistry::Hold hold(registry);
-  const int error = spawn(command, in, out, err, pid);
+  const int error = spawn(command, working_dir, in, out, err, pid);
   if (error != 0) return error;
   try {
     *registration = runner::CleanupRegistration(registry, registry.add_process_group(hold, *pid));
@@ -205,93 +196,232 @@ void settle(pid_t pid, runner::CleanupRegistration& registration) {
   registration.retire_process_group([pid] { runner::reap_child(pid); });
 }
 
-// Writes `input` to the child's standard input on a thread of its own, so
-// that a child that writes much before it reads never waits on this process,
-// then closes it. A child that stops reading early is no error: the
-// SIGPIPE that writing then raises is held back on this thread and taken.
-void feed(int fd, const std::string* input) {
-  const runner::EndingSignalsHeldBack held_back;
-  sigset_t pipe_signal;
-  sigemptyset(&pipe_signal);
-  sigaddset(&pipe_signal, SIGPIPE);
-  sigset_t previous;
-  ::pthread_sigmask(SIG_BLOCK, &pipe_signal, &previous);
-  std::size_t done = 0;
-  while (done < input->size()) {
-    const ssize_t n = ::write(fd, input->data() + done, input->size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      if (errno == EPIPE) {
-        const timespec now{0, 0};
-        while (::sigtimedwait(&pipe_signal, nullptr, &now) < 0 && errno == EINTR) {
-        }
-      }
-      break;
-    }
-    done += static_cast<std::size_t>(n);
+// Opens the working folder of `command` for the child to enter; -1 when it
+// has none. Returns 0 or the errno with which it cannot be entered (it is
+// missing, no folder, or not searchable), so that the error names the folder
+// and never looks like the program's.
+int open_working_dir(const Command& command, int* fd) {
+  *fd = -1;
+  if (command.working_dir.empty()) return 0;
+  const int dir = ::open(command.working_dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return errno;
+  if (::faccessat(dir, ".", X_OK, AT_EACCESS) != 0) {
+    const int error = errno;
+    ::close(dir);
+    return error;
   }
-  ::close(fd);
-  ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  *fd = dir;
+  return 0;
 }
 
-// Ends the process group of `leader` when it has not ended within `limit`:
-// SIGTERM, then SIGKILL after a grace. Lives on a thread of its own while
-// the caller waits for the leader and its output; `stop` ends the watch.
-class TimeLimit {
- public:
-  TimeLimit(pid_t leader, std::chrono::milliseconds limit) : leader_(leader), limit_(limit) {
-    thread_ = std::thread([this] { watch(); });
-  }
-  ~TimeLimit() { stop(); }
-  TimeLimit(const TimeLimit&) = delete;
-  TimeLimit& operator=(const TimeLimit&) = delete;
+int make_non_blocking(int fd) {
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0) return errno;
+  return 0;
+}
 
-  // Ends the watch, waiting for the group's ending when the limit has
-  // passed; returns whether it passed.
-  bool stop() {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      ended_ = true;
+// Whether the child `pid` has ended (or can no longer be waited for),
+// without reaping it.
+bool has_ended(pid_t pid) {
+  siginfo_t info{};
+  if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0) return errno != EINTR;
+  return info.si_pid == pid;
+}
+
+using Clock = std::chrono::steady_clock;
+
+// Waits that grow from a millisecond to `longest`: a run whose program ends
+// at once is seen to end at once, and a long one costs few wake-ups.
+class Backoff {
+ public:
+  explicit Backoff(std::chrono::milliseconds longest) : longest_(longest) {}
+  // Whether the next look is due at `now`; if so, the one after is set.
+  bool due(Clock::time_point now) {
+    if (now < next_) return false;
+    next_ = now + step_;
+    step_ = std::min(step_ * 2, longest_);
+    return true;
+  }
+  Clock::time_point next() const { return next_; }
+
+ private:
+  std::chrono::milliseconds longest_;
+  std::chrono::milliseconds step_{1};
+  Clock::time_point next_{};
+};
+
+// The running program's side of one run: the parent's ends of its three
+// pipes, what was read from two of them and written to the third.
+class ProgramStreams {
+ public:
+  ProgramStreams(int out, int err, int in, const std::string& input, AppendChunk append)
+      : out_(out), err_(err), in_(in), input_(input), append_(append) {}
+
+  bool open() const { return out_ >= 0 || err_ >= 0 || in_ >= 0; }
+
+  // Waits until `until` at most for any stream to be ready, and moves each
+  // one that is as far as it goes without waiting.
+  void exchange(Clock::time_point until) {
+    pollfd fds[3];
+    nfds_t count = 0;
+    if (out_ >= 0) fds[count++] = pollfd{out_, POLLIN, 0};
+    if (err_ >= 0) fds[count++] = pollfd{err_, POLLIN, 0};
+    if (in_ >= 0) fds[count++] = pollfd{in_, POLLOUT, 0};
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now()).count();
+    const int timeout = static_cast<int>(std::clamp<decltype(wait)>(wait, 0, 1000));
+    if (::poll(fds, count, timeout) <= 0) return;
+    for (nfds_t i = 0; i < count; ++i) {
+      if (fds[i].revents == 0) continue;
+      if (fds[i].fd == out_) read(out_, output.stdout_bytes, output.stdout_error);
+      else if (fds[i].fd == err_) read(err_, output.stderr_bytes, output.stderr_error);
+      else write();
     }
-    changed_.notify_all();
-    if (thread_.joinable()) thread_.join();
-    return timed_out_;
+  }
+
+  // Reads what the pipes hold now, and no more, then closes every end.
+  void drain_and_close() {
+    read_held(out_, output.stdout_bytes, output.stdout_error);
+    read_held(err_, output.stderr_bytes, output.stderr_error);
+    close_fd(out_);
+    close_fd(err_);
+    close_fd(in_);
+  }
+
+  // Whether writing met a reader that had gone (SIGPIPE raised on this thread).
+  bool broke_pipe() const { return broke_pipe_; }
+
+  Outcome output;
+
+ private:
+  void read(int& fd, std::string& bytes, int& error, std::size_t at_most = std::numeric_limits<std::size_t>::max()) {
+    StreamRead stream{std::move(bytes), error, false};
+    read_available(fd, stream, append_, at_most);
+    bytes = std::move(stream.bytes);
+    error = stream.error;
+    if (stream.ended) close_fd(fd);
+  }
+
+  void read_held(int& fd, std::string& bytes, int& error) {
+    int held = 0;
+    if (fd >= 0 && ::ioctl(fd, FIONREAD, &held) == 0 && held > 0) {
+      read(fd, bytes, error, static_cast<std::size_t>(held));
+    }
+  }
+
+  // A program that stops reading its input early is no error.
+  void write() {
+    while (written_ < input_.size()) {
+      const ssize_t n = ::write(in_, input_.data() + written_, input_.size() - written_);
+      if (n > 0) {
+        written_ += static_cast<std::size_t>(n);
+      } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+        return;
+      } else if (errno != EINTR) {
+        broke_pipe_ = errno == EPIPE;
+        break;
+      }
+    }
+    close_fd(in_);
+  }
+
+  int out_;
+  int err_;
+  int in_;
+  const std::string& input_;
+  std::size_t written_ = 0;
+  AppendChunk append_;
+  bool broke_pipe_ = false;
+};
+
+// Blocks SIGPIPE on this thread while it lives, so that writing to a program
+// that stopped reading gives EPIPE, and takes a SIGPIPE that writing raised.
+class PipeSignalHeld {
+ public:
+  PipeSignalHeld() {
+    sigemptyset(&pipe_signal_);
+    sigaddset(&pipe_signal_, SIGPIPE);
+    ::pthread_sigmask(SIG_BLOCK, &pipe_signal_, &previous_);
+  }
+  ~PipeSignalHeld() { ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+  PipeSignalHeld(const PipeSignalHeld&) = delete;
+  PipeSignalHeld& operator=(const PipeSignalHeld&) = delete;
+
+  void take_raised() {
+    const timespec now{0, 0};
+    while (::sigtimedwait(&pipe_signal_, nullptr, &now) < 0 && errno == EINTR) {
+    }
   }
 
  private:
-  static constexpr std::chrono::milliseconds kGrace{1000};
-
-  void watch() {
-    const runner::EndingSignalsHeldBack held_back;
-    std::unique_lock<std::mutex> lock(mutex_);
-    if (changed_.wait_for(lock, limit_, [this] { return ended_; })) return;
-    timed_out_ = true;
-    lock.unlock();
-    // The leader is not reaped before this thread ends, so the group's
-    // number is still its own.
-    runner::end_process_groups({leader_}, kGrace);
-  }
-
-  pid_t leader_;
-  std::chrono::milliseconds limit_;
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  bool ended_ = false;
-  bool timed_out_ = false;
-  std::thread thread_;
+  sigset_t pipe_signal_;
+  sigset_t previous_;
 };
+
+constexpr std::chrono::milliseconds kGrace{1000};
+
+// Exchanges the streams of the running child `pid` until they end, the time
+// limit passes (then its group is ended) or the child has ended and nothing
+// of its group runs; then waits for the child. Returns 0 or the wait's errno.
+int follow(pid_t pid, const Command& command, ProgramStreams& streams, bool* timed_out, std::int32_t* exit_code,
+           int* signal) {
+  const runner::EndingSignalsHeldBack held_back;
+  std::optional<PipeSignalHeld> pipe_signal;
+  if (!command.input.empty()) pipe_signal.emplace();
+  const bool limited = command.time_limit.count() > 0;
+  const Clock::time_point deadline = limited ? Clock::now() + command.time_limit : Clock::time_point::max();
+  Backoff leader_check(std::chrono::milliseconds(50));
+  Backoff group_check(std::chrono::milliseconds(100));
+  bool ended = false;
+  while (streams.open()) {
+    const Clock::time_point check = ended ? group_check.next() : leader_check.next();
+    streams.exchange(std::min(deadline, check));
+    const Clock::time_point now = Clock::now();
+    if (now >= deadline) {
+      *timed_out = true;
+      break;
+    }
+    if (!ended && leader_check.due(now)) ended = has_ended(pid);
+    // A process that left the group may hold a stream for ever: once the
+    // program has ended, only its group keeps the run reading.
+    if (ended && streams.open() && group_check.due(now) && !runner::group_runs(pid)) break;
+  }
+  // Past the pipes' end a limited run still waits no longer than its limit.
+  while (limited && !*timed_out && !has_ended(pid)) {
+    if (Clock::now() >= deadline) {
+      *timed_out = true;
+      break;
+    }
+    std::this_thread::sleep_until(std::min(deadline, leader_check.next()));
+    leader_check.due(Clock::now());
+  }
+  // Past the limit the whole group is ended before the leader may be reaped.
+  if (*timed_out) runner::end_process_groups({pid}, kGrace);
+  streams.drain_and_close();
+  if (pipe_signal && streams.broke_pipe()) pipe_signal->take_raised();
+  return wait_for_end(pid, exit_code, signal);
+}
 
 }  // namespace
 
-RunResult run(const Command& command) {
+RunResult run(const Command& command, AppendChunk append) {
   RunResult result;
+  int working_dir = -1;
+  if (int error = open_working_dir(command, &working_dir)) {
+    result.error = error;
+    result.working_dir_failed = true;
+    return result;
+  }
   Pipe in, out, err;
   int error = open_pipe(in);
   if (error == 0) error = open_pipe(out);
   if (error == 0) error = open_pipe(err);
+  if (error == 0) error = make_non_blocking(out.read_end);
+  if (error == 0) error = make_non_blocking(err.read_end);
+  if (error == 0) error = make_non_blocking(in.write_end);
   pid_t pid = -1;
   runner::CleanupRegistration registration;
-  if (error == 0) error = spawn_registered(command, in, out, err, &pid, &registration);
+  if (error == 0) error = spawn_registered(command, working_dir, in, out, err, &pid, &registration);
+  close_fd(working_dir);
   close_fd(in.read_end);
   close_fd(out.write_end);
   close_fd(err.write_end);
@@ -302,58 +432,28 @@ RunResult run(const Command& command) {
     result.error = error;
     return result;
   }
-
-  std::thread stdout_reader;
-  std::thread stderr_reader;
-  std::thread input_writer;
-  std::unique_ptr<TimeLimit> time_limit;
-  try {
-    stdout_reader = std::thread(drain, out.read_end, &result.output.stdout_bytes);
-    stderr_reader = std::thread(drain, err.read_end, &result.output.stderr_bytes);
-    if (!command.input.empty()) {
-      input_writer = std::thread(feed, in.write_end, &command.input);
-      in.write_end = -1;  // the writer closes it
-    }
-    if (command.time_limit.count() > 0) time_limit = std::make_unique<TimeLimit>(pid, command.time_limit);
-  } catch (const std::system_error& refused) {
-    // Without both readers the child could block on a full pipe: close our
-    // read ends so it sees a broken pipe, and reap it.
-    error = refused.code().value() != 0 ? refused.code().value() : EAGAIN;
-  } catch (const std::bad_alloc&) {
-    error = ENOMEM;
-  }
-  close_fd(in.write_end);
-  if (error != 0) {
-    if (!stdout_reader.joinable()) close_fd(out.read_end);
-    if (!stderr_reader.joinable()) close_fd(err.read_end);
-  }
+  // No input: the program reads its end at once.
+  if (command.input.empty()) close_fd(in.write_end);
+  ProgramStreams streams(out.read_end, err.read_end, in.write_end, command.input, append);
   std::int32_t exit_code = -1;
   int signal = 0;
-  const int wait_error = wait_for_end(pid, &exit_code, &signal);
-  // The limit covers the reading too: a process the program left holding
-  // its output open is ended with the group when the limit passes.
-  if (stdout_reader.joinable()) stdout_reader.join();
-  if (stderr_reader.joinable()) stderr_reader.join();
-  if (input_writer.joinable()) input_writer.join();
-  // Past the limit the whole group is ended before the leader may be reaped.
-  if (time_limit) result.timed_out = time_limit->stop();
+  const int wait_error = follow(pid, command, streams, &result.timed_out, &exit_code, &signal);
   if (wait_error == 0) {
     settle(pid, registration);
   } else {
     registration.retire();
   }
-  close_fd(out.read_end);
-  close_fd(err.read_end);
-  if (error == 0) error = wait_error;
-  if (error != 0) {
-    result.error = error;
-    result.output = Outcome{};
+  if (wait_error != 0) {
+    result.error = wait_error;
     result.timed_out = false;
     return result;
   }
+  result.output = std::move(streams.output);
   result.output.exit_code = exit_code;
   result.output.signal = signal;
   return result;
 }
+
+RunResult run(const Command& command) { return run(command, append_chunk); }
 
 }  // namespace runner::golden

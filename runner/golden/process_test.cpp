@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <new>
 #include <string>
 
 #include "runner/golden.hpp"
 #include "runner/golden/golden_test_support.hpp"
+#include "runner/golden/program_run.hpp"
 
 namespace runner::golden {
 namespace {
@@ -15,7 +19,7 @@ using namespace std::chrono_literals;
 using test_support::failure_of;
 using test_support::Scratch;
 
-Command shell(std::string script) { return Command{"bash", {"-c", std::move(script)}, {}}; }
+Command shell(std::string script) { return Command{"bash", {"-c", std::move(script)}}; }
 
 TEST(RunProgram, InputWorkingFolderAndRemovedEnvironmentReachTheProgram) {
   Scratch folder;
@@ -63,9 +67,72 @@ TEST(RunProgram, AProgramWithinItsLimitRunsToItsEnd) {
   EXPECT_EQ(result.output.exit_code, 3);
 }
 
-TEST(RunProgram, AProgramThatCannotStartFailsTheCaseNamingIt) {
-  EXPECT_EQ(failure_of([] { run_or_fail(Command{"/nonexistent/tool", {"an arg"}, {}}); }),
-            "could not run /nonexistent/tool 'an arg': os error 2 (NotFound): No such file or directory");
+TEST(RunProgram, AProgramThatCannotStartFailsTheCaseNamingWhatIsAtFault) {
+  Scratch folder;
+  ASSERT_EQ(write_file(folder / "file", ""), 0);
+  const std::string missing = (folder / "missing folder").native();
+  struct Row {
+    Command command;
+    std::string message;
+  };
+  const Row rows[] = {
+      {Command{"/nonexistent/tool", {"an arg"}},
+       "could not run /nonexistent/tool 'an arg': os error 2 (NotFound): No such file or directory"},
+      {Command{"/bin/true", {}, {}, {}, missing},
+       "could not enter the working folder '" + missing +
+           "' to run /bin/true: os error 2 (NotFound): No such file or directory"},
+      {Command{"/bin/true", {}, {}, {}, folder / "file"},
+       "could not enter the working folder " + (folder / "file").native() +
+           " to run /bin/true: os error 20 (NotADirectory): Not a directory"},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(failure_of([&] { run_or_fail(row.command); }), row.message);
+  }
+}
+
+// Memory for the bytes gives out once a mebibyte is kept.
+void fail_after_a_mebibyte(std::string& into, std::string_view chunk) {
+  if (into.size() + chunk.size() > 1024 * 1024) throw std::bad_alloc();
+  into.append(chunk);
+}
+
+TEST(RunProgram, AStreamThatDoesNotFitInMemoryIsAnErrorNeverAnEmptyValue) {
+  const Command command = shell("head -c 3000000 /dev/zero; echo done >&2");
+  const RunResult result = run(command, fail_after_a_mebibyte);
+  ASSERT_EQ(result.error, 0);
+  EXPECT_EQ(result.output.exit_code, 0) << "the program was never blocked on a full pipe";
+  EXPECT_EQ(result.output.stdout_error, ENOMEM);
+  EXPECT_EQ(result.output.stdout_bytes, "");
+  EXPECT_EQ(result.output.stderr_error, 0);
+  EXPECT_EQ(result.output.stderr_bytes, "done\n");
+  EXPECT_EQ(failure_of([&] { outcome_or_fail(command, result, CallSite::here()); }),
+            "could not read the standard output of bash -c 'head -c 3000000 /dev/zero; echo done >&2': "
+            "os error 12 (OutOfMemory): Cannot allocate memory");
+}
+
+TEST(RunProgram, AProcessThatLeftTheGroupNeverHoldsTheRunWhateverItsLimit) {
+  // The daemon keeps both streams open and writes to them long after the
+  // program has ended (or been ended at its limit).
+  const std::string daemon = "setsid bash -c 'sleep 5; echo late; echo late >&2' & echo \"daemon $!\"";
+  struct Row {
+    std::string script;
+    std::chrono::milliseconds limit;
+    bool timed_out;
+  };
+  const Row rows[] = {{daemon, 0ms, false}, {daemon + "; sleep 60", 300ms, true}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.script);
+    Command command = shell(row.script);
+    command.time_limit = row.limit;
+    const RunResult result = run(command);
+    ASSERT_EQ(result.error, 0);
+    const std::string& out = result.output.stdout_bytes;
+    const int daemon_group = std::atoi(out.c_str() + std::min<std::size_t>(out.size(), 7));
+    if (daemon_group > 0) ::kill(-daemon_group, SIGKILL);
+    EXPECT_EQ(result.timed_out, row.timed_out);
+    EXPECT_EQ(out, "daemon " + std::to_string(daemon_group) + "\n");
+    EXPECT_EQ(result.output.stderr_bytes, "");
+  }
 }
 
 TEST(Sandbox, IsPrivateAndGoesWithItsOwner) {

@@ -4,8 +4,23 @@
 #include "runner/golden/recorder.hpp"
 #include "runner/golden/temp_dir.hpp"
 #include "runner/support/environment.hpp"
+#include "runner/support/os_error.hpp"
+#include "runner/support/utf8.hpp"
 
 namespace runner::golden {
+
+namespace {
+
+// One captured stream of an Outcome, as check_outcome checks it.
+struct CheckedStream {
+  Streams part;
+  const char* suffix;
+  const char* name;
+  const std::string& bytes;
+  int error;
+};
+
+}  // namespace
 
 Store::Store(std::filesystem::path folder) : Store(std::move(folder), record_mode()) {}
 
@@ -85,8 +100,20 @@ void Store::check_outcome(std::string_view name, const Outcome& outcome, unsigne
                                                  : std::to_string(outcome.exit_code);
     check(base + ".exitcode", code + "\n", where);
   }
-  if ((streams & kStdout) != 0) check(base + ".stdout", outcome.stdout_bytes, where);
-  if ((streams & kStderr) != 0) check(base + ".stderr", outcome.stderr_bytes, where);
+  const CheckedStream checked[] = {
+      {kStdout, ".stdout", "standard output", outcome.stdout_bytes, outcome.stdout_error},
+      {kStderr, ".stderr", "standard error", outcome.stderr_bytes, outcome.stderr_error},
+  };
+  for (const CheckedStream& stream : checked) {
+    if ((streams & stream.part) == 0) continue;
+    // What is left of a stream that could not be read is no value.
+    if (stream.error != 0) {
+      fail("golden file " + decode_utf8_lossy(file(base + stream.suffix).native()) + " is not checked: the " +
+               stream.name + " could not be read: " + describe_os_error(stream.error),
+           where);
+    }
+    check(base + stream.suffix, stream.bytes, where);
+  }
 }
 
 }  // namespace runner::golden

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -137,6 +138,23 @@ TEST(GoldenStore, OutcomeChecksTheNamedStreamsInOrderAndTheFirstFailureEndsIt) {
                 shell_line(own_command_line()));
   const std::string wrong_code = failure_of([&] { store.check_outcome("run", Outcome{4, "other\n", ""}); });
   EXPECT_EQ(wrong_code.rfind("golden file " + (folder / "run.exitcode").native() + " differs", 0), 0u) << wrong_code;
+}
+
+TEST(GoldenStore, AStreamThatCouldNotBeReadIsNeitherComparedNorRecorded) {
+  Scratch folder;
+  ASSERT_EQ(write_file(folder / "run.stdout", ""), 0);
+  Notes notes;
+  const Recorder recorder(notes.stream());
+  Outcome outcome{0, "", "", 0};
+  outcome.stdout_error = ENOMEM;
+  const std::string refusal = "golden file " + (folder / "run.stdout").native() +
+                              " is not checked: the standard output could not be read: os error 12 (OutOfMemory): "
+                              "Cannot allocate memory";
+  EXPECT_EQ(failure_of([&] { Store(folder.path(), RecordMode{}).check_outcome("run", outcome, kStdout); }), refusal);
+  ASSERT_EQ(std::filesystem::remove(folder / "run.stdout"), true);
+  EXPECT_EQ(failure_of([&] { Store(folder.path(), RecordMode{&recorder}).check_outcome("run", outcome); }), refusal);
+  EXPECT_FALSE(std::filesystem::exists(folder / "run.stdout"));
+  EXPECT_EQ(notes.text(), "recorded " + (folder / "run.exitcode").native() + "\n");
 }
 
 TEST(GoldenStore, NormalisersRewriteTheValueInTheOrderAddedBeforeItIsRecordedOrCompared) {

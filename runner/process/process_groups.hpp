@@ -22,6 +22,11 @@ void end_process_groups(const std::vector<int>& leaders, std::chrono::millisecon
 // reaps a leader.
 void end_group_leftovers(const std::vector<int>& leaders, std::chrono::milliseconds grace);
 
+// Whether some member of the process group led by `leader`, a child of this
+// process that has not been reaped, still runs (a zombie does not); true
+// when the system does not let this process tell.
+bool group_runs(int leader);
+
 // Sends SIGKILL to the process group led by `leader`. Async-signal-safe.
 void kill_process_group_now(int leader) noexcept;
 

@@ -128,6 +128,11 @@ void end_group_leftovers(const std::vector<int>& leaders, std::chrono::milliseco
   wait_for_groups(groups, grace);
 }
 
+bool group_runs(int leader) {
+  std::vector<int> groups{leader};
+  return !keep_running_groups(groups) || !groups.empty();
+}
+
 void kill_process_group_now(int leader) noexcept { ::kill(-leader, SIGKILL); }
 
 void reap_child(int pid) noexcept {

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <optional>
 #include <set>
@@ -38,6 +39,24 @@ TEST(RunProcess, BothStreamsOfHundredMebibytesArriveComplete) {
             static_cast<std::ptrdiff_t>(kSize));
   EXPECT_EQ(std::count(result.output.stderr_bytes.begin(), result.output.stderr_bytes.end(), 'e'),
             static_cast<std::ptrdiff_t>(kSize));
+}
+
+TEST(RunProcess, EachPipeIsReadToItsEndWhileAnythingOfTheToolsGroupRuns) {
+  // A child left in the tool's group writes after the tool has ended: its
+  // bytes arrive. A daemon that left the group holds the pipes for seconds
+  // and then writes: the run ends with the tool's group, without its bytes.
+  RunResult in_group = run_shell("(sleep 0.5; echo late; echo late >&2) & echo early");
+  ASSERT_EQ(in_group.error, 0);
+  EXPECT_EQ(in_group.output.stdout_bytes, "early\nlate\n");
+  EXPECT_EQ(in_group.output.stderr_bytes, "late\n");
+
+  RunResult daemon = run_shell("setsid bash -c 'sleep 5; echo late; echo late >&2' & echo \"daemon $!\"");
+  ASSERT_EQ(daemon.error, 0);
+  const std::string& out = daemon.output.stdout_bytes;
+  const int daemon_group = std::atoi(out.c_str() + std::min<std::size_t>(out.size(), 7));
+  if (daemon_group > 0) ::kill(-daemon_group, SIGKILL);
+  EXPECT_EQ(out, "daemon " + std::to_string(daemon_group) + "\n");
+  EXPECT_EQ(daemon.output.stderr_bytes, "");
 }
 
 TEST(RunProcess, ExitCodesAndSignals) {

@@ -7,6 +7,7 @@ namespace golden {
 
 using runner::golden::append_chunk;
 using runner::golden::AppendChunk;
-using runner::golden::read_stream;
+using runner::golden::read_available;
+using runner::golden::StreamRead;
 
 }  // namespace golden

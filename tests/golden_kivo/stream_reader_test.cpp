@@ -65,25 +65,26 @@ void fail_after_a_mebibyte(std::string& into, std::string_view chunk) {
   into.append(chunk);
 }
 
-TEST(ReadStream, MemoryRunningOutEmptiesTheStreamAndStillDrainsTheWriter) {
+TEST(ReadStream, MemoryRunningOutEmptiesTheStreamTellsItAndStillDrainsTheWriter) {
   struct Row {
     const char* name;
     AppendChunk append;
-    bool kept;
+    int error;
     std::size_t size;
   };
   const Row rows[] = {
-      {"enough memory", append_chunk, true, kWritten},
-      {"no memory for the first chunk", fail_at_once, false, 0},
-      {"no memory after a mebibyte", fail_after_a_mebibyte, false, 0},
+      {"enough memory", append_chunk, 0, kWritten},
+      {"no memory for the first chunk", fail_at_once, ENOMEM, 0},
+      {"no memory after a mebibyte", fail_after_a_mebibyte, ENOMEM, 0},
   };
   for (const Row& row : rows) {
     WrittenPipe pipe;
-    std::string into;
-    bool kept = false;
-    EXPECT_NO_THROW(kept = read_stream(pipe.read_end(), into, row.append)) << row.name;
-    EXPECT_EQ(kept, row.kept) << row.name;
-    EXPECT_EQ(into.size(), row.size) << row.name;
+    StreamRead stream;
+    EXPECT_NO_THROW(read_available(pipe.read_end(), stream, row.append)) << row.name;
+    EXPECT_TRUE(stream.ended) << row.name;
+    EXPECT_EQ(stream.error, row.error) << row.name;
+    // The cases compare a stream that could not be read as empty.
+    EXPECT_EQ(stream.bytes.size(), row.size) << row.name;
     // Read to the end: the writer was never cut off by a closed pipe.
     EXPECT_EQ(pipe.finish(), kWritten) << row.name;
   }

@@ -26,7 +26,8 @@ ToolCommand tool_command(const SandboxHome& home, const CaseContext& context);
 ToolCommand pipeline_command(const SandboxHome& home, std::string_view pipeline, const CaseContext& context);
 
 // Runs `command`; a start error ends the case with `context_text`, ": " and
-// the error's description, at `where`.
+// the error's description, at `where`. A stream that could not be read is
+// empty in the outcome, and compared as such.
 ToolOutcome run_or_fail(const ToolCommand& command, std::string_view context_text, runner::SourcePosition where);
 
 }  // namespace golden
