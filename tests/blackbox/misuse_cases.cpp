@@ -2,6 +2,10 @@
 // do by accident (ending the process, printing around the capture, crashing),
 // for black-box tests of how the runner copes. Each case is declared in this
 // file; a script selects the one it needs with --exact.
+// The assertion below stays on in every build.
+#undef NDEBUG
+#include <cassert>
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -15,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 
@@ -160,6 +165,29 @@ RUNNER_CASE(raises_sigill) {
   ::raise(SIGILL);
 }
 
+RUNNER_CASE(aborts) {
+  std::cout << "before the fault\n";
+  std::abort();
+}
+
+// The assertion's text goes to standard error, into the case's capture.
+RUNNER_CASE(fails_an_assertion) {
+  std::cout << "before the fault\n";
+  assert(1 + 1 == 3);
+}
+
+// An exception that leaves a function that must not throw ends the process
+// through std::terminate, whose report is the only one.
+namespace ending {
+void throws() { throw std::runtime_error("escaped a function that must not throw"); }
+void must_not_throw() noexcept { throws(); }
+}  // namespace ending
+
+RUNNER_CASE(terminates) {
+  std::cout << "before the end\n";
+  ending::must_not_throw();
+}
+
 // A check on a thread the case started, where the runner cannot catch its
 // failure: the process ends, saying so, after cleaning up what the case left.
 RUNNER_CASE(checks_on_a_thread_it_started) {
@@ -169,3 +197,4 @@ RUNNER_CASE(checks_on_a_thread_it_started) {
 }
 
 // ---- end of the cases that end the process ----
+
