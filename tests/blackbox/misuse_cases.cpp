@@ -198,3 +198,24 @@ RUNNER_CASE(checks_on_a_thread_it_started) {
 
 // ---- end of the cases that end the process ----
 
+// Output that passes the capture: a thread the case started (through
+// std::cout without a flush, and C stdio), a raw write to descriptor 1 and a
+// child process that inherits it.
+RUNNER_CASE(prints_past_the_capture) {
+  std::thread([] {
+    std::cout << "past the capture: a thread's cout\n";
+    std::printf("past the capture: a thread's printf\n");
+  }).join();
+  constexpr char raw[] = "past the capture: a raw write\n";
+  runner::check(::write(STDOUT_FILENO, raw, sizeof raw - 1) == sizeof raw - 1, "the raw write failed");
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::execlp("echo", "echo", "past the capture: a child process", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  runner::check(child > 0, "fork failed");
+  int status = 0;
+  runner::check(::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0,
+                "the child failed");
+  std::cout << "captured\n";
+}
