@@ -95,7 +95,11 @@ set(block_size 0)
 foreach(line IN LISTS all_cases)
   if(NOT line MATCHES "^(.*): (test|benchmark)$")
     runner_decode(line)
-    runner_discovery_failed("Unexpected line in the listing of ${EXECUTABLE}: '${line}'")
+    string(CONCAT reason "Unexpected line in the listing of ${EXECUTABLE}: '${line}'. While it lists its "
+      "cases (--list --format terse), the executable must write nothing but the listing to standard output: "
+      "this line came from elsewhere (its own main, or code that runs before the runner lists). Write such "
+      "output to standard error, or nothing when the executable lists its cases.")
+    runner_discovery_failed("${reason}")
   endif()
   set(name "${CMAKE_MATCH_1}")
   # Most names hold none of the characters that need care (the prefix is

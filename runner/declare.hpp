@@ -97,14 +97,15 @@ class DeclaredCase {
 
 // The declared cases of the program, ascending by name (byte order). Built on
 // the first call, after static initialisation; throws std::invalid_argument
-// when two cases share a name, with the text that run_declared_cases shows.
+// when two cases share a name or a name holds a control character (a table's
+// row name may), with the text that run_declared_cases shows.
 CaseTable declared_cases();
 
 // Runs the declared cases as run_static_cases runs a table, and returns the
-// process's exit status. When two cases share a name, the help still shows,
-// but a listing or a run is refused: "error: " and the reason (where the
-// name is declared, by which translation units, and how to resolve it) on
-// standard error and status 101.
+// process's exit status. When two cases share a name or a name holds a
+// control character, the help still shows, but a listing or a run is
+// refused: "error: " and the reason (where the name is declared, by which
+// translation units, and how to resolve it) on standard error and status 101.
 int run_declared_cases(int argc, char** argv);
 
 // Fails the running case with `message` at `where` unless `condition` holds.

@@ -27,7 +27,8 @@
 // in the same order, and apply to every row. Every row's position is the
 // declaration's: the line of RUNNER_TABLE_CASE and the span of `name` when it
 // is written `RUNNER_TABLE_CASE(name`. Row names, like case names, are static
-// text; two rows with one name are refused like two cases with one name.
+// text; two rows with one name are refused like two cases with one name,
+// and so is a row name with a control character (a line break, a tab).
 
 #include <cstddef>
 #include <initializer_list>

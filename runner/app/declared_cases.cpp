@@ -41,13 +41,13 @@ const SortedTable& declared_table() {
 
 CaseTable declared_cases() {
   const SortedTable& table = declared_table();
-  if (!table.repeated_names.empty()) throw std::invalid_argument(table.repeated_names);
+  if (!table.refusal.empty()) throw std::invalid_argument(table.refusal);
   return CaseTable(table.cases);
 }
 
 int run_declared_cases(int argc, char** argv) {
   const SortedTable& table = declared_table();
-  if (!table.repeated_names.empty()) return run_static_cases_or_refuse(argc, argv, {}, table.repeated_names);
+  if (!table.refusal.empty()) return run_static_cases_or_refuse(argc, argv, {}, table.refusal);
   return run_static_cases(argc, argv, table.cases);
 }
 

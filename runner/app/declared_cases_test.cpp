@@ -126,7 +126,7 @@ TEST(SortedCaseTable, OrdersNamesByTheirBytes) {
   const CaseDescriptor lower = named("abc", 1), upper = named("Zed", 2), accented = named("\xc3\xa9t\xc3\xa9", 3),
                        prefix = named("ab", 4);
   const auto sorted = sorted_case_table({{&accented, ""}, {&lower, ""}, {&prefix, ""}, {&upper, ""}});
-  ASSERT_EQ(sorted.repeated_names, "");
+  ASSERT_EQ(sorted.refusal, "");
   std::vector<std::string_view> names;
   for (const CaseDescriptor* row : sorted.cases) names.push_back(row->name);
   EXPECT_EQ(names, (std::vector<std::string_view>{"Zed", "ab", "abc", "\xc3\xa9t\xc3\xa9"}));
@@ -172,9 +172,49 @@ TEST(SortedCaseTable, RefusesRepeatedNamesSayingWhereWhichUnitsAndHowToResolve) 
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     const auto sorted = sorted_case_table(c.rows);
-    EXPECT_EQ(sorted.repeated_names, c.message);
+    EXPECT_EQ(sorted.refusal, c.message);
     EXPECT_TRUE(sorted.cases.empty());
   }
+}
+
+TEST(SortedCaseTable, RefusesNamesWithControlCharactersNamingEachDeclaration) {
+  const std::string resolve =
+      "  to resolve it, name the case without control characters (a line break, a tab): a case's name is one line "
+      "of text";
+  const CaseDescriptor line_break = named("rows::two\nlines", 5), tab = named("rows::a\tb", 5);
+  const CaseDescriptor others = named(std::string_view("c\\r\r\x01\x1f\x7f\xc2\x85\0", 10), 8);
+  const CaseDescriptor twice = named("twice", 7), again = named("twice", 12), plain = named("plain", 3);
+  struct Case {
+    const char* label;
+    std::vector<::runner::DeclaredRow> rows;
+    std::string message;
+  };
+  const std::vector<Case> cases{
+      {"a line break among good names",
+       {{&plain, ""}, {&line_break, ""}},
+       "the case name 'rows::two\\nlines' declared at src/cases.cpp:5:13 holds a control character\n" + resolve},
+      {"every control character escaped, the backslash too",
+       {{&others, ""}},
+       "the case name 'c\\\\r\\r\\u{1}\\u{1f}\\u{7f}\\u{85}\\u{0}' declared at src/cases.cpp:8:13 holds a control "
+       "character\n" + resolve},
+      {"in declaration order, before a repeated name",
+       {{&twice, ""}, {&tab, ""}, {&again, ""}, {&line_break, ""}},
+       "the case name 'rows::a\\tb' declared at src/cases.cpp:5:13 holds a control character\n" + resolve +
+           "\nthe case name 'rows::two\\nlines' declared at src/cases.cpp:5:13 holds a control character\n" +
+           resolve +
+           "\nthe case name 'twice' is declared twice, at src/cases.cpp:7:13 and at src/cases.cpp:12:13\n"
+           "  to resolve it, rename one of them, or declare the case in one source file only (a case declared in a "
+           "header is declared again by every source file that includes it)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const auto sorted = sorted_case_table(c.rows);
+    EXPECT_EQ(sorted.refusal, c.message);
+    EXPECT_TRUE(sorted.cases.empty());
+  }
+  // Text that is not well-formed UTF-8 holds no control character.
+  const CaseDescriptor ill_formed = named("bytes::\xff\x85", 9);
+  EXPECT_EQ(sorted_case_table({{&ill_formed, ""}}).refusal, "");
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include "runner/cli/run_plan.hpp"
 #include "runner/selection/selection.hpp"
 #include "runner/cli/settings.hpp"
+#include "runner/streams/separated_output.hpp"
 #include "runner/streams/standard_streams.hpp"
 #include "runner/streams/stdio_diversion.hpp"
 
@@ -54,6 +55,14 @@ int run(RunOptions options, CaseTable table) {
   if (planned.failure) fatal_error(planned.failure->message);
   const RunPlan& plan = planned.value;
   RunReport report = make_run_report(plan.options, plan.parallel());
+  // A JSON or JUnit document on standard output must stay whole: with capture
+  // on, what the capture cannot take (threads a case started, raw writes,
+  // the tools it runs) goes to standard error for the run.
+  const ReportFormat format = plan.options.format;
+  std::optional<SeparatedOutput> separated;
+  if (!plan.options.no_capture && (format == ReportFormat::Json || format == ReportFormat::Junit)) {
+    separated.emplace();
+  }
 
   // An interrupt ends what the running cases started, removes what they
   // made, and then the process, by the same signal; a second one kills what

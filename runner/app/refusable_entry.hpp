@@ -8,7 +8,7 @@
 namespace runner {
 
 // run_static_cases for a table that may have to be refused (names declared
-// twice): with `refusal`, the help is still shown and a rejected command line
+// twice or holding control characters): with `refusal`, the help is still shown and a rejected command line
 // still rejected, but a listing or a run writes "error: " and the refusal to
 // standard error and returns 101 without listing or running anything.
 int run_static_cases_or_refuse(int argc, char** argv, CaseTable table, std::optional<std::string_view> refusal);

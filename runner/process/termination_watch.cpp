@@ -10,6 +10,7 @@
 #include "runner/process/foreign_check.hpp"
 #include "runner/streams/capture.hpp"
 #include "runner/streams/stdio_diversion.hpp"
+#include "runner/threads/stack_guard.hpp"
 
 namespace runner {
 
@@ -23,6 +24,9 @@ std::atomic<std::terminate_handler> handler_before_watch{nullptr};
 // further writes reach the console directly. A check that failed on a thread
 // of no case is reported as such and ends the process here.
 [[noreturn]] void on_terminate() noexcept {
+  // The report below is the process's last word: the abort that ends it adds
+  // no signal line of its own.
+  note_process_end_reported();
   if (CaptureBuffer* buffer = stop_current_capture()) {
     std::string captured = buffer->contents();
     std::fwrite(captured.data(), 1, captured.size(), console_stdout());

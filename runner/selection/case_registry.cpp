@@ -6,6 +6,7 @@
 
 #include "runner/support/process_symbol.hpp"
 #include "runner/support/concat.hpp"
+#include "runner/support/utf8.hpp"
 
 namespace runner {
 
@@ -23,6 +24,56 @@ std::string joined(const std::vector<std::string>& items) {
     text += items[i];
   }
   return text;
+}
+
+// C0 controls, DEL and the C1 controls U+0080 to U+009F.
+bool is_control(const Utf8Step& step) {
+  return step.valid && (step.code_point < 0x20 || (step.code_point >= 0x7F && step.code_point <= 0x9F));
+}
+
+bool holds_control(std::string_view name) {
+  for (std::size_t pos = 0; pos < name.size();) {
+    const Utf8Step step = utf8_step(name, pos);
+    if (is_control(step)) return true;
+    pos += step.length;
+  }
+  return false;
+}
+
+// `name` with backslash and control characters escaped (\\, \n, \r, \t, the
+// others as \u{hex}), so that it shows on one line as it was written.
+std::string escaped(std::string_view name) {
+  std::string text;
+  for (std::size_t pos = 0; pos < name.size();) {
+    const Utf8Step step = utf8_step(name, pos);
+    const char32_t c = step.code_point;
+    if (name[pos] == '\\') {
+      text += "\\\\";
+    } else if (!is_control(step)) {
+      text.append(name, pos, step.length);
+    } else if (c == '\n') {
+      text += "\\n";
+    } else if (c == '\r') {
+      text += "\\r";
+    } else if (c == '\t') {
+      text += "\\t";
+    } else {
+      constexpr std::string_view kDigits = "0123456789abcdef";
+      text += "\\u{";
+      if (c >= 0x10) text += kDigits[c >> 4];
+      text += kDigits[c & 0xF];
+      text += '}';
+    }
+    pos += step.length;
+  }
+  return text;
+}
+
+// The lines about a name with a control character.
+std::string control_name_text(const CaseDescriptor& row) {
+  return concat({"the case name '", escaped(row.name), "' declared at ", declared_at(row),
+                 " holds a control character\n  to resolve it, name the case without control characters (a line "
+                 "break, a tab): a case's name is one line of text"});
 }
 
 bool same_place(const DeclaredRow& a, const DeclaredRow& b) {
@@ -92,6 +143,12 @@ CaseRegistry& declared_case_registry() {
 }
 
 SortedTable sorted_case_table(const std::vector<DeclaredRow>& rows) {
+  std::string message;
+  for (const DeclaredRow& declared : rows) {
+    if (!holds_control(declared.row->name)) continue;
+    if (!message.empty()) message += '\n';
+    message += control_name_text(*declared.row);
+  }
   // The rows' positions in name order: string_view compares as unsigned
   // bytes, the order a table keeps, and equal names keep declaration order
   // for the message.
@@ -102,7 +159,6 @@ SortedTable sorted_case_table(const std::vector<DeclaredRow>& rows) {
     const int by_name = name_of(a).compare(name_of(b));
     return by_name != 0 ? by_name < 0 : a < b;
   });
-  std::string message;
   for (std::size_t first = 0; first < order.size();) {
     std::size_t end = first + 1;
     while (end < order.size() && name_of(order[end]) == name_of(order[first])) ++end;
@@ -114,7 +170,7 @@ SortedTable sorted_case_table(const std::vector<DeclaredRow>& rows) {
   }
   SortedTable table;
   if (!message.empty()) {
-    table.repeated_names = std::move(message);
+    table.refusal = std::move(message);
     return table;
   }
   table.cases.reserve(order.size());

@@ -34,14 +34,16 @@ class CaseRegistry {
 CaseRegistry& declared_case_registry();
 
 // Declared rows as a case table: `cases` ascending by name in byte order, and
-// `repeated_names` empty; or, when names are declared more than once, no cases
-// and `repeated_names` saying why. That message's first line names the first
-// such name and where it is declared; the lines after it name the translation
-// units and say how to resolve it; every further repeated name follows in the
-// same form.
+// `refusal` empty; or, when a name holds a control character (a line break
+// would split a listing line) or is declared more than once, no cases and
+// `refusal` saying why. It names each name with a control character, escaped,
+// in declaration order, with where it is declared and how to resolve it on
+// the line after; then each repeated name in name order: a line naming it and
+// where it is declared, then lines naming the translation units and saying
+// how to resolve it.
 struct SortedTable {
   std::vector<const CaseDescriptor*> cases;
-  std::string repeated_names;
+  std::string refusal;
 };
 
 // `rows` as a case table must be (see SortedTable).

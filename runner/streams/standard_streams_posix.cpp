@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <initializer_list>
 
@@ -9,6 +10,10 @@
 namespace runner {
 
 namespace {
+
+// Read by a fault handler: lock-free, so that reading it is async-signal-safe.
+std::atomic<int> standard_output_descriptor{STDOUT_FILENO};
+static_assert(std::atomic<int>::is_always_lock_free, "read in a signal handler");
 
 // Only write(2) and errno, which are async-signal-safe; errno is left as
 // the caller had it, as a signal handler must.
@@ -39,6 +44,8 @@ void occupy_standard_descriptors() noexcept {
 
 void write_standard_error(std::string_view bytes) noexcept { write_all(STDERR_FILENO, bytes); }
 
-void write_standard_output(std::string_view bytes) noexcept { write_all(STDOUT_FILENO, bytes); }
+void write_standard_output(std::string_view bytes) noexcept { write_all(standard_output_descriptor.load(), bytes); }
+
+void set_standard_output_descriptor(int descriptor) noexcept { standard_output_descriptor.store(descriptor); }
 
 }  // namespace runner

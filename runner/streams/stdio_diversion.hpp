@@ -27,7 +27,13 @@ void divert_standard_stdio(StdioDiversion diversion);
 // stdout and stderr as they were before divert_standard_stdio replaced them
 // (or now, when it has not): what is written to them reaches the process's
 // standard output or error and is never diverted, whatever thread writes it.
+// While a stream is set with set_console_stdout, console_stdout() gives it.
 std::FILE* console_stdout() noexcept;
 std::FILE* console_stderr() noexcept;
+
+// Makes console_stdout() give `stream` (the runner's standard output moved
+// to a descriptor of its own), until called again with nullptr. Changes
+// nothing of what C stdio's stdout and std::cout write to.
+void set_console_stdout(std::FILE* stream) noexcept;
 
 }  // namespace runner

@@ -15,6 +15,8 @@ std::atomic<StdioDiversion> current_diversion{nullptr};
 // The streams in place before the replacement; null until then.
 std::atomic<std::FILE*> console_out{nullptr};
 std::atomic<std::FILE*> console_err{nullptr};
+// Where the runner's standard output has moved, or null.
+std::atomic<std::FILE*> moved_out{nullptr};
 
 // The write function of a replacement stream; its cookie is the stream it
 // replaced. Returns the number of bytes consumed, 0 on failure (with errno).
@@ -66,9 +68,12 @@ void divert_standard_stdio(StdioDiversion diversion) {
 }
 
 std::FILE* console_stdout() noexcept {
+  if (std::FILE* moved = moved_out.load(std::memory_order_acquire)) return moved;
   std::FILE* saved = console_out.load(std::memory_order_acquire);
   return saved != nullptr ? saved : stdout;
 }
+
+void set_console_stdout(std::FILE* stream) noexcept { moved_out.store(stream, std::memory_order_release); }
 
 std::FILE* console_stderr() noexcept {
   std::FILE* saved = console_err.load(std::memory_order_acquire);

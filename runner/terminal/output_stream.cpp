@@ -32,9 +32,21 @@ void StdioStream::flush() {
   if (std::fflush(stream_) != 0) throw_stream_error();
 }
 
+namespace {
+
+// The runner's standard output as it is at each call: a run may move it to a
+// descriptor of its own (streams/separated_output.hpp).
+class RunnerStdout final : public OutputStream {
+ public:
+  void write(std::string_view bytes) override { StdioStream(console_stdout()).write(bytes); }
+  void flush() override { StdioStream(console_stdout()).flush(); }
+};
+
+}  // namespace
+
 OutputStream& standard_output() {
   // The report is never a case's output, whichever thread writes it.
-  static StdioStream stream(console_stdout());
+  static RunnerStdout stream;
   return stream;
 }
 

@@ -27,7 +27,7 @@ class StdioStream final : public OutputStream {
 };
 
 // The process's standard output as an OutputStream, past any capture of
-// C stdio's stdout.
+// C stdio's stdout: console_stdout() as it is at each write.
 OutputStream& standard_output();
 
 }  // namespace runner

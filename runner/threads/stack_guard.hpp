@@ -12,10 +12,12 @@ namespace runner {
 // memory the calling thread runs on) writes
 // "\nthread '<name>' has overflowed its stack\n" to standard error and aborts
 // the process. The report is written on the layout's alternate signal stack.
-// Any other fault of the thread (SIGSEGV, SIGBUS, SIGFPE, SIGILL) that takes
-// its default action first has what the thread captured so far written to
-// standard output and "thread '<name>' received signal <SIGNAME>\n" to
-// standard error; faults keep the behaviour they had without it. `name` must
+// Any other fault of the thread (SIGSEGV, SIGBUS, SIGFPE, SIGILL) or abort
+// (SIGABRT: abort(), a failed assert) that takes its default action first has
+// what the thread captured so far written to standard output and
+// "thread '<name>' received signal <SIGNAME>\n" to standard error, unless the
+// process's end was reported already (note_process_end_reported); the
+// signals keep the behaviour they had without it. `name` must
 // stay valid while the guard lives; one guard per thread at a time. When the
 // thread had an alternate signal stack of its own, it is put back at the
 // end; else the layout's stays in place for the rest of the thread's life.
@@ -32,5 +34,10 @@ class StackGuard {
   void* previous_stack_ = nullptr;
   std::size_t previous_stack_size_ = 0;
 };
+
+// Says that the report of how the process ends has been written (the
+// terminate watch's output), so that no guard adds a line to it when the
+// process then aborts. Async-signal-safe.
+void note_process_end_reported() noexcept;
 
 }  // namespace runner

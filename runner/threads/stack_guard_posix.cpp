@@ -1,5 +1,6 @@
 #include <signal.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -26,9 +27,9 @@ struct GuardedRange {
 
 thread_local GuardedRange guarded_range;
 
-// The signals a case's own fault raises, and their dispositions before the
-// handler was installed.
-constexpr int fault_signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL};
+// The signals a case's own fault or abort raises, and their dispositions
+// before the handler was installed.
+constexpr int fault_signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 struct sigaction previous_actions[std::size(fault_signals)];
 
 const struct sigaction& previous_action(int signal) {
@@ -43,9 +44,16 @@ const char* signal_name(int signal) {
     case SIGBUS: return "SIGBUS";
     case SIGFPE: return "SIGFPE";
     case SIGILL: return "SIGILL";
+    case SIGABRT: return "SIGABRT";
     default: return "an unknown signal";
   }
 }
+
+// Set once a report of how the process ends has been written (the overflow
+// report, a fault's line, the terminate watch's output), so that the abort
+// that follows such a report adds no line of its own.
+std::atomic<bool> end_reported{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "read and set in a signal handler");
 
 bool takes_default_action(const struct sigaction& action) {
   if ((action.sa_flags & SA_SIGINFO) != 0 && action.sa_sigaction != nullptr) return false;
@@ -91,6 +99,7 @@ extern "C" void on_fault(int signal, siginfo_t* info, void* context) {
   auto address = reinterpret_cast<std::uintptr_t>(info->si_addr);
   const bool memory_fault = signal == SIGSEGV || signal == SIGBUS;
   if (memory_fault && range.high != 0 && address >= range.low && address < range.high) {
+    end_reported.store(true);
     write_standard_error("\nthread '");
     write_standard_error(std::string_view(range.name, range.name_size));
     write_standard_error("' has overflowed its stack\n");
@@ -104,8 +113,12 @@ extern "C" void on_fault(int signal, siginfo_t* info, void* context) {
     return;
   }
   // Only a fault that ends the process is reported: a handler installed
-  // before (a sanitizer's, say) decides for itself what the fault means.
-  if (range.name != nullptr && takes_default_action(previous)) report_case_fault(signal, range);
+  // before (a sanitizer's, say) decides for itself what the fault means. An
+  // end that was reported already (an abort after the terminate watch's
+  // output or the overflow report) is not reported again.
+  if (range.name != nullptr && takes_default_action(previous) && !end_reported.exchange(true)) {
+    report_case_fault(signal, range);
+  }
   errno = saved_errno;
   pass_on(signal, info, context);
 }
@@ -124,6 +137,8 @@ void install_fault_handler() {
 }
 
 }  // namespace
+
+void note_process_end_reported() noexcept { end_reported.store(true); }
 
 StackGuard::StackGuard(std::string_view thread_name, const CaseStackLayout& layout) {
   install_fault_handler();

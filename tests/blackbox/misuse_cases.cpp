@@ -2,6 +2,10 @@
 // do by accident (ending the process, printing around the capture, crashing),
 // for black-box tests of how the runner copes. Each case is declared in this
 // file; a script selects the one it needs with --exact.
+// The assertion below stays on in every build.
+#undef NDEBUG
+#include <cassert>
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -15,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 
@@ -160,6 +165,29 @@ RUNNER_CASE(raises_sigill) {
   ::raise(SIGILL);
 }
 
+RUNNER_CASE(aborts) {
+  std::cout << "before the fault\n";
+  std::abort();
+}
+
+// The assertion's text goes to standard error, into the case's capture.
+RUNNER_CASE(fails_an_assertion) {
+  std::cout << "before the fault\n";
+  assert(1 + 1 == 3);
+}
+
+// An exception that leaves a function that must not throw ends the process
+// through std::terminate, whose report is the only one.
+namespace ending {
+void throws() { throw std::runtime_error("escaped a function that must not throw"); }
+void must_not_throw() noexcept { throws(); }
+}  // namespace ending
+
+RUNNER_CASE(terminates) {
+  std::cout << "before the end\n";
+  ending::must_not_throw();
+}
+
 // A check on a thread the case started, where the runner cannot catch its
 // failure: the process ends, saying so, after cleaning up what the case left.
 RUNNER_CASE(checks_on_a_thread_it_started) {
@@ -169,3 +197,25 @@ RUNNER_CASE(checks_on_a_thread_it_started) {
 }
 
 // ---- end of the cases that end the process ----
+
+// Output that passes the capture: a thread the case started (through
+// std::cout without a flush, and C stdio), a raw write to descriptor 1 and a
+// child process that inherits it.
+RUNNER_CASE(prints_past_the_capture) {
+  std::thread([] {
+    std::cout << "past the capture: a thread's cout\n";
+    std::printf("past the capture: a thread's printf\n");
+  }).join();
+  constexpr char raw[] = "past the capture: a raw write\n";
+  runner::check(::write(STDOUT_FILENO, raw, sizeof raw - 1) == sizeof raw - 1, "the raw write failed");
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::execlp("echo", "echo", "past the capture: a child process", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  runner::check(child > 0, "fork failed");
+  int status = 0;
+  runner::check(::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0,
+                "the child failed");
+  std::cout << "captured\n";
+}

@@ -2,8 +2,8 @@
 """Black-box tests of cases that misuse the library: a case that ends the
 process fails the run with its name and leaves nothing behind; a check that
 fails on a thread its case started ends the run saying so; a case that
-dies by a fault of its own is named with the signal before the process
-ends."""
+dies by a fault of its own or aborts is named with the signal before the
+process ends."""
 
 import os
 import re
@@ -129,6 +129,34 @@ class CaseDiesByAFault(unittest.TestCase):
                 self.assertEqual(result.returncode, -number, result.stderr)
                 self.assertTrue(result.stdout.endswith(f"test {case} ... before the fault\n".encode()), result.stdout)
                 self.assertEqual(result.stderr, b"thread '" + case.encode() + b"' received signal " + name + b"\n")
+
+    def test_abort_is_named_after_the_output_and_the_assertion_text(self):
+        assertion = rb"[^\n]*misuse_cases\.cpp:\d+: [^\n]*Assertion `1 \+ 1 == 3' failed\.\n"
+        for case, shown in [("aborts", b""), ("fails_an_assertion", assertion)]:
+            line = b"thread '" + case.encode() + b"' received signal SIGABRT\n"
+            with self.subTest(case=case):
+                # With capture on, the assertion's text is in the case's output.
+                result = run("misuse", "--test-threads", "1", "--exact", case, "behaves")
+                self.assertEqual(result.returncode, -signal.SIGABRT, result.stderr)
+                head = re.escape(f"test {case} ... before the fault\n".encode())
+                self.assertTrue(re.search(head + shown + rb"\Z", result.stdout), result.stdout)
+                self.assertEqual(result.stderr, line)
+            with self.subTest(case=case, capture="off"):
+                result = run("misuse", "--nocapture", "--test-threads", "1", "--exact", case, "behaves")
+                self.assertEqual(result.returncode, -signal.SIGABRT, result.stderr)
+                # What the case printed to standard output may still wait in
+                # a stdio buffer, which nothing can flush once it aborts.
+                self.assertIn(f"test {case} ... ".encode(), result.stdout)
+                self.assertTrue(re.fullmatch(shown + re.escape(line), result.stderr), result.stderr)
+
+    def test_terminate_keeps_its_own_report_alone(self):
+        for capture in [[], ["--nocapture"]]:
+            with self.subTest(capture=capture):
+                result = run("misuse", *capture, "--test-threads", "1", "--exact", "terminates", "behaves")
+                self.assertEqual(result.returncode, -signal.SIGABRT, result.stderr)
+                self.assertIn(b"test terminates ... " + (b"" if capture else b"before the end\n"), result.stdout)
+                self.assertEqual(result.stderr, b"terminate called after throwing an instance of 'std::runtime_error'\n"
+                                                b"  what():  escaped a function that must not throw\n")
 
 
 if __name__ == "__main__":

@@ -5,6 +5,7 @@ std::cerr, so it reaches the pretty, JSON and JUnit reports only as the case's
 output, never the middle of the report; with capture off it is printed where
 the case runs, between its label and its outcome in a serial run."""
 
+import signal
 import unittest
 import xml.etree.ElementTree as ET
 
@@ -68,6 +69,63 @@ class Captured(unittest.TestCase):
         self.assertEqual(sorted(outputs), CASES)
         for tag in ("one", "two"):
             self.assertTrue(outputs[f"stdio_{tag}"].startswith(captured_part(tag)), outputs[f"stdio_{tag}"][:300])
+
+
+PAST_THE_CAPTURE = [b"past the capture: a thread's cout\n", b"past the capture: a thread's printf\n",
+                    b"past the capture: a raw write\n", b"past the capture: a child process\n"]
+
+
+class PastTheCapture(unittest.TestCase):
+    """Output that the capture cannot take (a thread the case started, a raw
+    write, a child process) goes to standard error when standard output
+    carries a JSON or JUnit report, and nowhere else."""
+
+    def run_past(self, *args):
+        result = bb.run("misuse", "--test-threads", "1", *args, "--exact", "prints_past_the_capture", "behaves")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        for text in PAST_THE_CAPTURE:
+            self.assertNotIn(text, result.stdout)
+            self.assertEqual(result.stderr.count(text), 1, result.stderr)
+        return result
+
+    def test_json_stream_stays_whole(self):
+        for show in [[], ["--show-output"]]:
+            with self.subTest(show=show):
+                result = self.run_past("--format", "json", *show)
+                results = {e["name"]: e for e in map(dict, bb.json_lines(self, result.stdout))
+                           if e["type"] == "test" and e["event"] == "ok"}
+                self.assertEqual(sorted(results), ["behaves", "prints_past_the_capture"])
+                if show:
+                    self.assertEqual(results["prints_past_the_capture"]["stdout"], "captured\n")
+
+    def test_junit_document_stays_whole(self):
+        result = self.run_past("--format", "junit")
+        self.assertTrue(result.stdout.startswith(b'<?xml version="1.0" encoding="UTF-8"?><testsuites>'),
+                        result.stdout[:300])
+        suite = ET.fromstring(result.stdout).find("testsuite")
+        self.assertEqual(sorted(case.get("name") for case in suite.findall("testcase")),
+                         ["behaves", "prints_past_the_capture"])
+
+    def test_console_reports_keep_it_on_standard_output(self):
+        for args in [[], ["--format", "terse"]]:
+            with self.subTest(args=args):
+                result = bb.run("misuse", "--test-threads", "1", *args, "--exact", "prints_past_the_capture")
+                self.assertEqual(result.returncode, 0, result.stderr)
+                for text in PAST_THE_CAPTURE:
+                    self.assertIn(text, result.stdout)
+                self.assertEqual(result.stderr, b"")
+
+    def test_what_the_rules_print_stays_on_standard_output(self):
+        # With capture off a case prints where it runs, JSON report or not.
+        result = bb.run("misuse", "--nocapture", "--format", "json", "--exact", "behaves")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertIn(b"behaving\n", result.stdout)
+        self.assertEqual(result.stderr, b"")
+        # The output captured before a termination precedes its report.
+        result = bb.run("misuse", "--format", "json", "--exact", "terminates")
+        self.assertEqual(result.returncode, -signal.SIGABRT, result.stderr)
+        self.assertTrue(result.stdout.endswith(b' }\nbefore the end\n'), result.stdout)
+        self.assertTrue(result.stderr.startswith(b"terminate called after throwing"), result.stderr)
 
 
 class NotCaptured(unittest.TestCase):

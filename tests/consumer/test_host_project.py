@@ -81,6 +81,15 @@ class Discovery(unittest.TestCase):
         self.assertIn("plugin_host: PLUGIN_HOST_READY is not set", result.stdout)
         self.assertNotIn("NOT_BUILT", result.stdout)
 
+    def test_output_of_its_own_main_is_named_as_what_breaks_the_listing(self):
+        self.addCleanup(reconfigure, HOST_DISCOVERY_ENVIRONMENT="PLUGIN_HOST_READY=1")
+        reconfigure(HOST_DISCOVERY_ENVIRONMENT="PLUGIN_HOST_READY=1;PLUGIN_HOST_GREETING=plugin_host starts")
+        result = ctest("--output-on-failure")
+        self.assertNotEqual(result.returncode, 0)
+        self.assertIn("plugin_host_DISCOVERY_FAILED", result.stdout)
+        self.assertIn("plugin_host: 'plugin_host starts'. While it lists its cases (--list --format terse), the "
+                      "executable must write nothing but the listing to standard output", result.stdout)
+
 
 class SharedLibrary(unittest.TestCase):
     def test_cases_of_a_library_bound_to_its_own_runner_copy_share_the_registry(self):

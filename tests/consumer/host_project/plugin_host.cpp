@@ -1,7 +1,8 @@
 // An executable with its own main, which needs PLUGIN_HOST_READY in its
 // environment to do anything (as a program that needs its environment set
-// up to start). It runs the declared cases (its plugin's among them) and a
-// few rows whose names need quoting in a CTest file.
+// up to start), and prints PLUGIN_HOST_GREETING to standard output first
+// when that is set. It runs the declared cases (its plugin's among them) and
+// a few rows whose names need quoting in a CTest file.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +24,7 @@ int main(int argc, char** argv) {
     std::fputs("plugin_host: PLUGIN_HOST_READY is not set\n", stderr);
     return 3;
   }
+  if (const char* greeting = std::getenv("PLUGIN_HOST_GREETING")) std::printf("%s\n", greeting);
   static const std::string_view names[] = {"table::row 1", "semi;colon", "close]==]bracket", "back\\slash",
                                            "per%scent", "[open", "equals=]"};
   static std::vector<runner::CaseDescriptor> rows(std::size(names));
