@@ -36,7 +36,10 @@
 //
 // A failed check is recorded on its case before anything else happens, so
 // code that catches the CaseFailure (`catch (...)`, check_throws) only ends
-// the body early: the case fails all the same. A check that fails on a thread that runs no case (a thread the case started, a
+// the body early: the case fails all the same. While an exception unwinds
+// (the check runs in a destructor), a failed check is recorded and returns,
+// as a soft check does, since raising there would end the process. A check
+// that fails on a thread that runs no case (a thread the case started, a
 // static object's destructor) ends the process with status 101, naming the
 // check's position.
 //

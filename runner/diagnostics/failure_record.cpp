@@ -19,7 +19,9 @@ std::string position_line(const SourcePosition& position) {
 
 }  // namespace
 
-FailureRecord::FailureRecord() : outer_(current_record) { current_record = this; }
+FailureRecord::FailureRecord() : outer_(current_record), unwinding_at_start_(std::uncaught_exceptions()) {
+  current_record = this;
+}
 
 FailureRecord::~FailureRecord() {
   if (current_record == this) current_record = outer_;
@@ -67,8 +69,8 @@ FailureRecord& FailureRecord::record_on_thread(const CaseFailure& failure) {
 
 void settle_failed_check(bool ends_body, std::string message, SourcePosition position) {
   const CaseFailure failure(std::move(message), position);
-  FailureRecord::record_on_thread(failure);
-  if (ends_body) throw failure;
+  const FailureRecord& record = FailureRecord::record_on_thread(failure);
+  if (ends_body && std::uncaught_exceptions() <= record.unwinding_at_start_) throw failure;
 }
 
 void raise_failed_check(std::string message, SourcePosition position) {

@@ -12,13 +12,16 @@ namespace runner {
 
 // A check failed with `message` at `position`. On a thread with a record (a
 // FailureRecord, below) it is recorded there; then, when `ends_body`, it is
-// raised as a CaseFailure to end the case's body. On a thread with no record
-// (no case runs there) it ends the process through end_for_check_outside_case
-// and never returns.
+// raised as a CaseFailure to end the case's body, unless more exceptions
+// unwind on the thread than when the record was made: the check runs in
+// tear-down (a destructor), where raising would end the process, so it
+// returns as a soft check does. On a thread with no record (no case runs
+// there) it ends the process through end_for_check_outside_case and never
+// returns.
 void settle_failed_check(bool ends_body, std::string message, SourcePosition position);
 
-// As settle_failed_check ending the body: for runner::fail, which never
-// returns.
+// As settle_failed_check ending the body, but raised even while an exception
+// unwinds: for runner::fail, which never returns.
 [[noreturn]] void raise_failed_check(std::string message, SourcePosition position);
 
 // The failures that the checks of one case record, hard and soft, in the
@@ -55,6 +58,8 @@ class FailureRecord {
 
   std::vector<CaseFailure> failures_;
   FailureRecord* outer_;
+  // The exceptions unwinding on the thread when the record was made.
+  int unwinding_at_start_;
 };
 
 }  // namespace runner

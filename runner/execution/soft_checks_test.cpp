@@ -1,7 +1,7 @@
 // Failures recorded on a case, through the real execution of a case: the one
 // failure a case with recorded failures ends with, as its report shows it and
 // as an expected failure matches it; failed checks that the case's own code
-// catches.
+// catches, and checks that fail in tear-down while an exception unwinds.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -72,6 +72,36 @@ void caught_check_then_a_std_exception() {
   } catch (...) {
   }
   throw std::runtime_error("later");
+}
+
+// A check in a catch block runs while no exception unwinds: it ends the body.
+void check_in_a_catch_block() {
+  try {
+    throw std::runtime_error("handled");
+  } catch (const std::exception&) {
+    check(false, "in the handler", {"cases.cpp", 54, 5});
+    went_on = true;
+  }
+}
+
+// Tear-down whose hard check fails; `went_on` tells that the check returned.
+struct CheckedTearDown {
+  ~CheckedTearDown() {
+    check_eq(3, 4, "tear-down", {"cases.cpp", 60, 7});
+    went_on = true;
+  }
+};
+
+void tear_down_check_while_a_check_unwinds() {
+  body_thread = current_thread_id();
+  CheckedTearDown tear_down;
+  check(false, "body", {"cases.cpp", 61, 3});
+}
+
+void tear_down_check_while_an_exception_unwinds() {
+  body_thread = current_thread_id();
+  CheckedTearDown tear_down;
+  throw std::runtime_error("plain");
 }
 
 void soft_checks_that_hold() {
@@ -178,6 +208,51 @@ INSTANTIATE_TEST_SUITE_P(
                   "assertion `left == right` failed\n  left: 1\n right: 2\n"
                   "at runner/synthetic_cases.cpp:10:5:\nlater"}),
     [](const auto& info) { return std::string(info.param.label); });
+
+// Raising from a destructor while an exception unwinds would end the process:
+// there a failed check is recorded, as a soft check's, and returns.
+TEST_F(SoftCheckCaseTest, HardCheckInTearDownWhileUnwindingIsRecordedAndReturns) {
+  CompletedTest after_check = run_one(make_case("after_check", tear_down_check_while_a_check_unwinds));
+  EXPECT_TRUE(went_on);
+  EXPECT_EQ(after_check.outcome.kind, Kind::Failed);
+  EXPECT_EQ(after_check.captured_output,
+            report("after_check", "cases.cpp:61:3",
+                   "body\nat cases.cpp:60:7:\nassertion `left == right` failed: tear-down\n  left: 3\n right: 4"));
+  went_on = false;
+  CompletedTest after_exception = run_one(make_case("after_exception", tear_down_check_while_an_exception_unwinds));
+  EXPECT_TRUE(went_on);
+  EXPECT_EQ(after_exception.captured_output,
+            report("after_exception", "cases.cpp:60:7",
+                   "assertion `left == right` failed: tear-down\n  left: 3\n right: 4\n"
+                   "at runner/synthetic_cases.cpp:10:5:\nplain"));
+  // Only an exception unwinding since the case began counts: a check in a
+  // catch block (the exception is caught, no longer unwinding), and a check of
+  // a case run in place by tear-down that runs while an exception unwinds,
+  // end the body.
+  went_on = false;
+  CompletedTest in_handler = run_one(make_case("in_handler", check_in_a_catch_block));
+  EXPECT_FALSE(went_on);
+  EXPECT_EQ(in_handler.outcome.kind, Kind::Failed);
+  struct RunsACaseInPlace {
+    CompletedTest* completed;
+    ~RunsACaseInPlace() {
+      ThreadSpawner refuse = [](std::string, std::size_t, std::function<void()>) {
+        return SpawnResult{nullptr, EAGAIN};
+      };
+      ResultQueue queue;
+      start_case_with(refuse, make_case("in_place", check_in_a_catch_block), RunOptions{}, queue);
+      *completed = queue.pop();
+    }
+  };
+  CompletedTest completed;
+  try {
+    RunsACaseInPlace runs{&completed};
+    throw std::runtime_error("unwinding");
+  } catch (const std::runtime_error&) {
+  }
+  EXPECT_FALSE(went_on);
+  EXPECT_EQ(completed.outcome.kind, Kind::Failed);
+}
 
 // Cases run in place on one thread (as when the system refuses threads) keep
 // their records apart: nothing recorded by a failed case reaches the next

@@ -54,13 +54,18 @@ std::string shell_words(const Command& command) {
   return decode_utf8_lossy(shell_line(words));
 }
 
+// Fails as a check does (check(false, ...)), so that in tear-down while an
+// exception unwinds the failure is recorded and what the program gave returned.
 Outcome run_or_fail(const Command& command, CallSite where) {
   RunResult result = run(command);
-  if (result.error != 0) fail("could not run " + shell_words(command) + ": " + describe_os_error(result.error), where);
+  if (result.error != 0) {
+    check(false, "could not run " + shell_words(command) + ": " + describe_os_error(result.error), where);
+  }
   if (result.timed_out) {
-    fail(shell_words(command) + " did not end within its time limit of " + limit_text(command.time_limit) +
-             "; its process group was ended",
-         where);
+    check(false,
+          shell_words(command) + " did not end within its time limit of " + limit_text(command.time_limit) +
+              "; its process group was ended",
+          where);
   }
   return std::move(result.output);
 }
