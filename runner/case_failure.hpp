@@ -4,7 +4,6 @@
 #if RUNNER_LANGUAGE_SUPPORTED
 
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,12 +12,14 @@
 
 namespace runner {
 
-// Thrown by a case body when a check fails: carries the exact failure
-// message and the position of the check, and, while backtraces are on, the
-// stack where it was raised. The runner catches it per case. message() is
-// the whole text, NUL bytes included; what() stops at the first NUL, as a C
-// string does, so the runner reads message().
-class CaseFailure : public std::runtime_error {
+// What a failed check raises to end its case's body: the exact failure
+// message (NUL bytes included) and the position of the check, and, while
+// backtraces are on, the stack where it was raised. The check has recorded
+// the failure on its case before raising it, so code that catches it only
+// ends the body early; it is no std::exception, so that handlers of those
+// let it pass. Thrown by other code, it fails the case when it leaves the
+// body. The runner catches it per case.
+class CaseFailure {
  public:
   CaseFailure(std::string message, SourcePosition position);
 

@@ -17,8 +17,8 @@
 //
 // check_eq, check_ne, check_lt, check_le, check_gt and check_ge compare two
 // values with ==, !=, <, <=, > and >= (two integers of any signedness by
-// value), and on failure end the case with a CaseFailure at the caller's line
-// and column whose message is
+// value), and on failure fail the case at the caller's line and column and
+// end its body with a CaseFailure, whose message is
 //   assertion `left == right` failed: <text>
 //     left: <left value>
 //    right: <right value>
@@ -32,7 +32,16 @@
 // recorded and the case goes on; when the case ends it fails at the first
 // recorded failure with all their messages, each after the first headed by a
 // line "at <file>:<line>:<column>:", and the failure the case raised, if any,
-// last. A soft check on a thread that runs no case fails as a check does.
+// last.
+//
+// A failed check is recorded on its case before anything else happens, so
+// code that catches the CaseFailure (`catch (...)`, check_throws) only ends
+// the body early: the case fails all the same. While an exception unwinds
+// (the check runs in a destructor), a failed check is recorded and returns,
+// as a soft check does, since raising there would end the process. A check
+// that fails on a thread that runs no case (a thread the case started, a
+// static object's destructor) ends the process with status 101, naming the
+// check's position.
 //
 // A passing check formats nothing and allocates nothing; values are shown
 // only when it fails, as show_value shows them: through runner::Printer<T>
@@ -60,6 +69,7 @@
 #include <utility>
 #include <variant>
 
+#include "runner/case_failure.hpp"
 #include "runner/declare.hpp"
 
 namespace runner {
@@ -76,7 +86,7 @@ namespace check_support {
 
 // The library's side of the checks; not for direct use.
 
-// Whether a failed check ends the case or is recorded for its end.
+// Whether a failed check ends the case's body or only records the failure.
 enum class Mode { raise, record };
 enum class Op { eq, ne, lt, le, gt, ge };
 
@@ -374,11 +384,14 @@ inline void contains(Mode mode, const Haystack& haystack, const Needle& needle, 
 }
 
 // Nothing when `callable` throws an E whose message contains `part`, else
-// what happened instead.
+// what happened instead. A check that fails in `callable` has failed the
+// case: what it raises is no awaited exception and goes on ending the body.
 template <class E, class F>
 std::string throws_outcome(F& callable, std::string_view part) {
   try {
     callable();
+  } catch (const CaseFailure&) {
+    throw;
   } catch (const E& caught) {
     return message_outcome(caught.what(), part);
   } catch (...) {

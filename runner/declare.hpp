@@ -22,8 +22,10 @@
 // of the name when the declaration is written `RUNNER_CASE(name` (no space
 // before the name).
 //
-// runner::check and runner::fail end the case with a CaseFailure at the
-// caller's position, the line and column the compiler gives for the call.
+// runner::check and runner::fail fail the case at the caller's position, the
+// line and column the compiler gives for the call, and end its body with a
+// CaseFailure, as the checks of runner/checks.hpp do (which see for what
+// catching it does, and for checks in destructors and off the case's thread).
 //
 // Link runner::main for a main() that runs every declared case, or call
 // runner::run_declared_cases from your own. Declare the cases in the
@@ -111,7 +113,9 @@ int run_declared_cases(int argc, char** argv);
 // Fails the running case with `message` at `where` unless `condition` holds.
 void check(bool condition, std::string_view message, CallSite where = CallSite::here());
 
-// Fails the running case with `message` at `where`.
+// Fails the running case with `message` at `where` and ends its body. It never
+// returns, so it raises even in a destructor that runs while an exception
+// unwinds, which ends the process: use check(false, ...) there.
 [[noreturn]] void fail(std::string_view message, CallSite where = CallSite::here());
 
 }  // namespace runner

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "runner/case_failure.hpp"
+#include "runner/diagnostics/failure_record.hpp"
 #include "runner/selection/case_registry.hpp"
 #include "runner/entry.hpp"
 #include "runner/app/declared_descriptor.hpp"
@@ -52,11 +52,9 @@ int run_declared_cases(int argc, char** argv) {
 }
 
 void check(bool condition, std::string_view message, CallSite where) {
-  if (!condition) fail(message, where);
+  if (!condition) settle_failed_check(true, std::string(message), position_of(where));
 }
 
-void fail(std::string_view message, CallSite where) {
-  throw CaseFailure(std::string(message), position_of(where));
-}
+void fail(std::string_view message, CallSite where) { raise_failed_check(std::string(message), position_of(where)); }
 
 }  // namespace runner

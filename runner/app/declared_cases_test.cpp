@@ -5,9 +5,9 @@
 #include <string_view>
 #include <vector>
 
-#include "runner/case_failure.hpp"
-#include "runner/selection/case_registry.hpp"
 #include "runner/declare.hpp"
+#include "runner/diagnostics/failure_record_test_support.hpp"
+#include "runner/selection/case_registry.hpp"
 
 // Cases declared here, out of name order, with the lines they stand on.
 namespace {
@@ -86,31 +86,27 @@ TEST(DeclaredCases, EntryRunsTheDeclaredBody) {
   EXPECT_EQ(beta_runs, before + 1);
 }
 
-TEST(DeclaredCases, FailedCheckRaisesCaseFailureAtTheLineAndColumnOfTheCall) {
-  try {
-    declared_cases()[2]->entry.plain();
-    FAIL() << "the check did not fail";
-  } catch (const CaseFailure& failure) {
-    EXPECT_EQ(failure.message(), "1 + 1 is not 3");
-    EXPECT_EQ(failure.position().file, __FILE__);
-    EXPECT_EQ(failure.position().line, check_line);
-    // The column std::source_location gives for the call: that of its
-    // opening parenthesis, the 39th character of the line.
-    EXPECT_EQ(failure.position().column, 39u);
-  }
+TEST(DeclaredCases, FailedCheckFailsTheCaseAtTheLineAndColumnOfTheCall) {
+  const std::optional<RaisedReport> ending = testing_support::case_ending_of(declared_cases()[2]->entry.plain);
+  ASSERT_TRUE(ending && ending->position);
+  EXPECT_EQ(ending->message, "1 + 1 is not 3");
+  EXPECT_EQ(ending->position->file, __FILE__);
+  EXPECT_EQ(ending->position->line, check_line);
+  // The column std::source_location gives for the call: that of its opening
+  // parenthesis, the 39th character of the line.
+  EXPECT_EQ(ending->position->column, 39u);
 }
 
 TEST(DeclaredCases, CheckThatHoldsReturnsAndFailAlwaysRaises) {
-  EXPECT_NO_THROW(check(true, "unused"));
   std::uint32_t fail_line = 0;
-  try {
+  const std::optional<RaisedReport> ending = testing_support::case_ending_of([&] {
+    check(true, "unused");
     fail_line = __LINE__; fail("stopped");
-    FAIL() << "fail returned";
-  } catch (const CaseFailure& failure) {
-    EXPECT_EQ(failure.message(), "stopped");
-    EXPECT_EQ(failure.position().line, fail_line);
-    EXPECT_EQ(failure.position().column, 31u);
-  }
+  });
+  ASSERT_TRUE(ending && ending->position);
+  EXPECT_EQ(ending->message, "stopped");
+  EXPECT_EQ(ending->position->line, fail_line);
+  EXPECT_EQ(ending->position->column, 31u);
 }
 
 CaseDescriptor named(std::string_view name, std::uint64_t line, std::string_view file = "src/cases.cpp") {

@@ -6,8 +6,7 @@
 namespace runner {
 
 CaseFailure::CaseFailure(std::string message, SourcePosition position)
-    : std::runtime_error(message),
-      message_(std::make_shared<const std::string>(std::move(message))),
+    : message_(std::make_shared<const std::string>(std::move(message))),
       position_(position),
       frames_(backtraces_enabled(Environment::process())
                   ? std::make_shared<const std::vector<void*>>(capture_backtrace())

@@ -5,8 +5,8 @@
 #include "runner/case_failure.hpp"
 #include "runner/checks.hpp"
 #include "runner/diagnostics/demangle.hpp"
+#include "runner/diagnostics/failure_record.hpp"
 #include "runner/diagnostics/raised.hpp"
-#include "runner/diagnostics/soft_failures.hpp"
 #include "runner/diagnostics/text_diff.hpp"
 #include "runner/support/concat.hpp"
 
@@ -43,11 +43,10 @@ std::string headed(std::string_view head, std::string_view text) {
   return message;
 }
 
-// Ends the case with `message` at `where`, or records it for the case's end.
+// Fails the case with `message` at `where`, and ends its body unless the
+// check only records.
 void settle(Mode mode, std::string message, const CallSite& where) {
-  const SourcePosition position{where.file, where.line, where.column};
-  if (mode == Mode::record && record_soft_failure(message, position)) return;
-  throw CaseFailure(std::move(message), position);
+  settle_failed_check(mode == Mode::raise, std::move(message), SourcePosition{where.file, where.line, where.column});
 }
 
 // Two texts of which at least one spans lines.
@@ -106,9 +105,6 @@ std::string other_exception_outcome() {
   std::string outcome = "threw " + current_exception_type_name();
   try {
     throw;
-  } catch (const CaseFailure& failure) {
-    outcome += ": ";
-    outcome += failure.message();
   } catch (const std::exception& exception) {
     outcome += ": ";
     outcome += exception.what();

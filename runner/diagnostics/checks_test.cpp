@@ -11,19 +11,16 @@
 #include <string>
 #include <vector>
 
-#include "runner/case_failure.hpp"
+#include "runner/diagnostics/failure_record_test_support.hpp"
 
 namespace runner {
 namespace {
 
-// The message of the CaseFailure that `call` raises, or nothing when it passes.
+// The message that `call` fails its case with, or nothing when it passes.
 std::optional<std::string> failure_of(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const CaseFailure& failure) {
-    return std::string(failure.message());
-  }
-  return std::nullopt;
+  const std::optional<RaisedReport> ending = testing_support::case_ending_of(call);
+  if (!ending) return std::nullopt;
+  return ending->message;
 }
 
 TEST(ComparisonChecks, PassingChecksReturn) {
@@ -130,23 +127,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ComparisonChecks, FailureIsAtTheLineAndColumnOfTheCall) {
   std::uint32_t line = 0;
-  try {
+  const std::optional<RaisedReport> ending = testing_support::case_ending_of([&line] {
     line = __LINE__; check_eq(1, 2);
-    FAIL() << "the check passed";
-  } catch (const CaseFailure& failure) {
-    EXPECT_EQ(failure.position().file, __FILE__);
-    EXPECT_EQ(failure.position().line, line);
-    // The column of the call's opening parenthesis.
-    EXPECT_EQ(failure.position().column, 30u);
-  }
-}
-
-// Off a case's thread there is no record to keep a soft failure for the case's
-// end, so a soft check fails there as the check does.
-TEST(SoftChecks, WithoutACaseFailLikeTheCheck) {
-  EXPECT_EQ(failure_of([] { expect_eq(1, 2, "off a case"); }),
-            "assertion `left == right` failed: off a case\n  left: 1\n right: 2");
-  EXPECT_EQ(failure_of([] { expect(false, "plain"); }), "plain");
+  });
+  ASSERT_TRUE(ending && ending->position);
+  EXPECT_EQ(ending->position->file, __FILE__);
+  EXPECT_EQ(ending->position->line, line);
+  // The column of the call's opening parenthesis.
+  EXPECT_EQ(ending->position->column, 30u);
 }
 
 }  // namespace

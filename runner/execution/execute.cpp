@@ -14,8 +14,8 @@
 #include "runner/process/fatal_error.hpp"
 #include "runner/diagnostics/failure_report.hpp"
 #include "runner/support/os_error.hpp"
+#include "runner/diagnostics/failure_record.hpp"
 #include "runner/diagnostics/raised.hpp"
-#include "runner/diagnostics/soft_failures.hpp"
 #include "runner/process/running_cases.hpp"
 #include "runner/threads/stack_size.hpp"
 #include "runner/threads/thread_name.hpp"
@@ -63,9 +63,9 @@ void report_failure(const RaisedReport& report) {
 
 EntryResult call_entry(const CaseDescriptor& descriptor, bool measure_benchmark) {
   EntryResult result;
-  // The soft checks' record of this case, from the start of its body to the
-  // report of how it ended.
-  SoftFailureScope soft_failures;
+  // The record of this case's failed checks, from the start of its body to
+  // the report of how it ended.
+  FailureRecord failures;
   std::optional<RaisedReport> raised;
   try {
     const CaseEntry& entry = descriptor.entry;
@@ -83,9 +83,9 @@ EntryResult call_entry(const CaseDescriptor& descriptor, bool measure_benchmark)
       }
     }
   } catch (...) {
-    raised = describe_current_failure(declaration_position(descriptor));
+    raised = failures.raised_failure(declaration_position(descriptor));
   }
-  if (std::optional<RaisedReport> report = soft_failures.settle(std::move(raised))) {
+  if (std::optional<RaisedReport> report = failures.settle(std::move(raised))) {
     report_failure(*report);
     result.failure = std::move(report->failure);
   }

@@ -1,6 +1,7 @@
-// Soft checks through the real execution of a case: the one failure a case
-// with recorded failures ends with, as its report shows it and as an
-// expected failure matches it.
+// Failures recorded on a case, through the real execution of a case: the one
+// failure a case with recorded failures ends with, as its report shows it and
+// as an expected failure matches it; failed checks that the case's own code
+// catches, and checks that fail in tear-down while an exception unwinds.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -9,7 +10,6 @@
 #include <stdexcept>
 #include <string>
 
-#include "runner/case_failure.hpp"
 #include "runner/checks.hpp"
 #include "runner/diagnostics/failure_report.hpp"
 #include "runner/execution/execute_test_support.hpp"
@@ -43,6 +43,65 @@ void soft_failures_then_a_raised_one() {
 void soft_failure_then_a_std_exception() {
   expect(false, "soft", {"cases.cpp", 40, 3});
   throw std::runtime_error("plain error");
+}
+
+// Code around a check that catches what the check raises.
+void check_caught_as_a_std_exception() {
+  try {
+    check_eq(1, 2, {}, {"cases.cpp", 50, 5});
+  } catch (const std::exception&) {
+  }
+}
+
+void check_caught_by_a_catch_all() {
+  try {
+    check(false, "swallowed", {"cases.cpp", 51, 5});
+  } catch (...) {
+  }
+  went_on = true;
+}
+
+void check_inside_check_throws() {
+  check_throws<std::exception>([] { check_eq(1, 2, {}, {"cases.cpp", 52, 7}); }, {}, {}, {"cases.cpp", 52, 3});
+  went_on = true;
+}
+
+void caught_check_then_a_std_exception() {
+  try {
+    check_eq(1, 2, {}, {"cases.cpp", 53, 5});
+  } catch (...) {
+  }
+  throw std::runtime_error("later");
+}
+
+// A check in a catch block runs while no exception unwinds: it ends the body.
+void check_in_a_catch_block() {
+  try {
+    throw std::runtime_error("handled");
+  } catch (const std::exception&) {
+    check(false, "in the handler", {"cases.cpp", 54, 5});
+    went_on = true;
+  }
+}
+
+// Tear-down whose hard check fails; `went_on` tells that the check returned.
+struct CheckedTearDown {
+  ~CheckedTearDown() {
+    check_eq(3, 4, "tear-down", {"cases.cpp", 60, 7});
+    went_on = true;
+  }
+};
+
+void tear_down_check_while_a_check_unwinds() {
+  body_thread = current_thread_id();
+  CheckedTearDown tear_down;
+  check(false, "body", {"cases.cpp", 61, 3});
+}
+
+void tear_down_check_while_an_exception_unwinds() {
+  body_thread = current_thread_id();
+  CheckedTearDown tear_down;
+  throw std::runtime_error("plain");
 }
 
 void soft_checks_that_hold() {
@@ -111,6 +170,90 @@ TEST_F(SoftCheckCaseTest, SoftChecksThatHoldLeaveThePassingCaseAlone) {
   EXPECT_EQ(completed.captured_output, "");
 }
 
+struct CaughtRow {
+  const char* label;
+  void (*body)();
+  bool goes_on;
+  const char* position;
+  const char* message;
+};
+
+void PrintTo(const CaughtRow& row, std::ostream* out) { *out << row.label; }
+
+class CaughtCheckTest : public SoftCheckCaseTest, public ::testing::WithParamInterface<CaughtRow> {};
+
+// The failure is the case's as soon as the check fails: catching what it
+// raises only ends the body early, and a check that check_throws runs is not
+// the exception it waits for.
+TEST_P(CaughtCheckTest, FailsTheCaseAtTheCheck) {
+  const CaughtRow& row = GetParam();
+  body_thread = 0;
+  CompletedTest completed = run_one(make_case(row.label, row.body));
+  EXPECT_EQ(went_on, row.goes_on);
+  EXPECT_EQ(completed.outcome.kind, Kind::Failed);
+  const std::string::size_type head = completed.captured_output.find(") failed at ");
+  ASSERT_NE(head, std::string::npos) << completed.captured_output;
+  EXPECT_EQ(completed.captured_output.substr(head), ") failed at " + std::string(row.position) + ":\n" + row.message + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Caught, CaughtCheckTest,
+    ::testing::Values(
+        CaughtRow{"caught_as_a_std_exception", check_caught_as_a_std_exception, false, "cases.cpp:50:5",
+                  "assertion `left == right` failed\n  left: 1\n right: 2"},
+        CaughtRow{"caught_by_a_catch_all", check_caught_by_a_catch_all, true, "cases.cpp:51:5", "swallowed"},
+        CaughtRow{"inside_check_throws", check_inside_check_throws, false, "cases.cpp:52:7",
+                  "assertion `left == right` failed\n  left: 1\n right: 2"},
+        CaughtRow{"caught_then_raised", caught_check_then_a_std_exception, false, "cases.cpp:53:5",
+                  "assertion `left == right` failed\n  left: 1\n right: 2\n"
+                  "at runner/synthetic_cases.cpp:10:5:\nlater"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+// Raising from a destructor while an exception unwinds would end the process:
+// there a failed check is recorded, as a soft check's, and returns.
+TEST_F(SoftCheckCaseTest, HardCheckInTearDownWhileUnwindingIsRecordedAndReturns) {
+  CompletedTest after_check = run_one(make_case("after_check", tear_down_check_while_a_check_unwinds));
+  EXPECT_TRUE(went_on);
+  EXPECT_EQ(after_check.outcome.kind, Kind::Failed);
+  EXPECT_EQ(after_check.captured_output,
+            report("after_check", "cases.cpp:61:3",
+                   "body\nat cases.cpp:60:7:\nassertion `left == right` failed: tear-down\n  left: 3\n right: 4"));
+  went_on = false;
+  CompletedTest after_exception = run_one(make_case("after_exception", tear_down_check_while_an_exception_unwinds));
+  EXPECT_TRUE(went_on);
+  EXPECT_EQ(after_exception.captured_output,
+            report("after_exception", "cases.cpp:60:7",
+                   "assertion `left == right` failed: tear-down\n  left: 3\n right: 4\n"
+                   "at runner/synthetic_cases.cpp:10:5:\nplain"));
+  // Only an exception unwinding since the case began counts: a check in a
+  // catch block (the exception is caught, no longer unwinding), and a check of
+  // a case run in place by tear-down that runs while an exception unwinds,
+  // end the body.
+  went_on = false;
+  CompletedTest in_handler = run_one(make_case("in_handler", check_in_a_catch_block));
+  EXPECT_FALSE(went_on);
+  EXPECT_EQ(in_handler.outcome.kind, Kind::Failed);
+  struct RunsACaseInPlace {
+    CompletedTest* completed;
+    ~RunsACaseInPlace() {
+      ThreadSpawner refuse = [](std::string, std::size_t, std::function<void()>) {
+        return SpawnResult{nullptr, EAGAIN};
+      };
+      ResultQueue queue;
+      start_case_with(refuse, make_case("in_place", check_in_a_catch_block), RunOptions{}, queue);
+      *completed = queue.pop();
+    }
+  };
+  CompletedTest completed;
+  try {
+    RunsACaseInPlace runs{&completed};
+    throw std::runtime_error("unwinding");
+  } catch (const std::runtime_error&) {
+  }
+  EXPECT_FALSE(went_on);
+  EXPECT_EQ(completed.outcome.kind, Kind::Failed);
+}
+
 // Cases run in place on one thread (as when the system refuses threads) keep
 // their records apart: nothing recorded by a failed case reaches the next
 // one, nor the thread after the case.
@@ -126,7 +269,10 @@ TEST_F(SoftCheckCaseTest, NothingRecordedOutlivesItsCase) {
   CompletedTest next = queue.pop();
   EXPECT_EQ(next.outcome.kind, Kind::Passed);
   EXPECT_EQ(next.captured_output, "");
-  EXPECT_THROW(expect(false, "after the cases"), CaseFailure);
+  // The thread has no record once its case has ended: a check there is
+  // outside any case.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(expect(false, "after the cases"), ::testing::ExitedWithCode(101), "outside any case");
 }
 
 }  // namespace

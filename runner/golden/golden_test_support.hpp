@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "runner/case_failure.hpp"
+#include "runner/diagnostics/failure_record_test_support.hpp"
 #include "runner/golden/file_system.hpp"
 #include "runner/golden/temp_dir.hpp"
 #include "runner/support/environment.hpp"
@@ -57,15 +57,11 @@ class Notes {
   std::FILE* stream_;
 };
 
-// The message of the case failure `body` raises; empty when it raises none.
+// The message that `body` fails its case with; empty when it passes.
 template <typename Body>
 std::string failure_of(Body&& body) {
-  try {
-    body();
-  } catch (const CaseFailure& failure) {
-    return std::string(failure.message());
-  }
-  return {};
+  const std::optional<RaisedReport> ending = runner::testing_support::case_ending_of(body);
+  return ending ? ending->message : std::string();
 }
 
 }  // namespace runner::golden::test_support

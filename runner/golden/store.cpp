@@ -90,7 +90,9 @@ Verdict Store::compare(std::string_view name, std::string_view value,
 
 void Store::check(std::string_view name, std::string_view value, CallSite where) const {
   const Verdict verdict = compare(name, value);
-  if (!verdict.passed()) fail(verdict.message(), where);
+  // Fails as a check does, recording the failure and returning in tear-down
+  // while an exception unwinds.
+  if (!verdict.passed()) runner::check(false, verdict.message(), where);
 }
 
 void Store::check_outcome(std::string_view name, const Outcome& outcome, unsigned streams, CallSite where) const {

@@ -5,11 +5,9 @@
 #include <string_view>
 #include <utility>
 
-namespace runner {
+#include "runner/model/exit_status.hpp"
 
-// The exit status of a run with a failed case and of every failure of the
-// runner itself.
-inline constexpr int kFailureStatus = 101;
+namespace runner {
 
 // A failure after which the runner cannot go on (a malformed environment
 // value, an argument that is not text, a clock before 1970 when shuffling),

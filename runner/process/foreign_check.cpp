@@ -52,26 +52,30 @@ std::string foreign_check_message(std::string_view message, std::string_view thr
   return text;
 }
 
+void end_for_check_outside_its_case(const CaseFailure& failure) noexcept {
+  // The first such failure is the one reported; another thread failing at
+  // the same time waits here while the first ends the process.
+  static std::atomic<bool> reporting{false};
+  if (reporting.exchange(true)) {
+    for (;;) ::pause();
+  }
+  std::fflush(console_stdout());
+  const std::string thread_name = current_thread_name();
+  write_standard_error(failure_report(thread_name, current_thread_id(), failure.position(),
+                                      foreign_check_message(failure.message(), thread_name,
+                                                            running_cases().name_list()),
+                                      next_report_ending(), failure.frames()));
+  process_cleanup().run_all();
+  std::_Exit(kFailureStatus);
+}
+
 void end_for_failed_check_outside_case() noexcept {
   const std::exception_ptr raised = std::current_exception();
   if (!raised) return;
   try {
     std::rethrow_exception(raised);
   } catch (const CaseFailure& failure) {
-    // The first such failure is the one reported; another thread failing at
-    // the same time waits here while the first ends the process.
-    static std::atomic<bool> reporting{false};
-    if (reporting.exchange(true)) {
-      for (;;) ::pause();
-    }
-    std::fflush(console_stdout());
-    const std::string thread_name = current_thread_name();
-    write_standard_error(failure_report(thread_name, current_thread_id(), failure.position(),
-                                        foreign_check_message(failure.message(), thread_name,
-                                                              running_cases().name_list()),
-                                        next_report_ending(), failure.frames()));
-    process_cleanup().run_all();
-    std::_Exit(kFailureStatus);
+    end_for_check_outside_its_case(failure);
   } catch (...) {
   }
 }

@@ -6,6 +6,7 @@
 #include <exception>
 #include <string>
 
+#include "runner/diagnostics/check_outside_case.hpp"
 #include "runner/process/case_scope.hpp"
 #include "runner/process/foreign_check.hpp"
 #include "runner/streams/capture.hpp"
@@ -39,12 +40,16 @@ std::atomic<std::terminate_handler> handler_before_watch{nullptr};
 
 }  // namespace
 
-TerminationWatch::TerminationWatch() {
+TerminationWatch::TerminationWatch()
+    : check_ending_before_watch_(exchange_check_outside_case_ending(end_for_check_outside_its_case)) {
   std::terminate_handler previous = std::set_terminate(on_terminate);
   // A second watch must not make the handler call itself.
   if (previous != on_terminate) handler_before_watch.store(previous);
 }
 
-TerminationWatch::~TerminationWatch() { std::set_terminate(handler_before_watch.exchange(nullptr)); }
+TerminationWatch::~TerminationWatch() {
+  std::set_terminate(handler_before_watch.exchange(nullptr));
+  exchange_check_outside_case_ending(check_ending_before_watch_);
+}
 
 }  // namespace runner

@@ -1,18 +1,25 @@
 #pragma once
 
+#include "runner/diagnostics/check_outside_case.hpp"
+
 namespace runner {
 
 // Installs, for the duration of a run, the watch on a process that terminates
 // on an unrecoverable failure: a capturing thread's output goes to standard
-// output before the termination report, and a failed check that escapes a
+// output before the termination report, and a CaseFailure that escapes a
 // thread that runs no case (a thread the case started) ends the process as
-// end_for_failed_check_outside_case says instead. Removed when destroyed.
+// end_for_failed_check_outside_case says instead. A check that fails on such
+// a thread ends the process as end_for_check_outside_its_case says. Removed
+// when destroyed.
 class TerminationWatch {
  public:
   TerminationWatch();
   ~TerminationWatch();
   TerminationWatch(const TerminationWatch&) = delete;
   TerminationWatch& operator=(const TerminationWatch&) = delete;
+
+ private:
+  CheckOutsideCaseEnding check_ending_before_watch_;
 };
 
 }  // namespace runner

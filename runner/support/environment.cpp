@@ -18,8 +18,11 @@ class ProcessEnvironment final : public Environment {
 }  // namespace
 
 const Environment& Environment::process() {
-  static const ProcessEnvironment environment;
-  return environment;
+  // Never destroyed: the destructors of static objects, which run after this
+  // one's would have, may still read the environment (a check that fails
+  // there reads BACKTRACE).
+  static const ProcessEnvironment* const environment = new ProcessEnvironment();
+  return *environment;
 }
 
 }  // namespace runner

@@ -24,6 +24,7 @@
 #include <thread>
 
 #include "runner/process/cleanup_registry.hpp"
+#include "runner/checks.hpp"
 #include "runner/declare.hpp"
 
 // A well-behaved neighbour, so a run has a case that should still be reported.
@@ -195,6 +196,35 @@ RUNNER_CASE(checks_on_a_thread_it_started) {
   std::thread worker([] { runner::check(1 + 1 == 3, "the worker's sum is wrong"); });
   worker.join();
 }
+
+// A check on a thread the case started, in code that catches everything: the
+// failure cannot be swallowed there either.
+RUNNER_CASE(checks_on_a_thread_that_catches_everything) {
+  std::thread worker([] {
+    try {
+      runner::check_eq(1 + 1, 3, "the worker's sum");
+    } catch (...) {
+    }
+  });
+  worker.join();
+}
+
+// Checks outside any case, in the destructor of a static object, as
+// MISUSE_CHECK_AT_EXIT names them: "soft" or "hard".
+namespace {
+
+struct ChecksAtExit {
+  ~ChecksAtExit() {
+    const char* kind = std::getenv("MISUSE_CHECK_AT_EXIT");
+    if (kind == nullptr) return;
+    if (std::strcmp(kind, "soft") == 0) runner::expect(false, "torn down too early");
+    if (std::strcmp(kind, "hard") == 0) runner::check_eq(std::string("closed"), "open", "the log at exit");
+  }
+};
+
+const ChecksAtExit checks_at_exit;
+
+}  // namespace
 
 // ---- end of the cases that end the process ----
 

@@ -112,6 +112,36 @@ class CheckOutsideItsCase(unittest.TestCase):
                         os.killpg(tool, signal.SIGKILL)
 
 
+    def test_check_on_a_thread_the_case_started_ends_the_run_whatever_catches_it(self):
+        case = "checks_on_a_thread_that_catches_everything"
+        result = run("misuse", "--test-threads", "1", "--exact", case)
+        self.assertEqual(result.returncode, 101, result.stderr)
+        self.assertIn(b"a check failed outside its case's thread: assertion `left == right` failed: the worker's sum\n"
+                      b"  left: 2\n right: 3\n"
+                      b"note: the thread was started by the case '" + case.encode() + b"'\n", result.stderr)
+        self.assertNotIn(b"test result:", result.stdout)
+
+
+class CheckOutsideAnyCase(unittest.TestCase):
+    def test_check_in_a_static_destructor_ends_a_passing_run_with_one_line_naming_it(self):
+        source = Path(__file__).resolve().parent / "misuse_cases.cpp"
+        for kind, function, message in [
+            ("soft", "runner::expect", "torn down too early"),
+            ("hard", "runner::check_eq",
+             'assertion `left == right` failed: the log at exit\n  left: "closed"\n right: "open"'),
+        ]:
+            with self.subTest(kind=kind):
+                line, column = next((number, text.index(function + "(") + len(function) + 1)
+                                    for number, text in enumerate(source.read_text().splitlines(), start=1)
+                                    if f'kind, "{kind}") == 0) {function}(' in text)
+                result = run("misuse", "--exact", "behaves", env=clean_env(MISUSE_CHECK_AT_EXIT=kind))
+                self.assertEqual(result.returncode, 101, result.stderr)
+                self.assertIn(b"test result: ok. 1 passed;", result.stdout)
+                self.assertRegex(result.stderr.decode(),
+                                 r"\Aa check failed outside any case at \S*tests/blackbox/misuse_cases\.cpp:"
+                                 f"{line}:{column}: {re.escape(message)}\n\\Z")
+
+
 class CaseDiesByAFault(unittest.TestCase):
     def test_case_is_named_with_its_signal_after_its_output(self):
         sanitizer = os.environ.get("GOLDEN_SANITIZE", "")
