@@ -202,11 +202,13 @@ class Store {
   // by one. Matching takes at most the pattern's size times a line's length
   // for each match, and never exponential time. Throws PatternError on a
   // malformed pattern and on the constructs it does not read: back-references,
-  // look-ahead and look-behind, \u escapes, [=...=] and [.....].
+  // look-ahead and look-behind, \u escapes, [=x=] and [.x.] in brackets.
   Store& replace_pattern(const std::string& pattern, std::string replacement);
-  // The sandbox's path becomes "<sandbox>".
+  // The sandbox's path becomes "<sandbox>", both as made and as the system
+  // resolves it (links followed), which is how its programs see it.
   Store& normalise_sandbox(const Sandbox& sandbox);
-  // The system's temporary folder (TMPDIR, else /tmp) becomes "<tmp>".
+  // The system's temporary folder (TMPDIR, else /tmp) becomes "<tmp>",
+  // both as written and as the system resolves it.
   Store& normalise_temp_dir();
 
   const std::filesystem::path& folder() const { return folder_; }

@@ -38,7 +38,7 @@ struct PatternProgram {
 // Compiles `pattern`, written in the ECMAScript syntax that replace_pattern
 // takes; throws PatternError naming the pattern, the place and the reason
 // for a malformed pattern or one that uses a construct it does not read
-// (back-references, look-ahead, \u escapes, [=...=] and [.....]).
+// (back-references, look-ahead, \u escapes, [=x=] and [.x.] in brackets).
 PatternProgram compile_pattern(const std::string& pattern);
 
 // The leftmost match of a program, preferring alternatives and repetitions
