@@ -4,6 +4,7 @@
 // second at most.
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <string>
 
 #include "runner/golden/normalisers.hpp"
@@ -20,7 +21,10 @@ std::string paths_line() {
 
 void run(benchmark::State& state, const char* pattern, const std::string& line) {
   const runner::golden::Normaliser normaliser = runner::golden::pattern_normaliser(pattern, "X");
-  for (auto _ : state) benchmark::DoNotOptimize(normaliser(line));
+  for (auto _ : state) {
+    std::string normalised = normaliser(line);
+    benchmark::DoNotOptimize(normalised);
+  }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * line.size()));
 }
 
