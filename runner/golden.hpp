@@ -32,6 +32,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -145,6 +146,13 @@ Outcome run_or_fail(const Command& command, CallSite where = CallSite::here());
 // Rewrites a value before it is compared or recorded.
 using Normaliser = std::function<std::string(std::string_view)>;
 
+// A pattern that Store::replace_pattern cannot read; what() names the
+// pattern, the offset in it and the reason.
+class PatternError : public std::invalid_argument {
+ public:
+  using std::invalid_argument::invalid_argument;
+};
+
 // Record mode, from GOLDEN_RECORD: a recorder (owned by the library) when
 // recording, and the message with which every check fails when the value is
 // neither 1 nor 0.
@@ -167,6 +175,7 @@ struct Verdict {
     Unreadable,    // the golden file is missing (error ENOENT) or cannot be read
     RecordFailed,  // record mode could not write the golden file
     ModeError,     // GOLDEN_RECORD holds neither 1 nor 0
+    NameRefused,   // the name leaves the store's folder (absolute, or a .. in it)
   };
   Kind kind = Kind::Agrees;
   std::filesystem::path file = {};
@@ -197,17 +206,26 @@ class Store {
   Store& normalise(Normaliser normaliser);
   // Each `literal` becomes `replacement`.
   Store& replace(std::string literal, std::string replacement);
-  // Each match of the ECMAScript regular expression `pattern` within a line
-  // becomes `replacement` ($1.. name groups); matches never span a line
-  // feed. Throws std::regex_error on a malformed pattern.
+  // Each match of the regular expression `pattern` within a line becomes
+  // `replacement` ($& names the match, $1.. the groups, $$ a dollar); matches
+  // never span a line feed. The syntax is ECMAScript's: . [] [^] [[:alpha:]]
+  // \d \w \s \D \W \S \b \B ^ $ | ( ) (?: ) * + ? {n} {n,} {n,m} and
+  // their lazy forms, \n \r \t \f \v \0 \xHH \cX; bytes are matched one
+  // by one. Matching takes at most the pattern's size times a line's length
+  // for each match, and never exponential time. Throws PatternError on a
+  // malformed pattern and on the constructs it does not read: back-references,
+  // look-ahead and look-behind, \u escapes, [=x=] and [.x.] in brackets.
   Store& replace_pattern(const std::string& pattern, std::string replacement);
-  // The sandbox's path becomes "<sandbox>".
+  // The sandbox's path becomes "<sandbox>", both as made and as the system
+  // resolves it (links followed), which is how its programs see it.
   Store& normalise_sandbox(const Sandbox& sandbox);
-  // The system's temporary folder (TMPDIR, else /tmp) becomes "<tmp>".
+  // The system's temporary folder (TMPDIR, else /tmp) becomes "<tmp>",
+  // both as written and as the system resolves it.
   Store& normalise_temp_dir();
 
   const std::filesystem::path& folder() const { return folder_; }
-  // The golden file `name` of this store.
+  // The golden file `name` of this store. Checks refuse a name that is
+  // empty or absolute or has a .. component, which would leave the folder.
   std::filesystem::path file(std::string_view name) const;
   // `value` after every normaliser.
   std::string normalised(std::string_view value) const;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "runner/support/concat.hpp"
+#include "runner/support/escaped_text.hpp"
 #include "runner/support/utf8.hpp"
 
 namespace runner {
@@ -205,14 +206,26 @@ struct DiffText {
   }
 };
 
-// A line as the diff shows it: its mark, its text without the line feed, a
-// closing carriage return as \r, and the note when no line feed ends it.
+// A line as the diff shows it: its mark, then its text without the line feed,
+// escaped as checks show texts and cut after kDiffLineByteLimit bytes with the
+// count of the rest, and the note when no line feed ends it.
 void edit_line(DiffText& out, char mark, std::string_view line) {
   const bool has_feed = !line.empty() && line.back() == '\n';
   if (has_feed) line.remove_suffix(1);
-  const bool has_return = !line.empty() && line.back() == '\r';
-  if (has_return) line.remove_suffix(1);
-  out.line({std::string_view(&mark, 1), line, has_return ? "\\r" : ""});
+  if (out.lines < kDiffLineLimit) {
+    std::size_t cut = 0;
+    while (cut < line.size()) {
+      const std::size_t next = cut + utf8_step(line, cut).length;
+      if (next > kDiffLineByteLimit) break;
+      cut = next;
+    }
+    std::string shown(1, mark);
+    append_escaped(shown, line.substr(0, cut), '\0');
+    if (cut < line.size()) append(shown, {"… (", std::to_string(line.size() - cut), " more bytes)"});
+    out.line({shown});
+  } else {
+    out.line({});
+  }
   if (!has_feed) out.line({"\\ No newline at end of file"});
 }
 

@@ -53,6 +53,12 @@ INSTANTIATE_TEST_SUITE_P(
                 "1\nTWO\n" + numbered_lines("", 6, 3) + "NINE\n10\n11\n12\n",
                 "@@ -1,12 +1,12 @@\n 1\n-2\n+TWO\n 3\n 4\n 5\n 6\n 7\n 8\n-9\n+NINE\n 10\n 11\n 12\n"},
         DiffRow{"carriage_return_shown", "a\r\nb\r\n", "a\r\nB\r\n", "@@ -1,2 +1,2 @@\n a\\r\n-b\\r\n+B\\r\n"},
+        DiffRow{"control_bytes_escaped", "tab here\nbell\n", "tab\there\n\x1b[31mbell\x7f\n",
+                "@@ -1,2 +1,2 @@\n-tab here\n-bell\n+tab\\there\n+\\x1b[31mbell\\x7f\n"},
+        DiffRow{"backslash_escaped_so_it_differs_from_a_tab", "a\\tb\n", "a\tb\n",
+                "@@ -1,1 +1,1 @@\n-a\\\\tb\n+a\\tb\n"},
+        DiffRow{"long_line_cut_at_a_character", std::string(999, 'x') + "\xc3\xa9tail\n", "short\n",
+                "@@ -1,1 +1,1 @@\n-" + std::string(999, 'x') + "… (6 more bytes)\n+short\n"},
         DiffRow{"expected_lacks_final_line_feed", "a\nb", "a\nb\n",
                 "@@ -1,2 +1,2 @@\n a\n-b\n\\ No newline at end of file\n+b\n"},
         DiffRow{"actual_lacks_final_line_feed", "a\nb\n", "a\nb",
@@ -70,6 +76,16 @@ INSTANTIATE_TEST_SUITE_P(
                 "expected: 2 bytes\n  actual: 3 bytes\nfirst difference at offset 2 (0x2)\n"
                 "expected at 0x0: 00 01 (end)\n  actual at 0x0: 00 01 02 (end)\n"}),
     [](const auto& info) { return std::string(info.param.label); });
+
+TEST(LineDiffTest, AVeryLongLineIsShownInPart) {
+  const std::string line(10'000'000, 'a');
+  const std::string diff = line_diff(line + "\n", "b" + line + "\n");
+  EXPECT_LT(diff.size(), 3 * kDiffLineByteLimit);
+  EXPECT_NE(diff.find("-" + std::string(kDiffLineByteLimit, 'a') + "… (9999000 more bytes)\n"), std::string::npos)
+      << diff.substr(0, 200);
+  EXPECT_NE(diff.find("+b" + std::string(kDiffLineByteLimit - 1, 'a') + "… (9999001 more bytes)\n"),
+            std::string::npos);
+}
 
 TEST(CountsAsTextTest, WellFormedUtf8WithoutNul) {
   EXPECT_TRUE(counts_as_text(""));

@@ -6,50 +6,17 @@
 
 #include "runner/checks.hpp"
 #include "runner/diagnostics/demangle.hpp"
+#include "runner/support/escaped_text.hpp"
 #include "runner/support/utf8.hpp"
 
 namespace runner::check_support {
 
 namespace {
 
-void append_hex_byte(std::string& out, unsigned char byte) {
-  constexpr std::string_view kDigits = "0123456789abcdef";
-  out += "\\x";
-  out += kDigits[byte >> 4];
-  out += kDigits[byte & 0xF];
-}
-
-// `bytes` between `quote`s: backslash, the quote, line feed, carriage return
-// and tab as \\, \", \n, \r, \t; other control characters and each byte of
-// ill-formed UTF-8 as \xHH; all else as it is.
+// `bytes` between `quote`s, escaped as append_escaped does.
 void append_quoted(std::string& out, std::string_view bytes, char quote) {
   out += quote;
-  std::size_t pos = 0;
-  while (pos < bytes.size()) {
-    const Utf8Step step = utf8_step(bytes, pos);
-    if (!step.valid) {
-      for (std::size_t i = 0; i < step.length; ++i) append_hex_byte(out, static_cast<unsigned char>(bytes[pos + i]));
-    } else if (step.length > 1) {
-      out.append(bytes, pos, step.length);
-    } else {
-      const char c = bytes[pos];
-      if (c == '\\' || c == quote) {
-        out += '\\';
-        out += c;
-      } else if (c == '\n') {
-        out += "\\n";
-      } else if (c == '\r') {
-        out += "\\r";
-      } else if (c == '\t') {
-        out += "\\t";
-      } else if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
-        append_hex_byte(out, static_cast<unsigned char>(c));
-      } else {
-        out += c;
-      }
-    }
-    pos += step.length;
-  }
+  append_escaped(out, bytes, quote);
   out += quote;
 }
 

@@ -19,31 +19,119 @@ TEST(Normalisers, PatternMatchesWithinLinesOnly) {
   EXPECT_EQ(times("took 0.25s\nand 3s\n\nend"), "took <time>\nand <time>\n\nend");
   // A class that also takes line feeds still stops at each line's end.
   EXPECT_EQ(pattern_normaliser("[^#]+", "L")("ab\ncd\n#\n"), "L\nL\n#\n");
-  EXPECT_THROW(pattern_normaliser("(", "x"), std::regex_error);
 }
 
-// Runs the normaliser over a large value on a thread with a small stack,
-// as a case's thread may have: matching the whole value at once would
-// recurse once per character and overflow it.
-void* normalise_large_value(void* result) {
-  std::string value;
-  for (int i = 0; i < 100000; ++i) value += "line\n";
-  *static_cast<std::string*>(result) = pattern_normaliser("[^#]+", "L")(value);
+// A pattern, a replacement and the lines it is tried on.
+struct PatternRow {
+  const char* pattern;
+  const char* replacement;
+};
+
+// The supported syntax reads as ECMAScript reads it: each pattern replaces
+// as std::regex_replace does on every line (its recursion is harmless on
+// lines this short).
+TEST(Normalisers, PatternReplacesAsECMAScriptDoes) {
+  const PatternRow rows[] = {
+      {"a|ab", "<$&>"},           // the first alternative that matches wins
+      {"ab|a", "<$&>"},
+      {"(a+)(b*)", "[$2$1]"},     // groups, in any order
+      {"a+?", "<$&>"},            // lazy
+      {"(a|b)*?c", "<$1>"},
+      {"x*", "-"},                // empty matches between every byte
+      {"a*", "-"},
+      {"\\b", "|"},
+      {"\\B", "|"},
+      {"^a|b$", "#"},
+      {"[^a-c]+", "_"},
+      {"[\\d.]+", "N"},
+      {"[[:alpha:]_][[:alnum:]_]*", "id"},
+      {"\\w+\\s\\W", "<$&>"},
+      {"[a-]x|[-a]y", "!"},
+      {"a{2}|b{1,2}|c{2,}?", "<$&>"},
+      {"(?:ab){1,2}", "<$&>"},
+      {".", "."},                 // not a carriage return
+      {"\\x41\\t\\.", "<$&>"},
+      {"(x)?a", "[$1]"},          // a group that took no part is empty
+      {"(a)(b)?", "$`|$'|$$|$3|$12|$"},
+      {"((a)|b)+", "<$1$2>"},
+      {"", "^"},
+  };
+  const std::string lines[] = {"", "a", "ab", "aab b abc", "xaaabbbc", "cab-ay ax AB\t.", "foo_1 bar.2 3.5",
+                               "a\rb", "aabbbbcccc", "A\t. ababab"};
+  for (const PatternRow& row : rows) {
+    const Normaliser normaliser = pattern_normaliser(row.pattern, row.replacement);
+    const std::regex expression(row.pattern, std::regex::ECMAScript);
+    for (const std::string& line : lines) {
+      SCOPED_TRACE(std::string(row.pattern) + " on \"" + line + "\"");
+      EXPECT_EQ(normaliser(line + "\n"), std::regex_replace(line, expression, row.replacement) + "\n");
+    }
+  }
+}
+
+TEST(Normalisers, PatternsTheEngineWouldReadDifferentlyAreRefusedWithTheReason) {
+  const struct {
+    const char* pattern;
+    const char* reason;
+  } rows[] = {
+      {"(a)\\1", "at offset 3: back-references are not supported"},
+      {"a(?=b)", "at offset 1: look-ahead (?= and (?! is not supported"},
+      {"(?<x>a)", "look-behind and named groups are not supported"},
+      {"\\u00e9", "\\u escapes are not supported"},
+      {"[[=a=]]", "[= and [. in brackets are not supported"},
+      {"\\q", "an unknown escape \\q"},
+      {"\\012", "an octal escape is not supported"},
+      {"(", "a ( that is never closed"},
+      {"a)", "at offset 1: a ) that closes no group"},
+      {"x[ab", "at offset 1: a [ that is never closed"},
+      {"*a", "at offset 0: nothing to repeat"},
+      {"a**", "nothing to repeat"},
+      {"^*", "an assertion cannot be repeated"},
+      {"a{2,1}", "maximum is below its minimum"},
+      {"a{x}", "a malformed repetition count (write \\{ for a literal brace)"},
+      {"[z-a]", "a range whose end comes before its start"},
+      {"[[:alfa:]]", "an unknown class name [:alfa:]"},
+      {"(a{1000}){1000}", "more than 100000 steps"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.pattern);
+    try {
+      pattern_normaliser(row.pattern, "x");
+      ADD_FAILURE() << "accepted";
+    } catch (const PatternError& error) {
+      EXPECT_NE(std::string(error.what()).find(std::string("pattern \"") + row.pattern + "\""), std::string::npos)
+          << error.what();
+      EXPECT_NE(std::string(error.what()).find(row.reason), std::string::npos) << error.what();
+    }
+  }
+}
+
+// Runs normalisers over long lines on a thread with a small stack, as a
+// case's thread may have: a matcher that recursed per byte would overflow it.
+void* normalise_long_lines(void* result) {
+  std::string& out = *static_cast<std::string*>(result);
+  const std::string letters(100'000, 'q');
+  std::string paths;
+  for (int i = 0; i < 10'000; ++i) paths += "/tmp/x" + std::to_string(i) + " ";
+  std::string lines;
+  for (int i = 0; i < 100000; ++i) lines += "line\n";
+  out = pattern_normaliser("[a-z]+", "W")(letters) + "|" + pattern_normaliser("/tmp/[^ ]*", "T")(paths).substr(0, 6) +
+        "|" + std::to_string(pattern_normaliser("[^#]+", "L")(lines).size()) + "|" +
+        pattern_normaliser("(a+)+$", "A")(std::string(30, 'a') + "!");
   return nullptr;
 }
 
-TEST(Normalisers, PatternOnALargeValueStaysWithinASmallStack) {
+TEST(Normalisers, PatternOnLongLinesStaysWithinASmallStackAndLinearTime) {
   pthread_attr_t attributes;
   ASSERT_EQ(pthread_attr_init(&attributes), 0);
   ASSERT_EQ(pthread_attr_setstacksize(&attributes, 256 * 1024), 0);
   std::string result;
   pthread_t thread;
-  ASSERT_EQ(pthread_create(&thread, &attributes, normalise_large_value, &result), 0);
+  ASSERT_EQ(pthread_create(&thread, &attributes, normalise_long_lines, &result), 0);
   pthread_join(thread, nullptr);
   pthread_attr_destroy(&attributes);
-  std::string expected;
-  for (int i = 0; i < 100000; ++i) expected += "L\n";
-  EXPECT_EQ(result, expected);
+  // `(a+)+$` finds no end of line after the a's: a backtracking matcher
+  // tries every way to split them, 2^30 of them.
+  EXPECT_EQ(result, "W|T T T |200000|" + std::string(30, 'a') + "!");
 }
 
 }  // namespace

@@ -39,12 +39,10 @@ Store& Store::replace_pattern(const std::string& pattern, std::string replacemen
   return normalise(pattern_normaliser(pattern, std::move(replacement)));
 }
 
-Store& Store::normalise_sandbox(const Sandbox& sandbox) { return replace(sandbox.path().native(), "<sandbox>"); }
+Store& Store::normalise_sandbox(const Sandbox& sandbox) { return normalise(folder_normaliser(sandbox.path(), "<sandbox>")); }
 
 Store& Store::normalise_temp_dir() {
-  std::string folder = system_temp_dir(Environment::process()).native();
-  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-  return replace(std::move(folder), "<tmp>");
+  return normalise(folder_normaliser(system_temp_dir(Environment::process()), "<tmp>"));
 }
 
 std::filesystem::path Store::file(std::string_view name) const { return folder_ / name; }
@@ -55,9 +53,29 @@ std::string Store::normalised(std::string_view value) const {
   return text;
 }
 
+namespace {
+
+// Whether the golden file `name` stays inside its store's folder: not empty,
+// relative, and without a .. component.
+bool stays_inside(std::string_view name) {
+  const std::filesystem::path path(name);
+  if (name.empty() || path.has_root_path()) return false;
+  for (const std::filesystem::path& part : path) {
+    if (part == "..") return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 Verdict Store::compare(std::string_view name, std::string_view value,
                        const std::function<bool(std::string_view, std::string_view)>& agrees) const {
   Verdict verdict;
+  if (!stays_inside(name)) {
+    verdict.kind = Verdict::Kind::NameRefused;
+    verdict.file = std::filesystem::path(name);
+    return verdict;
+  }
   verdict.file = file(name);
   if (!mode_.error.empty()) {
     verdict.kind = Verdict::Kind::ModeError;

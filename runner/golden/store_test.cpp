@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
@@ -12,6 +13,7 @@
 #include "runner/golden/command_text.hpp"
 #include "runner/golden/golden_test_support.hpp"
 #include "runner/golden/recorder.hpp"
+#include "runner/golden/sandbox_state.hpp"
 
 namespace runner::golden {
 namespace {
@@ -184,6 +186,49 @@ TEST(GoldenStore, SandboxAndTemporaryFolderNormalisersGiveStableText) {
   const std::string temp = system_temp_dir(Environment::process()).native();
   EXPECT_EQ(store.normalised("cd " + sandbox.path().native() + "/sub; ls " + temp + "/other"),
             "cd <sandbox>/sub; ls <tmp>/other");
+}
+
+// A program asked for its working folder sees the sandbox as the system
+// resolves it, not as TMPDIR spells it.
+TEST(GoldenStore, SandboxNormaliserAlsoReplacesTheFolderAsTheSystemResolvesIt) {
+  Scratch scratch;
+  ASSERT_EQ(mkdir((scratch / "real").c_str(), 0700), 0);
+  ASSERT_EQ(symlink("real", (scratch / "link").c_str()), 0);
+  const std::string resolved_parent = std::filesystem::canonical(scratch / "real").native();
+  for (const std::string& parent : {(scratch / "link").native(), scratch.path().native() + "//real/"}) {
+    SCOPED_TRACE(parent);
+    Sandbox sandbox{std::unique_ptr<Sandbox::State>()};
+    ASSERT_EQ(make_sandbox(parent, sandbox), 0);
+    const std::string resolved = resolved_parent + "/" + sandbox.path().filename().native();
+    const Store store = Store(scratch.path(), RecordMode{}).normalise_sandbox(sandbox);
+    EXPECT_EQ(store.normalised("cwd " + resolved + "/out; made " + sandbox.path().native() + "/in"),
+              "cwd <sandbox>/out; made <sandbox>/in");
+  }
+}
+
+TEST(GoldenStore, ANameThatLeavesTheStoreIsRefusedAndNothingOutsideIsReadOrWritten) {
+  Scratch scratch;
+  ASSERT_EQ(mkdir((scratch / "store").c_str(), 0700), 0);
+  ASSERT_EQ(write_file(scratch / "secret", "kept\n"), 0);
+  const std::string absolute = (scratch / "secret").native();
+  Notes notes;
+  const Recorder recorder(notes.stream());
+  for (const RecordMode& mode : {RecordMode{}, RecordMode{&recorder, ""}}) {
+    const Store store(scratch / "store", mode);
+    for (const std::string& name : {absolute, std::string("../secret"), std::string("sub/../../secret"),
+                                   std::string("")}) {
+      SCOPED_TRACE(name);
+      EXPECT_EQ(failure_of([&] { store.check(name, "kept\n"); }),
+                "golden file name \"" + name +
+                    "\" is refused: a name must be relative to the store's folder and have no .. component");
+      EXPECT_EQ(failure_of([&] { store.check(name, "changed\n"); }).substr(0, 16), "golden file name");
+    }
+  }
+  EXPECT_EQ(read_file(scratch / "secret").bytes, "kept\n");
+  // A name with .. inside a component, or a sub-folder, stays inside.
+  const Store store(scratch / "store", RecordMode{&recorder, ""});
+  store.check("a..b.stdout", "x");
+  EXPECT_EQ(read_file(scratch / "store" / "a..b.stdout").bytes, "x");
 }
 
 }  // namespace

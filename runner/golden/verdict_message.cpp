@@ -24,6 +24,9 @@ std::string Verdict::message() const {
       return golden + " cannot be written: " + describe_os_error(error);
     case Kind::ModeError:
       return mode_error;
+    case Kind::NameRefused:
+      return "golden file name \"" + decode_utf8_lossy(file.native()) +
+             "\" is refused: a name must be relative to the store's folder and have no .. component";
   }
   return {};
 }
