@@ -165,6 +165,61 @@ concept customised = requires(const T& value) {
   { Printer<T>::print(value) } -> std::convertible_to<std::string_view>;
 };
 
+// The 128-bit integers, which the standard's integer comparisons need not
+// take, and which are integral types only where the language's extensions
+// are on.
+#if defined(__SIZEOF_INT128__)
+template <class T>
+concept wide_integer = std::is_same_v<T, wide_signed> || std::is_same_v<T, wide_unsigned>;
+
+// Whether an integer of any type is below zero (never, for an unsigned type).
+template <class T>
+constexpr bool is_negative(const T& value) {
+  if constexpr (static_cast<T>(-1) < static_cast<T>(0)) {
+    return value < static_cast<T>(0);
+  } else {
+    return false;
+  }
+}
+
+// Two integers of which one at least has 128 bits, by value: a negative one
+// is below any other that is not, two negative ones compare as signed, two
+// others as unsigned.
+template <Op op, class L, class R>
+constexpr bool wide_holds(const L& left, const R& right) {
+  const bool left_negative = is_negative(left);
+  const bool right_negative = is_negative(right);
+  int order = 0;  // < 0: left is less; 0: equal; > 0: right is less
+  if (left_negative != right_negative) {
+    order = left_negative ? -1 : 1;
+  } else if (left_negative) {
+    const wide_signed a = static_cast<wide_signed>(left);
+    const wide_signed b = static_cast<wide_signed>(right);
+    order = a < b ? -1 : (b < a ? 1 : 0);
+  } else {
+    const wide_unsigned a = static_cast<wide_unsigned>(left);
+    const wide_unsigned b = static_cast<wide_unsigned>(right);
+    order = a < b ? -1 : (b < a ? 1 : 0);
+  }
+  if constexpr (op == Op::eq) {
+    return order == 0;
+  } else if constexpr (op == Op::ne) {
+    return order != 0;
+  } else if constexpr (op == Op::lt) {
+    return order < 0;
+  } else if constexpr (op == Op::le) {
+    return order <= 0;
+  } else if constexpr (op == Op::gt) {
+    return order > 0;
+  } else {
+    return order >= 0;
+  }
+}
+#else
+template <class T>
+concept wide_integer = false;
+#endif
+
 // A character type of one byte.
 template <class T>
 concept byte_char = std::is_same_v<std::remove_cv_t<T>, char> || std::is_same_v<std::remove_cv_t<T>, char8_t>;
@@ -376,6 +431,11 @@ template <Op op, class L, class R>
 constexpr bool holds(const L& left, const R& right) {
   if constexpr (integer_and_floating<L, R>) {
     return holds<op>(static_cast<long double>(left), static_cast<long double>(right));
+#if defined(__SIZEOF_INT128__)
+  } else if constexpr ((wide_integer<L> && (plain_integer<R> || wide_integer<R>)) ||
+                       (plain_integer<L> && wide_integer<R>)) {
+    return wide_holds<op>(left, right);
+#endif
   } else if constexpr (plain_integer<L> && plain_integer<R>) {
     if constexpr (op == Op::eq) {
       return std::cmp_equal(left, right);

@@ -211,6 +211,26 @@ TEST(ComparisonChecks, ArrayBesidePointerComparesAndShowsAddresses) {
   EXPECT_EQ(*message, "assertion `left != right` failed\n  left: " + address + "\n right: " + address);
 }
 
+#if defined(__SIZEOF_INT128__)
+__extension__ typedef __int128 wide_signed;
+__extension__ typedef unsigned __int128 wide_unsigned;
+
+// 128-bit integers compare by value too, beside any other integer.
+TEST(ComparisonChecks, WideIntegersCompareByValue) {
+  const wide_unsigned largest = ~wide_unsigned{0};
+  EXPECT_EQ(failure_of([&] {
+              check_ne(largest, -1);
+              check_lt(-1, largest);
+              check_gt(largest, wide_signed{-5});
+              check_eq(wide_signed{-1}, -1L);
+              check_lt(wide_signed{-2}, wide_signed{-1});
+            }),
+            std::nullopt);
+  EXPECT_EQ(failure_of([&] { check_eq(largest, -1); }),
+            "assertion `left == right` failed\n  left: 340282366920938463463374607431768211455\n right: -1");
+}
+#endif
+
 // Off a case's thread there is no record to keep a soft failure for the case's
 // end, so a soft check fails there as the check does.
 TEST(SoftChecks, WithoutACaseFailLikeTheCheck) {
