@@ -17,12 +17,16 @@
 //
 // check_eq, check_ne, check_lt, check_le, check_gt and check_ge compare two
 // values with ==, !=, <, <=, > and >= (two integers of any signedness by
-// value), and on failure fail the case at the caller's line and column and
-// end its body with a CaseFailure, whose message is
+// value, and an integer and a floating-point number by their exact values;
+// two C arrays compare their elements, orderings in dictionary order), and
+// on failure fail the case at the caller's line and column and end its body
+// with a CaseFailure, whose message is
 //   assertion `left == right` failed: <text>
 //     left: <left value>
 //    right: <right value>
-// (": <text>" only when a text is given and not empty). When check_eq's two
+// (": <text>" only when a text is given and not empty). Each value is shown
+// as it was compared: a float beside a double as the double it widens to,
+// an array beside a pointer as its address. When check_eq's two
 // values are texts, at least one of several lines, the message goes on with
 // the line diff that turns the right text into the left one: "-" lines are
 // the right's, "+" lines the left's. check_near, check_contains and
@@ -47,11 +51,13 @@
 // only when it fails, as show_value shows them: through runner::Printer<T>
 // when it is specialised for the type (a static `print(const T&)` returning
 // a std::string), else the built-in forms (bool, quoted and escaped
-// characters and strings, numbers, shortest floating point, nullptr,
-// optional, variant, pair and tuple as (a, b), ranges as [a, b] and maps as
-// {k: v} cut after 32 elements), else the type's operator<< (declared where
-// the check is used), else an enum's underlying value, else "{?} " and the
-// type's name.
+// characters and strings, numbers (128-bit integers too), shortest floating
+// point, nullptr, optional as its value or none (some(...) when it holds an
+// optional), variant, pair and tuple as (a, b), a range of its own type (a
+// path) as its string() text or through operator<<, other ranges as [a, b]
+// and maps as {k: v} cut after 32 elements), else the type's operator<<
+// (declared where the check is used; for an enumeration only one written
+// for it), else an enumeration's number, else "{?} " and the type's name.
 //
 // This header is not included by declare.hpp: it brings in the standard
 // headers that value printing needs, which files with plain checks need not
@@ -93,6 +99,12 @@ enum class Op { eq, ne, lt, le, gt, ge };
 void append_bool(std::string& out, bool value);
 void append_signed(std::string& out, long long value);
 void append_unsigned(std::string& out, unsigned long long value);
+#if defined(__SIZEOF_INT128__)
+__extension__ typedef __int128 wide_signed;
+__extension__ typedef unsigned __int128 wide_unsigned;
+void append_wide(std::string& out, wide_signed value);
+void append_wide(std::string& out, wide_unsigned value);
+#endif
 void append_floating(std::string& out, float value);
 void append_floating(std::string& out, double value);
 void append_floating(std::string& out, long double value);
@@ -133,6 +145,11 @@ void throws_failed(Mode mode, const std::type_info& expected, std::string_view t
                    const CallSite& where);
 void condition_failed(Mode mode, std::string_view message, const CallSite& where);
 
+// Whether |left - right| <= tolerance holds for the exact values (never for
+// a NaN); long double holds every integer of 64 bits and every float and
+// double exactly, and the difference is settled exactly where it rounds.
+bool within_tolerance(long double left, long double right, long double tolerance);
+
 // What check_throws reports when the exception it caught is the expected
 // type: nothing when its message contains `part`, else why not.
 std::string message_outcome(const char* what, std::string_view part);
@@ -157,6 +174,61 @@ template <class T>
 concept customised = requires(const T& value) {
   { Printer<T>::print(value) } -> std::convertible_to<std::string_view>;
 };
+
+// The 128-bit integers, which the standard's integer comparisons need not
+// take, and which are integral types only where the language's extensions
+// are on.
+#if defined(__SIZEOF_INT128__)
+template <class T>
+concept wide_integer = std::is_same_v<T, wide_signed> || std::is_same_v<T, wide_unsigned>;
+
+// Whether an integer of any type is below zero (never, for an unsigned type).
+template <class T>
+constexpr bool is_negative(const T& value) {
+  if constexpr (static_cast<T>(-1) < static_cast<T>(0)) {
+    return value < static_cast<T>(0);
+  } else {
+    return false;
+  }
+}
+
+// Two integers of which one at least has 128 bits, by value: a negative one
+// is below any other that is not, two negative ones compare as signed, two
+// others as unsigned.
+template <Op op, class L, class R>
+constexpr bool wide_holds(const L& left, const R& right) {
+  const bool left_negative = is_negative(left);
+  const bool right_negative = is_negative(right);
+  int order = 0;  // < 0: left is less; 0: equal; > 0: right is less
+  if (left_negative != right_negative) {
+    order = left_negative ? -1 : 1;
+  } else if (left_negative) {
+    const wide_signed a = static_cast<wide_signed>(left);
+    const wide_signed b = static_cast<wide_signed>(right);
+    order = a < b ? -1 : (b < a ? 1 : 0);
+  } else {
+    const wide_unsigned a = static_cast<wide_unsigned>(left);
+    const wide_unsigned b = static_cast<wide_unsigned>(right);
+    order = a < b ? -1 : (b < a ? 1 : 0);
+  }
+  if constexpr (op == Op::eq) {
+    return order == 0;
+  } else if constexpr (op == Op::ne) {
+    return order != 0;
+  } else if constexpr (op == Op::lt) {
+    return order < 0;
+  } else if constexpr (op == Op::le) {
+    return order <= 0;
+  } else if constexpr (op == Op::gt) {
+    return order > 0;
+  } else {
+    return order >= 0;
+  }
+}
+#else
+template <class T>
+concept wide_integer = false;
+#endif
 
 // A character type of one byte.
 template <class T>
@@ -186,8 +258,47 @@ concept map_like = iterable<T> && requires {
 };
 
 template <class T>
-concept streamable = (std::is_class_v<T> || std::is_union_v<T> || std::is_enum_v<T>) &&
+concept streamable = (std::is_class_v<T> || std::is_union_v<T>) &&
                      requires(std::ostream& stream, const T& value) { stream << value; };
+
+// A range whose elements are of its own type (a file system path): shown
+// element by element it would never end.
+template <class T>
+concept range_of_itself =
+    iterable<T> && std::is_same_v<std::remove_cvref_t<decltype(*std::declval<const T&>().begin())>, T>;
+
+template <class T>
+concept has_string_form = requires(const T& value) {
+  { value.string() } -> std::convertible_to<std::string_view>;
+};
+
+namespace enum_probe {
+// Stands for the streaming that an unscoped enumeration gets through its
+// conversion to an integer or a character: it takes the enumeration as it
+// is, so it beats those conversions, and loses to any operator<< written
+// for the enumeration, which is no template.
+struct Converted {};
+template <class E>
+  requires std::is_enum_v<E>
+Converted operator<<(std::ostream& stream, const E& value);
+
+template <class E>
+concept streamed_as_itself =
+    !std::is_same_v<decltype(std::declval<std::ostream&>() << std::declval<const E&>()), Converted>;
+}  // namespace enum_probe
+
+// Two numbers that the language would compare after a conversion that can
+// lose the integer's value: an integer of at most 64 bits and a
+// floating-point number. They compare as long double, which holds both.
+template <class T>
+concept small_integer = plain_integer<T> && sizeof(T) <= 8;
+template <class L, class R>
+concept integer_and_floating = (small_integer<L> && std::is_floating_point_v<R>) ||
+                               (std::is_floating_point_v<L> && small_integer<R>);
+
+// A C array that is not a text.
+template <class T>
+concept value_array = std::is_array_v<T> && !char_array<T>;
 
 // The bytes of a text value, or nothing when the value is not text.
 template <class T>
@@ -248,6 +359,10 @@ void append_value(std::string& out, const T& value) {
     append_char_byte(out, static_cast<char>(value));
   } else if constexpr (is_char_like_v<T>) {
     append_code_point(out, static_cast<char32_t>(value));
+#if defined(__SIZEOF_INT128__)
+  } else if constexpr (std::is_same_v<T, wide_signed> || std::is_same_v<T, wide_unsigned>) {
+    append_wide(out, value);
+#endif
   } else if constexpr (std::is_integral_v<T> && std::is_signed_v<T>) {
     append_signed(out, value);
   } else if constexpr (std::is_integral_v<T>) {
@@ -265,10 +380,15 @@ void append_value(std::string& out, const T& value) {
       append_text(out, *text_of(value));
     }
   } else if constexpr (is_instance_v<T, std::optional>) {
-    if (value) {
-      append_value(out, *value);
-    } else {
+    if (!value) {
       out += "none";
+    } else if constexpr (is_instance_v<typename T::value_type, std::optional>) {
+      // An optional that holds an optional: "some(none)" is not "none".
+      out += "some(";
+      append_value(out, *value);
+      out += ')';
+    } else {
+      append_value(out, *value);
     }
   } else if constexpr (is_instance_v<T, std::variant>) {
     if (value.valueless_by_exception()) {
@@ -278,6 +398,16 @@ void append_value(std::string& out, const T& value) {
     }
   } else if constexpr (is_instance_v<T, std::pair> || is_instance_v<T, std::tuple>) {
     append_tuple(out, value, std::make_index_sequence<std::tuple_size_v<T>>{});
+  } else if constexpr (range_of_itself<T>) {
+    if constexpr (has_string_form<T>) {
+      append_text(out, value.string());
+    } else if constexpr (streamable<T>) {
+      StreamText text;
+      text.stream() << value;
+      out += text.take();
+    } else {
+      append_unknown(out, typeid(T));
+    }
   } else if constexpr (map_like<T>) {
     append_elements(out, value, true);
   } else if constexpr (iterable<T>) {
@@ -291,15 +421,32 @@ void append_value(std::string& out, const T& value) {
     text.stream() << value;
     out += text.take();
   } else if constexpr (std::is_enum_v<T>) {
-    append_value(out, +static_cast<std::underlying_type_t<T>>(value));
+    if constexpr (enum_probe::streamed_as_itself<T>) {
+      StreamText text;
+      text.stream() << value;
+      out += text.take();
+    } else {
+      // Its number, also when its base is a character type.
+      append_value(out, +static_cast<std::underlying_type_t<T>>(value));
+    }
   } else {
     append_unknown(out, typeid(T));
   }
 }
 
 template <Op op, class L, class R>
+constexpr bool compares(const L& left, const R& right);
+
+template <Op op, class L, class R>
 constexpr bool holds(const L& left, const R& right) {
-  if constexpr (plain_integer<L> && plain_integer<R>) {
+  if constexpr (integer_and_floating<L, R>) {
+    return holds<op>(static_cast<long double>(left), static_cast<long double>(right));
+#if defined(__SIZEOF_INT128__)
+  } else if constexpr ((wide_integer<L> && (plain_integer<R> || wide_integer<R>)) ||
+                       (plain_integer<L> && wide_integer<R>)) {
+    return wide_holds<op>(left, right);
+#endif
+  } else if constexpr (plain_integer<L> && plain_integer<R>) {
     if constexpr (op == Op::eq) {
       return std::cmp_equal(left, right);
     } else if constexpr (op == Op::ne) {
@@ -328,7 +475,43 @@ constexpr bool holds(const L& left, const R& right) {
   }
 }
 
-// Text values compare as texts (a pointer to characters by what it points to).
+// Two arrays element by element: equal when their lengths and elements are,
+// ordered as the first elements that differ, or the shorter first.
+template <Op op, class L, class R>
+constexpr bool arrays_hold(const L& left, const R& right) {
+  constexpr std::size_t left_size = std::extent_v<L>;
+  constexpr std::size_t right_size = std::extent_v<R>;
+  if constexpr (op == Op::eq || op == Op::ne) {
+    bool equal = left_size == right_size;
+    for (std::size_t i = 0; equal && i < left_size && i < right_size; ++i) equal = compares<Op::eq>(left[i], right[i]);
+    return equal == (op == Op::eq);
+  } else {
+    // order < 0: left first; 0: equal; > 0: right first.
+    int order = left_size < right_size ? -1 : (left_size > right_size ? 1 : 0);
+    for (std::size_t i = 0; i < left_size && i < right_size; ++i) {
+      if (compares<Op::lt>(left[i], right[i])) {
+        order = -1;
+        break;
+      }
+      if (compares<Op::lt>(right[i], left[i])) {
+        order = 1;
+        break;
+      }
+    }
+    if constexpr (op == Op::lt) {
+      return order < 0;
+    } else if constexpr (op == Op::le) {
+      return order <= 0;
+    } else if constexpr (op == Op::gt) {
+      return order > 0;
+    } else {
+      return order >= 0;
+    }
+  }
+}
+
+// Text values compare as texts (a pointer to characters by what it points
+// to), arrays by their elements.
 template <Op op, class L, class R>
 constexpr bool compares(const L& left, const R& right) {
   if constexpr ((char_pointer<L> || char_array<L>) && (char_pointer<R> || char_array<R>)) {
@@ -336,25 +519,42 @@ constexpr bool compares(const L& left, const R& right) {
     const std::optional<std::string_view> right_text = text_of(right);
     if (left_text && right_text) return holds<op>(*left_text, *right_text);
     return holds<op>(static_cast<const void*>(left), static_cast<const void*>(right));
+  } else if constexpr (value_array<L> && value_array<R>) {
+    return arrays_hold<op>(left, right);
   } else {
     return holds<op>(left, right);
+  }
+}
+
+// `value` as it is compared with an `Other`: a floating-point number beside
+// one of a wider type as that type, so that the digits that tell them apart
+// show; an array beside what is no array as the address it decays to.
+template <class T, class Other>
+std::string show_compared(const T& value) {
+  if constexpr (std::is_floating_point_v<T> && std::is_floating_point_v<Other> && !std::is_same_v<T, Other>) {
+    return show_value(static_cast<std::common_type_t<T, Other>>(value));
+  } else if constexpr (value_array<T> && !std::is_array_v<Other>) {
+    return show_value(static_cast<const void*>(value));
+  } else {
+    return show_value(value);
   }
 }
 
 template <Op op, class L, class R>
 inline void compare(Mode mode, const L& left, const R& right, std::string_view text, const CallSite& where) {
   if (compares<op>(left, right)) [[likely]] return;
-  comparison_failed(mode, op, text, show_value(left), show_value(right), text_of(left), text_of(right), where);
+  comparison_failed(mode, op, text, show_compared<L, R>(left), show_compared<R, L>(right), text_of(left),
+                    text_of(right), where);
 }
 
 template <class L, class R, class T>
 inline void near(Mode mode, const L& left, const R& right, const T& tolerance, std::string_view text,
                  const CallSite& where) {
-  using Common = std::common_type_t<L, R, T>;
-  const Common a = static_cast<Common>(left);
-  const Common b = static_cast<Common>(right);
-  if ((a > b ? a - b : b - a) <= static_cast<Common>(tolerance)) [[likely]] return;
-  near_failed(mode, text, show_value(left), show_value(right), show_value(tolerance), where);
+  if (within_tolerance(static_cast<long double>(left), static_cast<long double>(right),
+                       static_cast<long double>(tolerance))) [[likely]] {
+    return;
+  }
+  near_failed(mode, text, show_compared<L, R>(left), show_compared<R, L>(right), show_value(tolerance), where);
 }
 
 template <class Haystack, class Needle>
@@ -407,9 +607,12 @@ inline void throws(Mode mode, F& callable, std::string_view part, std::string_vi
   throws_failed(mode, typeid(E), text, outcome, where);
 }
 
-// check_near's values: two numbers, one at least floating point, and a number.
+// check_near's values: two numbers, one at least floating point, and a
+// number; integers of at most 64 bits, so that long double holds them.
+template <class T>
+concept near_number = std::is_floating_point_v<T> || (std::is_integral_v<T> && sizeof(T) <= 8);
 template <class L, class R, class T>
-concept near_values = std::is_arithmetic_v<L> && std::is_arithmetic_v<R> && std::is_arithmetic_v<T> &&
+concept near_values = near_number<L> && near_number<R> && near_number<T> &&
                       (std::is_floating_point_v<L> || std::is_floating_point_v<R>);
 
 template <class E>
@@ -451,7 +654,8 @@ void check_ge(const L& left, const R& right, std::string_view text = {}, CallSit
   check_support::compare<check_support::Op::ge>(check_support::Mode::raise, left, right, text, where);
 }
 
-// Passes when |left - right| <= tolerance (never for a NaN).
+// Passes when |left - right| <= tolerance for the exact values (never for a
+// NaN).
 template <class L, class R, class T>
   requires check_support::near_values<L, R, T>
 void check_near(const L& left, const R& right, const T& tolerance, std::string_view text = {},

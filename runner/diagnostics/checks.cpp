@@ -106,8 +106,11 @@ std::string other_exception_outcome() {
   try {
     throw;
   } catch (const std::exception& exception) {
-    outcome += ": ";
-    outcome += exception.what();
+    // A null what() gives no text; the type alone is said.
+    if (exception.what() != nullptr) {
+      outcome += ": ";
+      outcome += exception.what();
+    }
   } catch (...) {
   }
   return outcome;

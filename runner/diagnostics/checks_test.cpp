@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <exception>
 #include <functional>
+#include <limits>
 #include <map>
 #include <optional>
 #include <stdexcept>
@@ -52,6 +55,15 @@ TEST_P(CheckMessageTest, FailsWithTheMessageByteForByte) {
 }
 
 const char* const null_text = nullptr;
+const int one_two[] = {1, 2};
+const int one_two_again[] = {1, 2};
+const long one_three[] = {1, 3};
+const int one_two_three[] = {1, 2, 3};
+
+// An exception that gives no text: what() is null.
+struct NullWhat : std::exception {
+  const char* what() const noexcept override { return nullptr; }
+};
 
 INSTANTIATE_TEST_SUITE_P(
     Comparison, CheckMessageTest,
@@ -79,7 +91,31 @@ INSTANTIATE_TEST_SUITE_P(
                    "assertion `left == right` failed\n  left: \"a\\nB\\nc\\n\"\n right: \"a\\nb\\nc\\n\"\n"
                    "@@ -1,3 +1,3 @@\n a\n-b\n+B\n c"},
         MessageRow{"bytes_that_are_not_text_add_no_diff", [] { check_eq(std::string("a\n\xff"), "a\n"); },
-                   "assertion `left == right` failed\n  left: \"a\\n\\xff\"\n right: \"a\\n\""}),
+                   "assertion `left == right` failed\n  left: \"a\\n\\xff\"\n right: \"a\\n\""},
+        // Each value as it is compared: the float widened to a double.
+        MessageRow{"float_beside_double_shown_widened", [] { check_eq(0.1f, 0.1); },
+                   "assertion `left == right` failed\n  left: 0.10000000149011612\n right: 0.1"},
+        // By value, not by the conversion to float that == would make.
+        MessageRow{"integer_beside_float_by_value", [] { check_eq(16777217, 16777216.0f); },
+                   "assertion `left == right` failed\n  left: 16777217\n right: 16777216"},
+        MessageRow{"integer_below_float_by_value", [] { check_lt(std::uint64_t{18446744073709551615u}, 0x1p64f); },
+                   std::nullopt},
+        // Arrays compare their elements as they show them, orderings in
+        // dictionary order.
+        MessageRow{"equal_arrays", [] { check_eq(one_two, one_two_again); }, std::nullopt},
+        MessageRow{"arrays_of_other_elements", [] { check_eq(one_two, one_three); },
+                   "assertion `left == right` failed\n  left: [1, 2]\n right: [1, 3]"},
+        MessageRow{"arrays_of_other_lengths", [] { check_eq(one_two, one_two_three); },
+                   "assertion `left == right` failed\n  left: [1, 2]\n right: [1, 2, 3]"},
+        MessageRow{"arrays_in_dictionary_order",
+                   [] {
+                     check_lt(one_two, one_three);
+                     check_lt(one_two, one_two_three);
+                     check_ge(one_two, one_two_again);
+                   },
+                   std::nullopt},
+        MessageRow{"array_order_fails", [] { check_gt(one_two, one_three); },
+                   "assertion `left > right` failed\n  left: [1, 2]\n right: [1, 3]"}),
     [](const auto& info) { return std::string(info.param.label); });
 
 INSTANTIATE_TEST_SUITE_P(
@@ -89,7 +125,28 @@ INSTANTIATE_TEST_SUITE_P(
         MessageRow{"outside", [] { check_near(1.0, 1.5, 0.25, "drift"); },
                    "assertion `|left - right| <= tolerance` failed: drift\n  left: 1\n right: 1.5\n  tolerance: 0.25"},
         MessageRow{"nan_is_never_near", [] { check_near(std::numeric_limits<double>::quiet_NaN(), 0.0, 1.0); },
-                   "assertion `|left - right| <= tolerance` failed\n  left: nan\n right: 0\n  tolerance: 1"}),
+                   "assertion `|left - right| <= tolerance` failed\n  left: nan\n right: 0\n  tolerance: 1"},
+        // An integer and a float are compared exactly, not both as floats.
+        MessageRow{"integer_past_a_float", [] { check_near(100000000.0f, 100000004, 1); },
+                   "assertion `|left - right| <= tolerance` failed\n  left: 1e+08\n right: 100000004\n  tolerance: 1"},
+        MessageRow{"integer_that_a_float_rounds", [] { check_near(16777217, 16777216.0f, 0.5f); },
+                   "assertion `|left - right| <= tolerance` failed\n  left: 16777217\n right: 16777216\n"
+                   "  tolerance: 0.5"},
+        // 2^63 + 0.25 rounds to 2^63 in every binary type at hand, and is
+        // still past a tolerance of 2^63.
+        MessageRow{"difference_past_any_rounding", [] { check_near(std::uint64_t{1} << 63, -0.25, 0x1p63); },
+                   "assertion `|left - right| <= tolerance` failed\n  left: 9223372036854775808\n right: -0.25\n"
+                   "  tolerance: 9223372036854775808"},
+        MessageRow{"differences_at_the_bound",
+                   [] {
+                     check_near(std::uint64_t{1} << 63, 0.25, 0x1p63);
+                     check_near(std::numeric_limits<std::uint64_t>::max(), 0x1p64, 1);
+                     check_near(std::numeric_limits<std::int64_t>::min(), 0x1p63, 0x1p64);
+                   },
+                   std::nullopt},
+        MessageRow{"float_beside_double_shown_widened", [] { check_near(0.1f, 0.1, 0.0); },
+                   "assertion `|left - right| <= tolerance` failed\n  left: 0.10000000149011612\n right: 0.1\n"
+                   "  tolerance: 0"}),
     [](const auto& info) { return std::string(info.param.label); });
 
 INSTANTIATE_TEST_SUITE_P(
@@ -122,7 +179,10 @@ INSTANTIATE_TEST_SUITE_P(
         MessageRow{"message_lacks_the_part",
                    [] { check_throws<std::runtime_error>([] { throw std::runtime_error("disk full"); }, "denied"); },
                    "expected an exception of type std::runtime_error\n"
-                   "  but: the message does not contain \"denied\": disk full"}),
+                   "  but: the message does not contain \"denied\": disk full"},
+        MessageRow{"another_type_without_text", [] { check_throws<std::invalid_argument>([] { throw NullWhat(); }); },
+                   "expected an exception of type std::invalid_argument\n"
+                   "  but: threw runner::(anonymous namespace)::NullWhat"}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST(ComparisonChecks, FailureIsAtTheLineAndColumnOfTheCall) {
@@ -136,6 +196,36 @@ TEST(ComparisonChecks, FailureIsAtTheLineAndColumnOfTheCall) {
   // The column of the call's opening parenthesis.
   EXPECT_EQ(ending->position->column, 30u);
 }
+
+// An array beside a pointer compares addresses, as the language does, and
+// shows the array as its address.
+TEST(ComparisonChecks, ArrayBesidePointerComparesAndShowsAddresses) {
+  EXPECT_EQ(failure_of([] { check_eq(one_two, static_cast<const int*>(one_two)); }), std::nullopt);
+  const std::optional<std::string> message = failure_of([] { check_ne(one_two, static_cast<const int*>(one_two)); });
+  ASSERT_TRUE(message.has_value());
+  const std::string address = show_value(static_cast<const void*>(one_two));
+  EXPECT_EQ(*message, "assertion `left != right` failed\n  left: " + address + "\n right: " + address);
+}
+
+#if defined(__SIZEOF_INT128__)
+__extension__ typedef __int128 wide_signed;
+__extension__ typedef unsigned __int128 wide_unsigned;
+
+// 128-bit integers compare by value too, beside any other integer.
+TEST(ComparisonChecks, WideIntegersCompareByValue) {
+  const wide_unsigned largest = ~wide_unsigned{0};
+  EXPECT_EQ(failure_of([&] {
+              check_ne(largest, -1);
+              check_lt(-1, largest);
+              check_gt(largest, wide_signed{-5});
+              check_eq(wide_signed{-1}, -1L);
+              check_lt(wide_signed{-2}, wide_signed{-1});
+            }),
+            std::nullopt);
+  EXPECT_EQ(failure_of([&] { check_eq(largest, -1); }),
+            "assertion `left == right` failed\n  left: 340282366920938463463374607431768211455\n right: -1");
+}
+#endif
 
 }  // namespace
 }  // namespace runner

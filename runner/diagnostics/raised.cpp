@@ -16,6 +16,17 @@ std::string current_exception_type_name() {
   return demangle(type->name());
 }
 
+namespace {
+
+// The exception being handled carries no text: it is named by its type.
+RaisedReport non_text_report(const std::optional<SourcePosition>& fallback_position) {
+  std::string type = current_exception_type_name();
+  std::string message = "non-text failure payload of type `" + type + "`";
+  return {RaisedFailure{false, {}, std::move(type)}, fallback_position, std::move(message), {}};
+}
+
+}  // namespace
+
 RaisedReport describe_current_failure(const std::optional<SourcePosition>& fallback_position) {
   try {
     throw;
@@ -23,11 +34,12 @@ RaisedReport describe_current_failure(const std::optional<SourcePosition>& fallb
     std::string message(failure.message());
     return {RaisedFailure{true, message, {}}, failure.position(), std::move(message), failure.frames()};
   } catch (const std::exception& exception) {
-    return {RaisedFailure{true, exception.what(), {}}, fallback_position, exception.what(), {}};
+    if (exception.what() != nullptr) {
+      return {RaisedFailure{true, exception.what(), {}}, fallback_position, exception.what(), {}};
+    }
+    return non_text_report(fallback_position);
   } catch (...) {
-    std::string type = current_exception_type_name();
-    std::string message = "non-text failure payload of type `" + type + "`";
-    return {RaisedFailure{false, {}, std::move(type)}, fallback_position, std::move(message), {}};
+    return non_text_report(fallback_position);
   }
 }
 

@@ -28,8 +28,9 @@ struct RaisedReport {
 
 // Describes the exception being handled; call it only inside a catch block.
 // A CaseFailure gives its own whole message (NUL bytes included), position
-// and frames; a std::exception its what() text and `fallback_position`; anything else is a non-text
-// payload named by its demangled type, also at `fallback_position`.
+// and frames; a std::exception its what() text and `fallback_position`; anything else,
+// and a std::exception whose what() is null, is a non-text payload named by its
+// demangled type, also at `fallback_position`.
 RaisedReport describe_current_failure(const std::optional<SourcePosition>& fallback_position);
 
 // The demangled name of the type of the exception being handled, or

@@ -45,6 +45,26 @@ void append_signed(std::string& out, long long value) {
   append_digits(out, value < 0 ? 0ULL - bits : bits, 10);
 }
 void append_unsigned(std::string& out, unsigned long long value) { append_digits(out, value, 10); }
+
+#if defined(__SIZEOF_INT128__)
+// Written digit by digit: the number conversions of the standard library
+// need not take 128-bit integers.
+void append_wide(std::string& out, wide_unsigned value) {
+  char buffer[40];  // 2^128 - 1 has 39 digits
+  char* start = buffer + sizeof buffer;
+  do {
+    *--start = static_cast<char>('0' + static_cast<int>(value % 10));
+    value /= 10;
+  } while (value != 0);
+  out.append(start, buffer + sizeof buffer);
+}
+void append_wide(std::string& out, wide_signed value) {
+  if (value < 0) out += '-';
+  // The magnitude, in unsigned arithmetic so that the lowest value has one too.
+  const auto bits = static_cast<wide_unsigned>(value);
+  append_wide(out, value < 0 ? wide_unsigned{0} - bits : bits);
+}
+#endif
 void append_floating(std::string& out, float value) { append_number(out, value); }
 void append_floating(std::string& out, double value) { append_number(out, value); }
 void append_floating(std::string& out, long double value) { append_number(out, value); }

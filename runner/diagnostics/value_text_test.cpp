@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <limits>
 #include <map>
 #include <optional>
@@ -28,6 +29,21 @@ struct Opaque {};
 std::ostream& operator<<(std::ostream& out, const Streamed& value) { return out << "Streamed#" << value.n; }
 std::ostream& operator<<(std::ostream& out, Colour) { return out << "streamed colour"; }
 enum Plain { plain_three = 3 };
+
+// Enumerations of one byte: as numbers, not as the characters their bases
+// would stream as, unless an operator<< names them.
+enum Letter : char { letter_a = 'A' };
+enum Small : std::uint8_t { small_seven = 7 };
+enum Named : char { named_one = 1 };
+std::ostream& operator<<(std::ostream& out, Named) { return out << "named one"; }
+
+// A range whose elements are of its own type, shown through operator<<.
+struct SelfRange {
+  const SelfRange* begin() const { return this; }
+  const SelfRange* end() const { return this + 1; }
+};
+std::ostream& operator<<(std::ostream& out, const SelfRange&) { return out << "self"; }
+
 
 }  // namespace value_text_test
 
@@ -118,8 +134,31 @@ INSTANTIATE_TEST_SUITE_P(
         ValueRow{"operator_stream", show_value(Streamed{4}), "Streamed#4"},
         ValueRow{"operator_stream_before_enum", show_value(Colour::red), "streamed colour"},
         ValueRow{"enum_as_underlying_value", show_value(plain_three), "3"},
+        ValueRow{"one_byte_enums_as_numbers_unless_streamed",
+                 show_value(letter_a) + " " + show_value(small_seven) + " " + show_value(named_one),
+                 "65 7 named one"},
+        ValueRow{"nested_optionals_tell_their_levels_apart",
+                 show_value(std::optional<std::optional<int>>()) + " " +
+                     show_value(std::optional<std::optional<int>>(std::optional<int>())) + " " +
+                     show_value(std::optional<std::optional<int>>(3)),
+                 "none some(none) some(3)"},
+        // A path's elements are paths: shown as its text, not element by element.
+        ValueRow{"range_of_itself_as_its_text", show_value(std::filesystem::path("/tmp/a b\n")), "\"/tmp/a b\\n\""},
+        ValueRow{"range_of_itself_streamed", show_value(SelfRange{}), "self"},
         ValueRow{"no_printer", show_value(Opaque{}), "{?} value_text_test::Opaque"}),
     [](const auto& info) { return std::string(info.param.label); });
+
+#if defined(__SIZEOF_INT128__)
+__extension__ typedef __int128 wide_signed;
+__extension__ typedef unsigned __int128 wide_unsigned;
+
+TEST(ShowValue, WideIntegersWhole) {
+  EXPECT_EQ(show_value(static_cast<wide_signed>(static_cast<wide_unsigned>(1) << 127)),
+            "-170141183460469231731687303715884105728");
+  EXPECT_EQ(show_value(~static_cast<wide_unsigned>(0)), "340282366920938463463374607431768211455");
+  EXPECT_EQ(show_value(wide_signed{0}) + " " + show_value(wide_signed{-12}), "0 -12");
+}
+#endif
 
 }  // namespace
 }  // namespace runner
