@@ -3,6 +3,7 @@
 #include <array>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "runner/cli/test_protocol.hpp"
 #include "runner/model/run_options.hpp"
