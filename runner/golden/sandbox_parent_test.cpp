@@ -1,11 +1,18 @@
 #include "runner/golden/sandbox_parent.hpp"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstdlib>
 
 #include <functional>
+#include <optional>
 #include <map>
 #include <string>
 #include <vector>
+
+#include "runner/golden.hpp"
+#include "runner/golden/golden_test_support.hpp"
 
 namespace runner::golden {
 namespace {
@@ -23,6 +30,22 @@ TEST(SandboxParent, TheTestsOwnTemporaryFolderComesBeforeTheSystems) {
   };
   for (const Row& row : rows) {
     EXPECT_EQ(sandbox_parent(MapEnvironment(row.variables)).native(), row.parent);
+  }
+}
+
+TEST(SandboxParent, ASandboxIsMadeInTheTestsOwnTemporaryFolder) {
+  test_support::Scratch folder;
+  const char* old = std::getenv("TEST_TMPDIR");
+  const std::optional<std::string> saved = old ? std::optional<std::string>(old) : std::nullopt;
+  ::setenv("TEST_TMPDIR", folder.path().c_str(), 1);
+  {
+    Sandbox sandbox;
+    EXPECT_EQ(sandbox.path().parent_path(), folder.path());
+  }
+  if (saved) {
+    ::setenv("TEST_TMPDIR", saved->c_str(), 1);
+  } else {
+    ::unsetenv("TEST_TMPDIR");
   }
 }
 
