@@ -1,4 +1,6 @@
 #include "runner/entry.hpp"
+#include "runner/app/protocol_free_entry.hpp"
+#include "runner/app/protocol_run.hpp"
 #include "runner/app/refusable_entry.hpp"
 
 #include <csignal>
@@ -48,7 +50,11 @@ void write_warning(const std::string& warning) {
   std::fflush(console_stdout());
 }
 
-int run(RunOptions options, CaseTable table) {
+int run(RunOptions options, CaseTable table, bool test_protocol) {
+  // The build system's test protocol, read for a run only: a malformed
+  // shard pair ends the process before any report text.
+  ProtocolRun protocol(test_protocol);
+  options = protocol.options(std::move(options));
   // The worker count is settled here, for a run only: a malformed
   // TEST_THREADS ends the process before any report text.
   OrFatal<RunPlan> planned = plan_run(std::move(options));
@@ -80,9 +86,11 @@ int run(RunOptions options, CaseTable table) {
     // With capture off it still reports a check that fails outside its case.
     TerminationWatch watch;
     try {
-      // Creating the log file is the run's first output step.
+      // Creating the log file is the run's first output step, after the
+      // protocol's marker files.
+      protocol.start();
       RunReports reports(plan.options, *report.formatter);
-      result = run_cases(plan, table, reports.formatter());
+      result = run_cases(plan, table, protocol.reports(reports.formatter(), plan.options.show_output));
     } catch (const IoError& error) {
       result.end = error;
     }
@@ -98,6 +106,7 @@ int run(RunOptions options, CaseTable table) {
   // made, and what a finished case could not remove itself (a home that
   // outlived its case when descriptors ran short).
   process_cleanup().run_all();
+  protocol.finish();
   if (result.abandoned_cases) {
     // Threads of abandoned cases may still be running: end without tearing
     // down what they use. An interrupt already being handled ends the
@@ -130,11 +139,9 @@ void list_cases(const RunOptions& options, CaseTable table, ListingFormatter& fo
 
 }  // namespace
 
-int run_static_cases(int argc, char** argv, CaseTable table) {
-  return run_static_cases_or_refuse(argc, argv, table, std::nullopt);
-}
+namespace {
 
-int run_static_cases_or_refuse(int argc, char** argv, CaseTable table, std::optional<std::string_view> refusal) {
+int entry(int argc, char** argv, CaseTable table, std::optional<std::string_view> refusal, bool test_protocol) {
   // A closed standard stream must stay closed in effect: the log file or a
   // pipe opened later must not become the report's destination.
   occupy_standard_descriptors();
@@ -175,7 +182,19 @@ int run_static_cases_or_refuse(int argc, char** argv, CaseTable table, std::opti
     }
     return 0;
   }
-  return run(std::move(parsed.options), table);
+  return run(std::move(parsed.options), table, test_protocol);
+}
+
+}  // namespace
+
+int run_static_cases(int argc, char** argv, CaseTable table) { return entry(argc, argv, table, std::nullopt, true); }
+
+int run_static_cases_or_refuse(int argc, char** argv, CaseTable table, std::optional<std::string_view> refusal) {
+  return entry(argc, argv, table, refusal, true);
+}
+
+int run_static_cases_without_protocol(int argc, char** argv, CaseTable table) {
+  return entry(argc, argv, table, std::nullopt, false);
 }
 
 }  // namespace runner

@@ -1,6 +1,7 @@
 #include <memory>
 #include <new>
 
+#include "runner/golden/sandbox_parent.hpp"
 #include "runner/golden/sandbox_state.hpp"
 #include "runner/golden/temp_dir.hpp"
 #include "runner/process/case_scope.hpp"
@@ -57,8 +58,8 @@ int make_sandbox(const std::filesystem::path& parent, Sandbox& into) {
 }
 
 Sandbox::Sandbox(CallSite where) {
-  if (const int error = make_sandbox(system_temp_dir(Environment::process()), *this)) {
-    fail("cannot make a sandbox in " + system_temp_dir(Environment::process()).native() + ": " +
+  if (const int error = make_sandbox(sandbox_parent(Environment::process()), *this)) {
+    fail("cannot make a sandbox in " + sandbox_parent(Environment::process()).native() + ": " +
              describe_os_error(error),
          where);
   }

@@ -36,6 +36,14 @@ struct TimeLimits {
   friend bool operator==(const TimeLimits&, const TimeLimits&) = default;
 };
 
+// One shard of a run split into `total` shards: the share numbered `index`
+// (0 <= index < total).
+struct ShardPosition {
+  std::size_t total = 1;
+  std::size_t index = 0;
+  friend bool operator==(const ShardPosition&, const ShardPosition&) = default;
+};
+
 // The runner's settings, built once from the command line and environment
 // and then only read.
 struct RunOptions {
@@ -60,6 +68,8 @@ struct RunOptions {
   bool shuffle = false;
   std::optional<std::uint64_t> shuffle_seed;
   std::optional<TimeLimits> time_limits;
+  // Set only by the test protocol of a build system (never for a listing).
+  std::optional<ShardPosition> shard;
   friend bool operator==(const RunOptions&, const RunOptions&) = default;
 };
 

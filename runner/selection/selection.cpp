@@ -6,6 +6,7 @@
 #include <string_view>
 #include <utility>
 
+#include "runner/selection/shard.hpp"
 #include "runner/support/siphash.hpp"
 
 namespace runner {
@@ -66,6 +67,8 @@ std::optional<std::uint64_t> system_epoch_nanos() {
 OrFatal<PreparedRun> prepare_run(const RunOptions& options, CaseTable table, const EpochClock& clock) {
   PreparedRun run;
   std::vector<SelectedCase> selected = select_cases(options, table);
+  // The cases of other shards count as filtered out.
+  if (options.shard) selected = shard_share(selected, *options.shard);
   if (!options.bench_mode) {
     // Outside benchmark mode a benchmark keeps its entry but is run once and
     // reported as a plain case: every entry joins the case list without

@@ -19,8 +19,8 @@ namespace runner {
 std::vector<SelectedCase> select_cases(const RunOptions& options, CaseTable table);
 
 // A run's cases: those to run first (shuffled when there is a seed), the
-// benchmarks to run after them, how many table rows were filtered out, and
-// the shuffle seed.
+// benchmarks to run after them, how many table rows were filtered out (those
+// of other shards too), and the shuffle seed.
 struct PreparedRun {
   std::vector<SelectedCase> cases;
   std::vector<SelectedCase> benchmarks;
@@ -33,7 +33,8 @@ struct PreparedRun {
 using EpochClock = std::function<std::optional<std::uint64_t>()>;
 std::optional<std::uint64_t> system_epoch_nanos();
 
-// Selects and orders a run. With shuffling requested and no seed given, the
+// Selects and orders a run, keeping only the share of `options.shard` when
+// set. With shuffling requested and no seed given, the
 // seed is the clock's reading; a clock before 1970 comes back as a Fatal.
 OrFatal<PreparedRun> prepare_run(const RunOptions& options, CaseTable table,
                                  const EpochClock& clock = system_epoch_nanos);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <vector>
@@ -192,6 +193,31 @@ TEST(PrepareRun, CountsFilteredOutRows) {
   PreparedRun none = prepared(options, kTable);
   EXPECT_TRUE(none.cases.empty());
   EXPECT_EQ(none.filtered_out, 9u);
+}
+
+TEST(PrepareRun, RunsOnlyItsShardsShareAndCountsTheOthersAsFilteredOut) {
+  RunOptions options;
+  options.filters = {"golden"};
+  options.skip = {"stop_all"};
+  std::vector<std::string> every;
+  for (std::size_t index = 0; index < 3; ++index) {
+    options.shard = ShardPosition{3, index};
+    options.shuffle_seed = std::nullopt;
+    PreparedRun run = prepared(options, kTable);
+    EXPECT_EQ(run.filtered_out, 9u - run.cases.size());
+    for (std::size_t i = 0; i < run.cases.size(); ++i) EXPECT_EQ(run.cases[i].id, i);
+    // Shuffling orders the shard's own cases only.
+    options.shuffle_seed = 7;
+    std::vector<SelectedCase> expected = run.cases;
+    shuffle_cases(7, expected);
+    EXPECT_EQ(names_of(prepared(options, kTable).cases), names_of(expected));
+    for (const std::string& name : names_of(run.cases)) every.push_back(name);
+  }
+  std::sort(every.begin(), every.end());
+  RunOptions unsharded;
+  unsharded.skip = {"stop_all"};
+  std::vector<std::string> selected = names_of(select_cases(unsharded, kTable));
+  EXPECT_EQ(every, selected);
 }
 
 TEST(PrepareRun, GivenSeedShufflesWithoutReadingTheClock) {

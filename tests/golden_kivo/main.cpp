@@ -1,6 +1,10 @@
 // Process entry of the golden executable: hands the case table to the
-// runner's entry, which reads the command line and sets the exit status.
-#include "runner/entry.hpp"
+// runner's entry, which reads the command line and sets the exit status. Its
+// rules list every variable it reads, so it ignores a build system's test
+// protocol.
+#include "runner/app/protocol_free_entry.hpp"
 #include "tests/golden_kivo/case_table.hpp"
 
-int main(int argc, char** argv) { return runner::run_static_cases(argc, argv, golden::golden_case_table()); }
+int main(int argc, char** argv) {
+  return runner::run_static_cases_without_protocol(argc, argv, golden::golden_case_table());
+}
