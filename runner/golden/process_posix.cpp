@@ -160,6 +160,7 @@ int spawn(const Command& command, const Pipe& in, const Pipe& out, const Pipe& e
 // process never misses a tool that runs.
 int spawn_registered(const Command& command, const Pipe& in, const Pipe& out, const Pipe& err, pid_t* pid,
                      runner::CleanupRegistration* registration) {
+  runner::adopt_orphaned_descendants();
   runner::CleanupRegistry& registry = runner::process_cleanup();
   runner::CleanupRegistry::Hold hold(registry);
   const int error = spawn(command, in, out, err, pid);
