@@ -242,11 +242,12 @@ int take_owner_lock(const std::filesystem::path& folder) {
   const std::string path = owner_lock_of(folder);
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return -1;
-  bool written = false;
+  // A new file: only a removal that found it before its text was written
+  // can hold the lock, for a moment.
   while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
   }
-  written = ::write(fd, kOwnerLockText.data(), kOwnerLockText.size()) == static_cast<ssize_t>(kOwnerLockText.size());
-  if (!written) {
+  errno = 0;
+  if (::write(fd, kOwnerLockText.data(), kOwnerLockText.size()) != static_cast<ssize_t>(kOwnerLockText.size())) {
     const int error = errno;
     ::unlink(path.c_str());
     ::close(fd);

@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -71,7 +72,8 @@ void forget_leader(int leader) {
   }
   if (::syscall(SYS_close_range, kSocket + 1, ~0U, 0) != 0) {
     rlimit limit{};
-    const rlim_t top = ::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY ? limit.rlim_cur : 65536;
+    const bool known = ::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY;
+    const rlim_t top = known ? limit.rlim_cur : 65536;
     for (rlim_t fd = kSocket + 1; fd < top; ++fd) ::close(static_cast<int>(fd));
   }
   ::prctl(PR_SET_NAME, "runner-keeper");
@@ -96,19 +98,27 @@ extern "C" void drop_keeper_in_child() {
   if (socket >= 0) ::close(socket);
 }
 
-// Starts the keeper; called with keeper_mutex held.
+// Starts the keeper; called with keeper_mutex held. It is forked twice, so
+// that it is no child of this process: a wait for any child never meets it.
 void start_keeper() {
   keeper_started = true;
   ::pthread_atfork(nullptr, nullptr, drop_keeper_in_child);
   int ends[2];
   if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0) return;
-  const pid_t keeper = ::fork();
-  if (keeper == 0) {
+  const pid_t middle = ::fork();
+  if (middle == 0) {
     ::close(ends[0]);
-    keep(ends[1]);
+    const pid_t keeper = ::fork();
+    if (keeper == 0) keep(ends[1]);
+    ::_exit(keeper < 0 ? 1 : 0);
   }
   ::close(ends[1]);
-  if (keeper < 0) {
+  int status = 0;
+  if (middle > 0) {
+    while (::waitpid(middle, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+  if (middle < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     ::close(ends[0]);
     return;
   }
@@ -129,10 +139,14 @@ void tell_keeper(std::int32_t message) {
 
 }  // namespace
 
+void start_group_keeper() noexcept {
+  std::lock_guard lock(keeper_mutex);
+  if (!keeper_started) start_keeper();
+}
+
 void keeper_watch_group(int leader) noexcept {
   if (leader <= 0) return;
   std::lock_guard lock(keeper_mutex);
-  if (!keeper_started) start_keeper();
   tell_keeper(leader);
 }
 

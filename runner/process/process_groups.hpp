@@ -36,8 +36,9 @@ void reap_group(int leader) noexcept;
 
 // Makes this process the one that orphaned descendants are given to (the
 // programs' background processes whose parent ended), so that what a tool
-// leaves in its group stays visible to end_group_leftovers. Once per
-// process; call it before starting the first program.
+// leaves in its group stays visible to end_group_leftovers; starts the
+// group keeper first. Once per process; call it before starting the first
+// program.
 void adopt_orphaned_descendants() noexcept;
 
 }  // namespace runner

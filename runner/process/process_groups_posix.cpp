@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <thread>
 
+#include "runner/process/group_keeper.hpp"
 #include "runner/process/process_groups.hpp"
 
 namespace runner {
@@ -47,7 +48,9 @@ bool has_running_member(int group) {
 }
 
 // Keeps in `groups` those that have a member that runs.
-void keep_running_groups(std::vector<int>& groups) { std::erase_if(groups, [](int group) { return !has_running_member(group); }); }
+void keep_running_groups(std::vector<int>& groups) {
+  std::erase_if(groups, [](int group) { return !has_running_member(group); });
+}
 
 // Waits until no group of `groups` has a running member or `limit` has
 // passed; keeps in `groups` those that still have one.
@@ -115,6 +118,8 @@ void reap_group(int leader) noexcept {
 void adopt_orphaned_descendants() noexcept {
   static std::atomic<bool> adopting{false};
   if (adopting.load(std::memory_order_relaxed) || adopting.exchange(true)) return;
+  // The keeper first, so that it is not adopted itself.
+  start_group_keeper();
   ::prctl(PR_SET_CHILD_SUBREAPER, 1);
 }
 
