@@ -333,13 +333,11 @@ TempDir create_temp_dir(const std::filesystem::path& parent) {
   remove_abandoned_folders_once(base);
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
     std::filesystem::path candidate = base / random_name();
-    // The owner lock first: a folder never exists without it.
+    // The owner lock first, so that no run takes the folder for an
+    // abandoned one. A lock that cannot be had (no descriptor free, no room)
+    // leaves the folder unguarded, as it was before there were locks.
     const int lock = take_owner_lock(candidate);
     if (lock < 0 && errno == EEXIST) continue;
-    if (lock < 0 && errno != EACCES && errno != EROFS && errno != ENOSPC) {
-      result.error = errno;
-      return result;
-    }
     if (::mkdir(candidate.c_str(), 0700) == 0) {
       // A folder that cannot be noted goes unguarded: no lock, no file.
       if (lock >= 0 && !runner::note_owned_folder(candidate.c_str(), lock)) release_owner_lock(candidate, lock);
