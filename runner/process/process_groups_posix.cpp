@@ -4,7 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
+#include <mutex>
 #include <cerrno>
 #include <thread>
 
@@ -116,11 +116,14 @@ void reap_group(int leader) noexcept {
 }
 
 void adopt_orphaned_descendants() noexcept {
-  static std::atomic<bool> adopting{false};
-  if (adopting.load(std::memory_order_relaxed) || adopting.exchange(true)) return;
-  // The keeper first, so that it is not adopted itself.
-  start_group_keeper();
-  ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+  // Every caller returns once the process adopts: one that returned before
+  // would start a program whose orphans went elsewhere.
+  static std::once_flag adopting;
+  std::call_once(adopting, [] {
+    // The keeper first, so that it is not adopted itself.
+    start_group_keeper();
+    ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+  });
 }
 
 }  // namespace runner
