@@ -3,10 +3,13 @@
 // flushed line), against the run loop over 10,000 trivial cases, serial and
 // with two case threads, reporting through the pretty format into /dev/null;
 // and cases that print a lot while their output is captured. The ratios of
-// the trivial runs to the floor are the runner's own per-case overhead.
+// the trivial runs to the floor are the runner's own per-case overhead;
+// BM_TrivialCasesOverFloor measures them in pairs and gives their median.
 #include <benchmark/benchmark.h>
 #include <pthread.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -141,6 +144,53 @@ void BM_TrivialCases(benchmark::State& state) {
       benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::kIs1000);
 }
 BENCHMARK(BM_TrivialCases)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The per-case cost of trivial cases as a share of the floor, in pairs: each
+// iteration times the floor's loop and then the run loop (the argument: its
+// number of case threads) over 10,000 cases, back to back, so that both meet
+// the same load on the machine. The counter `ratio` is the median of the
+// pairs' ratios; a trivial case should cost no more than a fresh thread
+// (about 1 serially, about 0.6 with two case threads on two cores).
+void BM_TrivialCasesOverFloor(benchmark::State& state) {
+  SyntheticTable table(trivial_case_count, trivial);
+  runner::RunOptions options;
+  NullStream out;
+  const auto workers = static_cast<std::size_t>(state.range(0));
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setstacksize(&attributes, runner::case_stack_size());
+  std::vector<double> ratios;
+  for (auto _ : state) {
+    const auto floor_start = std::chrono::steady_clock::now();
+    for (const std::string& name : table.names()) {
+      pthread_t thread;
+      if (pthread_create(&thread, &attributes, name_this_thread, const_cast<std::string*>(&name)) != 0) {
+        state.SkipWithError("pthread_create failed");
+        break;
+      }
+      pthread_join(thread, nullptr);
+      std::fprintf(out.get(), "test %s ... ok\n", name.c_str());
+      std::fflush(out.get());
+    }
+    const auto run_start = std::chrono::steady_clock::now();
+    runner::StdioStream stream(out.get());
+    runner::ConsoleTerminal terminal(stream, runner::system_console());
+    runner::PrettyFormatter formatter(terminal, false, workers > 1, std::nullopt);
+    runner::RunResult result = runner::run_cases(runner::RunPlan{options, workers}, table.table(), formatter);
+    benchmark::DoNotOptimize(result);
+    const auto run_end = std::chrono::steady_clock::now();
+    ratios.push_back(std::chrono::duration<double>(run_end - run_start).count() /
+                     std::chrono::duration<double>(run_start - floor_start).count());
+  }
+  pthread_attr_destroy(&attributes);
+  if (!ratios.empty()) {
+    std::sort(ratios.begin(), ratios.end());
+    const std::size_t middle = ratios.size() / 2;
+    state.counters["ratio"] =
+        ratios.size() % 2 == 1 ? ratios[middle] : (ratios[middle - 1] + ratios[middle]) / 2;
+  }
+}
+BENCHMARK(BM_TrivialCasesOverFloor)->Arg(1)->Arg(2)->Iterations(9)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_CapturedPrinting(benchmark::State& state) {
   const std::size_t cases = 100;

@@ -90,6 +90,13 @@ set(new_file "${TESTS_FILE}.new")
 runner_bracket(executable "${EXECUTABLE}")
 runner_bracket(directory "${WORKING_DIRECTORY}")
 file(WRITE "${new_file}" "# Written by runner_discover_cases from the listing of ${EXECUTABLE}.\n")
+# A case past its time limit is ended with SIGTERM where CTest can say so,
+# so that the runner ends its programs and removes its folders; SIGKILL
+# follows if it is still there after the grace period.
+set(gentle_timeout "")
+if(CMAKE_VERSION VERSION_GREATER_EQUAL 3.27)
+  set(gentle_timeout " TIMEOUT_SIGNAL_NAME SIGTERM TIMEOUT_SIGNAL_GRACE_PERIOD 3")
+endif()
 set(block "")
 set(block_size 0)
 foreach(line IN LISTS all_cases)
@@ -113,7 +120,7 @@ foreach(line IN LISTS all_cases)
     set(argument "[==[${name}]==]")
   endif()
   string(APPEND block "add_test(${test} ${executable}${EXTRA_ARGS_TEXT} --exact -- ${argument})\n"
-                      "set_tests_properties(${test} PROPERTIES WORKING_DIRECTORY ${directory}${PROPERTIES_TEXT}")
+                      "set_tests_properties(${test} PROPERTIES WORKING_DIRECTORY ${directory}${gentle_timeout}${PROPERTIES_TEXT}")
   # An ignored case has the same line in the listing of the ignored cases.
   if(DEFINED "ignored:${line}")
     string(APPEND block " DISABLED TRUE")

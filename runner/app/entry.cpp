@@ -18,6 +18,7 @@
 #include "runner/process/run_end.hpp"
 #include "runner/process/termination_watch.hpp"
 #include "runner/process/interrupt_watch.hpp"
+#include "runner/process/owned_folders.hpp"
 #include "runner/support/os_error.hpp"
 #include "runner/report/listing_formatter.hpp"
 #include "runner/terminal/output_stream.hpp"
@@ -76,7 +77,10 @@ int run(RunOptions options, CaseTable table, bool test_protocol) {
   // the watch, so that a signal handler only looks it up.
   process_cleanup();
   std::optional<InterruptWatch> interrupts(std::in_place, [] { process_cleanup().run_all(); },
-                                           [] { process_cleanup().kill_process_groups_now(); });
+                                           [] {
+                                             process_cleanup().kill_process_groups_now();
+                                             remove_owned_folders_now();
+                                           });
   // A case that ends the process fails the run, until the runner returns
   // (the abandoned cases below are still part of the run).
   ExitWatch exits;

@@ -27,30 +27,41 @@ ReportEnding next_report_ending(const Environment& environment) {
 
 std::uint64_t current_thread_id() { return static_cast<std::uint64_t>(syscall(SYS_gettid)); }
 
+FailureReportFrame failure_report_frame(std::string_view thread_name, std::uint64_t thread_id,
+                                        const std::optional<SourcePosition>& position, ReportEnding ending,
+                                        const std::vector<void*>& frames) {
+  FailureReportFrame frame;
+  std::string& head = frame.head;
+  head = "\nthread '";
+  head += thread_name;
+  head += "' (";
+  head += std::to_string(thread_id);
+  head += ") failed";
+  if (position) {
+    head += " at ";
+    head += position->file;
+    head += ':';
+    head += std::to_string(position->line);
+    head += ':';
+    head += std::to_string(position->column);
+  }
+  head += ":\n";
+  frame.tail = "\n";
+  if (ending.backtraces) {
+    frame.tail += render_backtrace(frames.empty() ? capture_backtrace() : frames);
+  } else if (ending.first_report) {
+    frame.tail += "note: run with `BACKTRACE=1` environment variable to display a backtrace\n";
+  }
+  return frame;
+}
+
 std::string failure_report(std::string_view thread_name, std::uint64_t thread_id,
                            const std::optional<SourcePosition>& position, std::string_view message,
                            ReportEnding ending, const std::vector<void*>& frames) {
-  std::string text = "\nthread '";
-  text += thread_name;
-  text += "' (";
-  text += std::to_string(thread_id);
-  text += ") failed";
-  if (position) {
-    text += " at ";
-    text += position->file;
-    text += ':';
-    text += std::to_string(position->line);
-    text += ':';
-    text += std::to_string(position->column);
-  }
-  text += ":\n";
+  FailureReportFrame frame = failure_report_frame(thread_name, thread_id, position, ending, frames);
+  std::string text = std::move(frame.head);
   text += message;
-  text += '\n';
-  if (ending.backtraces) {
-    text += render_backtrace(frames.empty() ? capture_backtrace() : frames);
-  } else if (ending.first_report) {
-    text += "note: run with `BACKTRACE=1` environment variable to display a backtrace\n";
-  }
+  text += frame.tail;
   return text;
 }
 

@@ -27,6 +27,18 @@ std::string failure_report(std::string_view thread_name, std::uint64_t thread_id
                            const std::optional<SourcePosition>& position, std::string_view message,
                            ReportEnding ending, const std::vector<void*>& frames = {});
 
+// A failure report without its message: what comes before it (the line
+// break and the "thread ..." line) and what follows it (a line break and the
+// ending). A report whose message is very large is written in three pieces,
+// so that the message is never copied whole.
+struct FailureReportFrame {
+  std::string head;
+  std::string tail;
+};
+FailureReportFrame failure_report_frame(std::string_view thread_name, std::uint64_t thread_id,
+                                        const std::optional<SourcePosition>& position, ReportEnding ending,
+                                        const std::vector<void*>& frames = {});
+
 // Claims the first failure report of the process: true for exactly one call
 // in the process's life, whichever thread makes it.
 bool claim_first_report();

@@ -52,12 +52,15 @@ std::optional<SourcePosition> declaration_position(const CaseDescriptor& descrip
 }
 
 // Writes the failure report to this thread's standard error, which is the
-// case's capture buffer while it captures.
+// case's capture buffer while it captures. The message is written as it is,
+// never copied into the report: it may hold a whole stream of a program's.
 void report_failure(const RaisedReport& report) {
-  std::string text =
-      failure_report(current_thread_name(), current_thread_id(), report.position, report.message, next_report_ending(),
-                     report.frames);
-  std::cerr.write(text.data(), static_cast<std::streamsize>(text.size()));
+  const FailureReportFrame frame =
+      failure_report_frame(current_thread_name(), current_thread_id(), report.position, next_report_ending(),
+                           report.frames);
+  std::cerr.write(frame.head.data(), static_cast<std::streamsize>(frame.head.size()));
+  std::cerr.write(report.message.data(), static_cast<std::streamsize>(report.message.size()));
+  std::cerr.write(frame.tail.data(), static_cast<std::streamsize>(frame.tail.size()));
   std::cerr.flush();
 }
 

@@ -151,6 +151,7 @@ int spawn(const Command& command, int working_dir, const Pipe& in, const Pipe& o
 // process never misses a tool that runs.
 int spawn_registered(const Command& command, int working_dir, const Pipe& in, const Pipe& out, const Pipe& err,
                      pid_t* pid, runner::CleanupRegistration* registration) {
+  runner::adopt_orphaned_descendants();
   runner::CleanupRegistry& registry = runner::process_cleanup();
   runner::CleanupRegistry::Hold hold(registry);
   const int error = spawn(command, working_dir, in, out, err, pid);

@@ -1,11 +1,14 @@
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <random>
 #include <string>
@@ -14,6 +17,7 @@
 #include <vector>
 
 #include "runner/golden/temp_dir.hpp"
+#include "runner/process/owned_folders.hpp"
 
 namespace runner::golden {
 
@@ -225,6 +229,87 @@ int remove_below(const std::filesystem::path& path) {
   }
 }
 
+// What a runner writes into the lock file beside a folder it made, so that
+// only such files are taken for a runner's.
+constexpr std::string_view kOwnerLockText = "folder of a test runner; locked while its owner runs\n";
+
+std::string owner_lock_of(const std::filesystem::path& folder) { return folder.native() + runner::kOwnerLockSuffix; }
+
+// Makes and locks the lock file beside `folder`, and writes its text, so
+// that the lock is held before the text says whose it is. The descriptor,
+// or -1 with errno set (EEXIST when the name is taken).
+int take_owner_lock(const std::filesystem::path& folder) {
+  const std::string path = owner_lock_of(folder);
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return -1;
+  // A new file: only a removal that found it before its text was written
+  // can hold the lock, for a moment.
+  while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+  }
+  errno = 0;
+  if (::write(fd, kOwnerLockText.data(), kOwnerLockText.size()) != static_cast<ssize_t>(kOwnerLockText.size())) {
+    const int error = errno;
+    ::unlink(path.c_str());
+    ::close(fd);
+    errno = error != 0 ? error : ENOSPC;
+    return -1;
+  }
+  return fd;
+}
+
+void release_owner_lock(const std::filesystem::path& folder, int fd) {
+  ::unlink(owner_lock_of(folder).c_str());
+  ::close(fd);
+}
+
+// Whether `name` is a folder's lock file as create_temp_dir names it.
+bool is_owner_lock_name(std::string_view name) {
+  const std::string_view suffix = runner::kOwnerLockSuffix;
+  if (name.size() != 4 + 6 + suffix.size() || !name.starts_with(".tmp") || !name.ends_with(suffix)) return false;
+  for (char c : name.substr(4, 6)) {
+    if (!std::isalnum(static_cast<unsigned char>(c))) return false;
+  }
+  return true;
+}
+
+// Removes, in `parent`, the folders that a runner made and whose owner is
+// gone: a lock file of this user beside them, with a runner's text, that
+// nobody holds. The folder goes first; its lock file only once it has gone.
+void remove_abandoned_folders(const std::filesystem::path& parent) {
+  const int directory = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (directory < 0) return;
+  std::vector<std::string> names;
+  if (list_entries(directory, names) != 0) names.clear();
+  for (const std::string& name : names) {
+    if (!is_owner_lock_name(name)) continue;
+    const int fd = ::openat(directory, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat info {};
+    char text[kOwnerLockText.size() + 1];
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid() &&
+        static_cast<std::size_t>(info.st_size) == kOwnerLockText.size() && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        ::pread(fd, text, sizeof text, 0) == static_cast<ssize_t>(kOwnerLockText.size()) &&
+        std::string_view(text, kOwnerLockText.size()) == kOwnerLockText) {
+      const std::string folder = name.substr(0, name.size() - std::string_view(runner::kOwnerLockSuffix).size());
+      if (remove_tree(parent / folder) == 0) ::unlinkat(directory, name.c_str(), 0);
+    }
+    ::close(fd);
+  }
+  ::close(directory);
+}
+
+// remove_abandoned_folders, once per parent for the process's life.
+void remove_abandoned_folders_once(const std::filesystem::path& parent) {
+  static std::mutex mutex;
+  static std::vector<std::string> swept;
+  std::lock_guard lock(mutex);
+  for (const std::string& done : swept) {
+    if (done == parent.native()) return;
+  }
+  swept.push_back(parent.native());
+  remove_abandoned_folders(parent);
+}
+
 }  // namespace
 
 std::filesystem::path system_temp_dir(const runner::Environment& environment) {
@@ -245,14 +330,24 @@ TempDir create_temp_dir(const std::filesystem::path& parent) {
     }
     base = current / base;
   }
+  remove_abandoned_folders_once(base);
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
     std::filesystem::path candidate = base / random_name();
+    // The owner lock first, so that no run takes the folder for an
+    // abandoned one. A lock that cannot be had (no descriptor free, no room)
+    // leaves the folder unguarded, as it was before there were locks.
+    const int lock = take_owner_lock(candidate);
+    if (lock < 0 && errno == EEXIST) continue;
     if (::mkdir(candidate.c_str(), 0700) == 0) {
+      // A folder that cannot be noted goes unguarded: no lock, no file.
+      if (lock >= 0 && !runner::note_owned_folder(candidate.c_str(), lock)) release_owner_lock(candidate, lock);
       result.path = std::move(candidate);
       return result;
     }
-    if (errno != EEXIST) {
-      result.error = errno;
+    const int error = errno;
+    if (lock >= 0) release_owner_lock(candidate, lock);
+    if (error != EEXIST) {
+      result.error = error;
       return result;
     }
   }
@@ -266,8 +361,9 @@ int remove_tree(const std::filesystem::path& path) noexcept {
     if (::lstat(path.c_str(), &info) != 0) return errno == ENOENT ? 0 : errno;
     if (!S_ISDIR(info.st_mode)) return ::unlink(path.c_str()) == 0 || errno == ENOENT ? 0 : errno;
     const int failure = remove_below(path);
-    if (::rmdir(path.c_str()) == 0 || errno == ENOENT) return failure;
-    return failure != 0 ? failure : errno;
+    if (::rmdir(path.c_str()) != 0 && errno != ENOENT) return failure != 0 ? failure : errno;
+    if (failure == 0) runner::forget_owned_folder(path.c_str());
+    return failure;
   } catch (...) {
     // Memory ran out while listing: what is left stays.
     return ENOMEM;

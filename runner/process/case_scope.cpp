@@ -35,6 +35,8 @@ void CaseScope::finish() noexcept {
   if (finished_) return;
   finished_ = true;
   if (current_scope == this) current_scope = outer_;
+  // Most cases start no program: nothing to end, reap or run.
+  if (kept_.empty()) return;
   try {
     std::vector<int> leaders;
     for (const Kept& kept : kept_) {
@@ -46,7 +48,7 @@ void CaseScope::finish() noexcept {
     // the same, and the process's clean-up no longer knows them.
   }
   for (Kept& kept : kept_) {
-    if (kept.leader >= 0) kept.registration.retire_process_group([leader = kept.leader] { reap_child(leader); });
+    if (kept.leader >= 0) kept.registration.retire_process_group([leader = kept.leader] { reap_group(leader); });
   }
   for (Kept& kept : kept_) {
     if (kept.leader >= 0) continue;

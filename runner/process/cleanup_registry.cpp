@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "runner/process/group_keeper.hpp"
 #include "runner/process/process_groups.hpp"
 
 namespace runner {
@@ -23,7 +24,8 @@ CleanupRegistry::Hold::~Hold() {
   if (--registry_.holds_ == 0) registry_.changed_.notify_all();
 }
 
-CleanupRegistry::CleanupRegistry(std::chrono::milliseconds grace) : grace_(grace) {}
+CleanupRegistry::CleanupRegistry(std::chrono::milliseconds grace, bool outlived_by_keeper)
+    : grace_(grace), outlived_by_keeper_(outlived_by_keeper) {}
 
 CleanupRegistry::~CleanupRegistry() {
   LeaderSlots* chunk = first_slots_.next.load();
@@ -54,6 +56,7 @@ CleanupRegistry::Id CleanupRegistry::add_process_group(const Hold&, int leader) 
   // Room first, so that a claimed slot is never left without its entry.
   entries_.reserve(entries_.size() + 1);
   entries_.push_back(Entry{id, leader, claim_slot(leader), {}});
+  if (outlived_by_keeper_) keeper_watch_group(leader);
   return id;
 }
 
@@ -71,7 +74,11 @@ bool CleanupRegistry::remove_process_group(const Hold&, Id id) {
     std::lock_guard lock(mutex_);
     auto found = std::find_if(entries_.begin(), entries_.end(), [id](const Entry& entry) { return entry.id == id; });
     if (found != entries_.end()) {
-      if (found->slot != nullptr) found->slot->store(0);
+      if (found->slot != nullptr) {
+        found->slot->store(0);
+        // Before the leader may be reaped.
+        if (outlived_by_keeper_) keeper_forget_group(found->leader);
+      }
       entries_.erase(found);
     }
   }
@@ -126,7 +133,7 @@ void CleanupRegistry::run_all() {
 CleanupRegistry& process_cleanup() {
   // Never destroyed: threads blocked in a Hold may outlive static
   // destruction when the process ends with abandoned cases.
-  static auto* registry = new CleanupRegistry();
+  static auto* registry = new CleanupRegistry(std::chrono::seconds(1), true);
   return *registry;
 }
 

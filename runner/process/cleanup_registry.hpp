@@ -39,8 +39,10 @@ class CleanupRegistry {
   };
 
   // `grace`: how long run_all lets process groups end after SIGTERM before
-  // it sends SIGKILL.
-  explicit CleanupRegistry(std::chrono::milliseconds grace = std::chrono::seconds(1));
+  // it sends SIGKILL. `outlived_by_keeper`: the registered groups are also
+  // told to the group keeper, which ends them should the process die
+  // without its clean-up (the process's own registry).
+  explicit CleanupRegistry(std::chrono::milliseconds grace = std::chrono::seconds(1), bool outlived_by_keeper = false);
   ~CleanupRegistry();
   CleanupRegistry(const CleanupRegistry&) = delete;
   CleanupRegistry& operator=(const CleanupRegistry&) = delete;
@@ -95,6 +97,7 @@ class CleanupRegistry {
   std::atomic<int>* claim_slot(int leader);
 
   std::chrono::milliseconds grace_;
+  bool outlived_by_keeper_;
   std::mutex mutex_;
   std::condition_variable changed_;
   State state_ = State::Open;

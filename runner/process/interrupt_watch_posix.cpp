@@ -232,7 +232,9 @@ InterruptWatch::InterruptWatch(std::function<void()> on_interrupt, void (*on_rep
 
   struct sigaction action {};
   action.sa_handler = note_signal;
-  sigemptyset(&action.sa_mask);
+  // No other of the signals interrupts the handler on its thread: a later
+  // one waits for a clean-up at once in progress rather than cut it short.
+  action.sa_mask = watched_set();
   // Interrupted calls resume, so that no other thread sees a failed write
   // or read because a signal was noted.
   action.sa_flags = SA_RESTART;

@@ -1,17 +1,14 @@
-#include <dirent.h>
-#include <fcntl.h>
+#include <sys/prctl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <mutex>
 #include <cerrno>
-#include <cstdio>
-#include <cstdlib>
-#include <optional>
-#include <string>
 #include <thread>
 
+#include "runner/process/group_keeper.hpp"
 #include "runner/process/process_groups.hpp"
 
 namespace runner {
@@ -36,54 +33,23 @@ void wait_for_leaders(std::vector<int>& running, std::chrono::milliseconds limit
   }
 }
 
-// The state letter and process group of the process whose /proc entry is
-// `name`, or nullopt when it has gone or cannot be read.
-struct ProcessState {
-  char state;
-  int group;
-};
-
-std::optional<ProcessState> process_state(const char* name) {
-  const std::string path = std::string("/proc/") + name + "/stat";
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  char buffer[1024];
-  ssize_t n;
-  do {
-    n = ::read(fd, buffer, sizeof buffer - 1);
-  } while (n < 0 && errno == EINTR);
-  ::close(fd);
-  if (n <= 0) return std::nullopt;
-  buffer[n] = '\0';
-  // "pid (command) state parent group ...": the command may hold anything,
-  // so the fields are found after its last ')'.
-  const char* rest = nullptr;
-  for (const char* p = buffer; *p != '\0'; ++p) {
-    if (*p == ')') rest = p + 1;
+// Whether the process group `group` has a member that runs, as this
+// process sees it: a child of this process in the group that has not ended.
+// Members whose own parent ended are this process's children (it adopts
+// orphaned descendants), so the question costs one call whatever runs on the
+// machine. An ended child (the group's unreaped leader) does not count: a
+// probe that asks only for continued children passes over it.
+bool has_running_member(int group) {
+  for (;;) {
+    siginfo_t info{};
+    if (::waitid(P_PGID, static_cast<id_t>(group), &info, WCONTINUED | WNOHANG | WNOWAIT) == 0) return true;
+    if (errno != EINTR) return false;
   }
-  char state = 0;
-  int parent = 0;
-  int group = 0;
-  if (rest == nullptr || std::sscanf(rest, " %c %d %d", &state, &parent, &group) != 3) return std::nullopt;
-  return ProcessState{state, group};
 }
 
-// Keeps in `groups` those that have a member that runs (a zombie does not).
-// False, leaving `groups` whole, when the system's process list cannot be
-// read.
-bool keep_running_groups(std::vector<int>& groups) {
-  DIR* processes = ::opendir("/proc");
-  if (processes == nullptr) return false;
-  std::vector<int> running;
-  while (const dirent* entry = ::readdir(processes)) {
-    if (entry->d_name[0] < '1' || entry->d_name[0] > '9') continue;
-    const std::optional<ProcessState> process = process_state(entry->d_name);
-    if (!process || process->state == 'Z' || process->state == 'X') continue;
-    if (std::find(groups.begin(), groups.end(), process->group) != groups.end()) running.push_back(process->group);
-  }
-  ::closedir(processes);
-  std::erase_if(groups, [&](int group) { return std::find(running.begin(), running.end(), group) == running.end(); });
-  return true;
+// Keeps in `groups` those that have a member that runs.
+void keep_running_groups(std::vector<int>& groups) {
+  std::erase_if(groups, [](int group) { return !has_running_member(group); });
 }
 
 // Waits until no group of `groups` has a running member or `limit` has
@@ -91,11 +57,7 @@ bool keep_running_groups(std::vector<int>& groups) {
 void wait_for_groups(std::vector<int>& groups, std::chrono::milliseconds limit) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
   for (;;) {
-    if (!keep_running_groups(groups)) {
-      // Nothing to watch: the whole grace.
-      std::this_thread::sleep_until(deadline);
-      return;
-    }
+    keep_running_groups(groups);
     if (groups.empty() || std::chrono::steady_clock::now() >= deadline) return;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
@@ -117,6 +79,7 @@ void end_process_groups(const std::vector<int>& leaders, std::chrono::millisecon
 }
 
 void end_group_leftovers(const std::vector<int>& leaders, std::chrono::milliseconds grace) {
+  if (leaders.empty()) return;
   std::vector<int> groups = leaders;
   // Most tools leave nothing behind: then no signal and no wait.
   keep_running_groups(groups);
@@ -128,10 +91,7 @@ void end_group_leftovers(const std::vector<int>& leaders, std::chrono::milliseco
   wait_for_groups(groups, grace);
 }
 
-bool group_runs(int leader) {
-  std::vector<int> groups{leader};
-  return !keep_running_groups(groups) || !groups.empty();
-}
+bool group_runs(int leader) { return has_running_member(leader); }
 
 void kill_process_group_now(int leader) noexcept { ::kill(-leader, SIGKILL); }
 
@@ -139,6 +99,33 @@ void reap_child(int pid) noexcept {
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
+}
+
+void reap_group(int leader) noexcept {
+  // Members that ended after their parent are this process's children, and
+  // any of them keeps the group's number while unreaped. The call after the
+  // last one is reaped asks about a number that is free again; the system
+  // gives a freed number out again only once it has used up all others.
+  bool leader_reaped = false;
+  for (;;) {
+    int status = 0;
+    const pid_t pid = ::waitpid(-leader, &status, WNOHANG);
+    if (pid < 0 && errno == EINTR) continue;
+    if (pid <= 0) break;
+    if (pid == leader) leader_reaped = true;
+  }
+  if (!leader_reaped) reap_child(leader);
+}
+
+void adopt_orphaned_descendants() noexcept {
+  // Every caller returns once the process adopts: one that returned before
+  // would start a program whose orphans went elsewhere.
+  static std::once_flag adopting;
+  std::call_once(adopting, [] {
+    // The keeper first, so that it is not adopted itself.
+    start_group_keeper();
+    ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+  });
 }
 
 }  // namespace runner

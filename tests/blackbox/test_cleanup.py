@@ -144,8 +144,36 @@ class NothingLeftBehind(unittest.TestCase):
         out, err = runner.communicate(timeout=60)
         self.assertEqual(runner.returncode, -signal.SIGINT, err)
         self.assertEqual(err, b"")
-        # Homes may stay: the user asked for an end at once.
-        self.assert_nothing_left(homes=False)
+        # The end at once still removes the homes, and their lock files.
+        self.assert_nothing_left()
+
+    def test_killed_runner_leaves_no_tool_and_the_next_run_removes_its_homes(self):
+        runner = subprocess.Popen(
+            [ARGS.golden, "--test-threads", "4", "--exact", *SLOW],
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=self.scratch.env(),
+            preexec_fn=default_signals)
+        self.scratch.wait_for_tools(8, runner)
+        runner.kill()
+        runner.wait()
+        deadline = time.monotonic() + 2
+        while any(running(pid) for pid in self.scratch.noted()) and time.monotonic() < deadline:
+            time.sleep(0.02)
+        self.assertEqual([pid for pid in self.scratch.noted() if running(pid)], [],
+                         "tools outlived the killed runner")
+        left = os.listdir(self.scratch.homes)
+        self.assertTrue(left, "the killed run left no home to remove")
+        # A home of another program, named like the runner's but with no
+        # lock file beside it, and one whose lock file is not a runner's.
+        foreign = os.path.join(self.scratch.homes, ".tmpAbC123")
+        os.mkdir(foreign)
+        os.mkdir(os.path.join(self.scratch.homes, ".tmpXyZ789"))
+        with open(os.path.join(self.scratch.homes, ".tmpXyZ789.lock"), "w") as f:
+            f.write("another program's\n")
+        result = subprocess.run(
+            [ARGS.golden, "--exact", "golden_setup"], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+            env=self.scratch.env(), preexec_fn=default_signals, timeout=60)
+        self.assertIn(b"test result: FAILED. 0 passed; 1 failed;", result.stdout)
+        self.assertEqual(sorted(os.listdir(self.scratch.homes)), [".tmpAbC123", ".tmpXyZ789", ".tmpXyZ789.lock"])
 
     def test_interrupt_while_the_report_stream_is_stalled(self):
         # A failure message of 300,000 bytes fills the report pipe, which

@@ -4,13 +4,16 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <functional>
 #include <optional>
 #include <stdexcept>
+#include <set>
 #include <string>
+#include <fstream>
 
 #include "runner/threads/case_thread.hpp"
 #include "runner/process/cleanup_registry.hpp"
@@ -204,6 +207,75 @@ TEST(SandboxHome, AHomeLeftByItsCaseGoesInTheFinalCleanUpWhichAloneWarns) {
                        : "")
         << row.name;
   }
+}
+
+// Makes a temporary folder in `parent` in a child process, which tells its
+// name through a pipe; with `stay`, the child lives until the returned
+// descriptor is closed, else it ends at once without removing the folder,
+// as a killed run would.
+struct MadeByChild {
+  pid_t pid;
+  int keep_alive;
+  std::string name;
+};
+
+MadeByChild make_in_child(const std::filesystem::path& parent, bool stay) {
+  int report[2];
+  int hold[2];
+  if (::pipe(report) != 0 || ::pipe(hold) != 0) throw std::runtime_error("no pipe");
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(report[0]);
+    ::close(hold[1]);
+    TempDir made = create_temp_dir(parent);
+    const std::string name = made.path.filename().native();
+    if (made.error != 0 || ::write(report[1], name.data(), name.size()) != static_cast<ssize_t>(name.size())) {
+      ::_exit(1);
+    }
+    ::close(report[1]);
+    std::ofstream(made.path / "left") << "left";
+    char byte;
+    if (stay) (void)::read(hold[0], &byte, 1);
+    ::_exit(0);
+  }
+  ::close(report[1]);
+  ::close(hold[0]);
+  char name[64] = {};
+  const ssize_t n = ::read(report[0], name, sizeof name - 1);
+  ::close(report[0]);
+  if (n <= 0) throw std::runtime_error("the child made no folder");
+  return MadeByChild{pid, hold[1], std::string(name, static_cast<std::size_t>(n))};
+}
+
+TEST(CreateTempDir, RemovesTheFoldersOfEndedOwnersOnlyAndReleasesItsOwn) {
+  ScratchDir dir;
+  const std::filesystem::path parent = dir.subdir("homes");
+  // The one in use first: a child's own first call removes what it finds
+  // abandoned.
+  const MadeByChild in_use = make_in_child(parent, true);
+  const MadeByChild abandoned = make_in_child(parent, false);
+  int status = 0;
+  ::waitpid(abandoned.pid, &status, 0);
+  ::close(abandoned.keep_alive);
+  ASSERT_TRUE(std::filesystem::is_directory(parent / abandoned.name));
+  ASSERT_TRUE(std::filesystem::exists(parent / (abandoned.name + ".lock")));
+
+  TempDir own = create_temp_dir(parent);
+  ASSERT_EQ(own.error, 0);
+  // A forked child draws the same names as its parent, so the new folder
+  // may take the abandoned one's name; what was in it has gone all the same.
+  std::set<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(parent)) left.insert(entry.path().filename());
+  const std::string own_name = own.path.filename();
+  EXPECT_EQ(left, (std::set<std::string>{in_use.name, in_use.name + ".lock", own_name, own_name + ".lock"}));
+  EXPECT_TRUE(std::filesystem::exists(parent / in_use.name / "left"));
+  EXPECT_FALSE(std::filesystem::exists(own.path / "left"));
+  ::close(in_use.keep_alive);
+  ::waitpid(in_use.pid, &status, 0);
+
+  // Removing its own folder removes its lock file too.
+  EXPECT_EQ(remove_tree(own.path), 0);
+  EXPECT_FALSE(std::filesystem::exists(own.path.native() + ".lock"));
 }
 
 }  // namespace
