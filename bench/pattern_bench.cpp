@@ -40,3 +40,4 @@ void nested_repetition_on_30_bytes(benchmark::State& state) {
 BENCHMARK(nested_repetition_on_30_bytes)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+BENCHMARK_MAIN();
