@@ -1,10 +1,12 @@
 #include "runner/terminal/output_stream.hpp"
 
 #include <cerrno>
+#include <optional>
 #include <system_error>
 
 #include "runner/process/interrupt_watch.hpp"
 #include "runner/support/os_error.hpp"
+#include "runner/streams/stdio_buffer.hpp"
 #include "runner/streams/stdio_diversion.hpp"
 
 namespace runner {
@@ -19,15 +21,22 @@ namespace {
 }  // namespace
 
 // A report write may stall on a reader that does not read; an interrupt
-// must not wait for it to end.
+// must not wait for it to end. Only a call that reaches the system can
+// stall: one that only fills the buffer changes no signal mask, which
+// spares most report writes two system calls.
 void StdioStream::write(std::string_view bytes) {
-  EndingSignalsHeldBack held_back;
+  if (bytes.empty()) return;
+  StdioStreamLock locked(stream_);
+  std::optional<EndingSignalsHeldBack> held_back;
+  if (!stdio_write_stays_buffered(stream_, bytes)) held_back.emplace();
   errno = 0;
-  if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), stream_) != bytes.size()) throw_stream_error();
+  if (std::fwrite(bytes.data(), 1, bytes.size(), stream_) != bytes.size()) throw_stream_error();
 }
 
 void StdioStream::flush() {
-  EndingSignalsHeldBack held_back;
+  StdioStreamLock locked(stream_);
+  std::optional<EndingSignalsHeldBack> held_back;
+  if (!stdio_flush_writes_nothing(stream_)) held_back.emplace();
   errno = 0;
   if (std::fflush(stream_) != 0) throw_stream_error();
 }

@@ -34,14 +34,19 @@ struct CaseThread::Shared {
   std::atomic<bool> raised{false};
   // 1 once the work has ended and the thread runs none of it any more.
   std::atomic<int> ended{0};
-  // Readable once `ended` is 1; -1 when the system gave no descriptor.
-  int ended_fd = -1;
+  // Made by join only when the work has not ended within its watch (most
+  // cases end within it, and make no descriptor); readable once `ended` is
+  // 1. -1 until then, and when the system gave no descriptor. Set once, by
+  // the joining thread; the case's thread writes to it after setting
+  // `ended`, when it finds it set (both sequentially consistent, so at least
+  // one of the two threads sees what the other stored).
+  std::atomic<int> ended_fd{-1};
 
   Shared() = default;
   Shared(const Shared&) = delete;
   Shared& operator=(const Shared&) = delete;
   ~Shared() {
-    if (ended_fd >= 0) ::close(ended_fd);
+    if (const int fd = ended_fd.load(); fd >= 0) ::close(fd);
   }
 };
 
@@ -136,10 +141,10 @@ extern "C" void* run_case_thread(void* argument) {
     // The work (and what it holds) ends on this thread, not with the handle.
     shared->work = nullptr;
   }
-  shared->ended.store(1, std::memory_order_release);
-  if (shared->ended_fd >= 0) {
+  shared->ended.store(1);
+  if (const int fd = shared->ended_fd.load(); fd >= 0) {
     const std::uint64_t one = 1;
-    while (::write(shared->ended_fd, &one, sizeof one) < 0 && errno == EINTR) {
+    while (::write(fd, &one, sizeof one) < 0 && errno == EINTR) {
     }
   }
   return nullptr;
@@ -164,13 +169,20 @@ void CaseThread::join() {
   }
   // A wait in poll, which a signal reaches in every build (the handler of an
   // interrupt must run on this thread while it waits), rather than a bare
-  // futex wait that an instrumented runtime may not see.
-  while (shared_->ended.load(std::memory_order_acquire) == 0) {
-    if (shared_->ended_fd >= 0) {
-      pollfd ready{shared_->ended_fd, POLLIN, 0};
-      ::poll(&ready, 1, -1);
-    } else {
-      ::poll(nullptr, 0, 10);
+  // futex wait that an instrumented runtime may not see. The descriptor is
+  // made and published before `ended` is looked at again: a thread that ended
+  // since either is seen to have ended or finds the descriptor and writes.
+  // Without a descriptor join watches the flag in short sleeps.
+  if (shared_->ended.load() == 0) {
+    const int fd = ::eventfd(0, EFD_CLOEXEC);
+    if (fd >= 0) shared_->ended_fd.store(fd);
+    while (shared_->ended.load() == 0) {
+      if (fd >= 0) {
+        pollfd ready{fd, POLLIN, 0};
+        ::poll(&ready, 1, -1);
+      } else {
+        ::poll(nullptr, 0, 10);
+      }
     }
   }
   joined_ = true;
@@ -188,8 +200,6 @@ SpawnResult spawn_case_thread(std::string name, std::size_t stack_size, std::fun
   shared->stack = *stack;
   shared->name = std::move(name);
   shared->work = std::move(work);
-  // Without a descriptor join watches the flag in short sleeps.
-  shared->ended_fd = ::eventfd(0, EFD_CLOEXEC);
 
   pthread_attr_t attributes;
   int error = pthread_attr_init(&attributes);
