@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
-"""Black-box tests of a user's listener beside the built-in reports: an
-executable whose listener, registered with RUNNER_LISTENER, writes a TAP-like
-log of the run. The log holds every event with the case views, in the order
+"""Black-box tests of a user's listener beside the built-in reports: two
+executables (one on the ready main, one on its own main and table) whose
+listener, registered with RUNNER_LISTENER, writes a TAP-like log of the run. The log holds every event with the case views, in the order
 the console shows the results, all on the runner's thread; a listener that
 throws ends the run with the output error status, whatever the cases did; a
 listing makes no listener."""
@@ -33,16 +33,17 @@ ok 4 - waits # SKIP not yet
 # passed 2, failed 1, ignored 1, filtered out 0
 """
 
-THROWN = "error: io error when running tests: ListenerFailed: (anonymous namespace)::TapLog: the log is closed\n"
+THROWN = "error: io error when running tests: ListenerFailed: listener_test::TapLog: the log is closed\n"
 
 
-def run(*args, **env):
-    """Runs the executable with `args` and `env` added to an environment
-    without the variables that change a run."""
+def run(*args, executable=None, **env):
+    """Runs the executable (the one on the ready main unless told) with
+    `args` and `env` added to an environment without the variables that
+    change a run."""
     clean = {k: v for k, v in os.environ.items()
              if not k.startswith(("LISTENER_", "TEST_", "XML_OUTPUT_FILE", "UNSTABLE_", "GOLDEN_"))}
     clean.update(env)
-    return subprocess.run([ARGS.listener, *args], env=clean, capture_output=True, timeout=120)
+    return subprocess.run([executable or ARGS.listener, *args], env=clean, capture_output=True, timeout=120)
 
 
 class Log(unittest.TestCase):
@@ -78,6 +79,12 @@ class Log(unittest.TestCase):
         self.assertEqual(sorted(ended), ["also_passes", "fails", "passes", "waits"])
         self.assertEqual(ended, shown)
 
+    def test_a_main_of_ones_own_that_runs_its_table_has_the_listener_too(self):
+        result = run("--test-threads", "1", executable=ARGS.table, LISTENER_LOG=str(self.log))
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(self.log.read_text(), "TAP version 13\n1..1\n# start adds\nok 1 - adds\n"
+                                               "# passed 1, failed 0, ignored 0, filtered out 0\n")
+
     def test_a_listing_makes_no_listener(self):
         result = run("--list", LISTENER_LOG=str(self.log), LISTENER_THROW="run_start")
         self.assertEqual(result.returncode, 0, result.stderr)
@@ -105,5 +112,6 @@ class Throwing(unittest.TestCase):
 if __name__ == "__main__":
     parser = argparse.ArgumentParser()
     parser.add_argument("--listener", required=True)
+    parser.add_argument("--table", required=True)
     ARGS, rest = parser.parse_known_args()
     unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
