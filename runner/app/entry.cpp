@@ -20,6 +20,8 @@
 #include "runner/process/interrupt_watch.hpp"
 #include "runner/process/owned_folders.hpp"
 #include "runner/support/os_error.hpp"
+#include "runner/report/listener_registry.hpp"
+#include "runner/report/listener_report.hpp"
 #include "runner/report/listing_formatter.hpp"
 #include "runner/terminal/output_stream.hpp"
 #include "runner/report/report_factory.hpp"
@@ -94,7 +96,11 @@ int run(RunOptions options, CaseTable table, bool test_protocol) {
       // protocol's marker files.
       protocol.start();
       RunReports reports(plan.options, *report.formatter);
-      result = run_cases(plan, table, protocol.reports(reports.formatter(), plan.options.show_output));
+      // The user's listeners come after every built-in report, so that each
+      // event reaches them once the reports have written it.
+      ListenerReports listeners(protocol.reports(reports.formatter(), plan.options.show_output),
+                                registered_listeners());
+      result = run_cases(plan, table, listeners.formatter());
     } catch (const IoError& error) {
       result.end = error;
     }

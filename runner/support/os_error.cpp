@@ -71,6 +71,12 @@ class InvalidDataCategory final : public std::error_category {
   std::string message(int) const override { return "invalid data"; }
 };
 
+class ListenerFailedCategory final : public std::error_category {
+ public:
+  const char* name() const noexcept override { return "ListenerFailed"; }
+  std::string message(int) const override { return "listener failed"; }
+};
+
 }  // namespace
 
 const std::error_category& invalid_data_category() noexcept {
@@ -80,6 +86,11 @@ const std::error_category& invalid_data_category() noexcept {
 
 IoError IoError::invalid_data(std::string_view message) {
   return IoError(std::error_code(1, invalid_data_category()), "InvalidData: " + std::string(message));
+}
+
+IoError IoError::listener_failed(std::string_view message) {
+  static const ListenerFailedCategory category;
+  return IoError(std::error_code(1, category), "ListenerFailed: " + std::string(message));
 }
 
 }  // namespace runner

@@ -27,6 +27,10 @@ class IoError : public std::runtime_error {
   // produced. It renders as "InvalidData: " and `message`.
   static IoError invalid_data(std::string_view message);
 
+  // A failure of the kind ListenerFailed: a user's listener threw. It
+  // renders as "ListenerFailed: " and `message`.
+  static IoError listener_failed(std::string_view message);
+
  private:
   IoError(const std::error_code& code, const std::string& rendering) : std::runtime_error(rendering), code_(code) {}
   std::error_code code_;
