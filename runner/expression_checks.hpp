@@ -58,17 +58,23 @@ void throws_failed(const Written& written, const std::type_info& expected, std::
 void condition_failed(const Written& written);
 
 // A check written as a macro: the macro's name and its argument list as
-// written, both literals, with the mode and the position of the call.
+// written, both literals, with the mode and the position of the call. Each
+// macro's is a constant of its own, so that a passing check builds nothing.
 struct Written {
   Mode mode;
   const char* macro;
   const char* arguments;
   CallSite where;
+};
+
+// The tests of the checks, done for a check written as `written`.
+struct WrittenCheck {
+  const Written& written;
 
   template <Op op, class L, class R>
   void compare(const L& left, const R& right, std::string_view text = {}) const {
     if (compares<op>(left, right)) [[likely]] return;
-    comparison_failed(*this, op, text, show_compared<L, R>(left), show_compared<R, L>(right), text_of(left),
+    comparison_failed(written, op, text, show_compared<L, R>(left), show_compared<R, L>(right), text_of(left),
                       text_of(right));
   }
 
@@ -79,13 +85,13 @@ struct Written {
                          static_cast<long double>(tolerance))) [[likely]] {
       return;
     }
-    near_failed(*this, text, show_compared<L, R>(left), show_compared<R, L>(right), show_value(tolerance));
+    near_failed(written, text, show_compared<L, R>(left), show_compared<R, L>(right), show_value(tolerance));
   }
 
   template <class L, class R>
   void contains(const L& haystack, const R& needle, std::string_view text = {}) const {
     if (holds_part(haystack, needle)) [[likely]] return;
-    contains_failed(*this, text, show_value(haystack), show_value(needle));
+    contains_failed(written, text, show_value(haystack), show_value(needle));
   }
 
   template <class E, class F>
@@ -93,19 +99,23 @@ struct Written {
   void throws(F&& callable, std::string_view part = {}, std::string_view text = {}) const {
     const std::string outcome = throws_outcome<E>(callable, part);
     if (outcome.empty()) [[likely]] return;
-    throws_failed(*this, typeid(E), text, outcome);
+    throws_failed(written, typeid(E), text, outcome);
   }
 
   void condition(bool holds) const {
-    if (!holds) [[unlikely]] condition_failed(*this);
+    if (!holds) [[unlikely]] condition_failed(written);
   }
 };
 
 }  // namespace runner::check_support
 
 // The check written as `macro(arguments...)`, failing in `mode` at the call.
-#define RUNNER_WRITTEN_CHECK_(mode, macro, arguments) \
-  (::runner::check_support::Written{::runner::check_support::Mode::mode, macro, arguments, ::runner::CallSite::here()})
+#define RUNNER_WRITTEN_CHECK_(mode, macro, arguments)                                                   \
+  (::runner::check_support::WrittenCheck{[]() -> const ::runner::check_support::Written& {            \
+    static constexpr ::runner::check_support::Written written{::runner::check_support::Mode::mode, macro, \
+                                                              arguments, ::runner::CallSite::here()}; \
+    return written;                                                                                    \
+  }()})
 
 #define RUNNER_CHECK(...) \
   RUNNER_WRITTEN_CHECK_(raise, "RUNNER_CHECK", #__VA_ARGS__).condition(static_cast<bool>(__VA_ARGS__))
