@@ -1,6 +1,7 @@
 // Cost of a passing comparison check against the plain `if` it replaces, for
-// integers and for a text, with the heap allocations made per check counted
-// (a passing check shows no value, so it should make none).
+// integers and for a text, in its function form and its macro form (which
+// quotes the call only when it fails), with the heap allocations made per
+// check counted (a passing check shows no value, so it should make none).
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "runner/checks.hpp"
+#include "runner/expression_checks.hpp"
 
 namespace {
 
@@ -58,6 +60,28 @@ void check_eq_int(benchmark::State& state) {
 }
 BENCHMARK(check_eq_int);
 
+void macro_check_eq_int(benchmark::State& state) {
+  int left = 42;
+  int right = 42;
+  measure(state, [&] {
+    benchmark::DoNotOptimize(left);
+    benchmark::DoNotOptimize(right);
+    RUNNER_CHECK_EQ(left, right);
+  });
+}
+BENCHMARK(macro_check_eq_int);
+
+void macro_check_condition_int(benchmark::State& state) {
+  int left = 42;
+  int right = 42;
+  measure(state, [&] {
+    benchmark::DoNotOptimize(left);
+    benchmark::DoNotOptimize(right);
+    RUNNER_CHECK(left == right);
+  });
+}
+BENCHMARK(macro_check_condition_int);
+
 void plain_if_text(benchmark::State& state) {
   const std::string left = "a text of some length, longer than a short string";
   measure(state, [&] {
@@ -75,6 +99,15 @@ void check_eq_text(benchmark::State& state) {
   });
 }
 BENCHMARK(check_eq_text);
+
+void macro_check_eq_text(benchmark::State& state) {
+  const std::string left = "a text of some length, longer than a short string";
+  measure(state, [&] {
+    benchmark::DoNotOptimize(left);
+    RUNNER_CHECK_EQ(left, "a text of some length, longer than a short string");
+  });
+}
+BENCHMARK(macro_check_eq_text);
 
 }  // namespace
 

@@ -110,6 +110,12 @@ CaseTable declared_cases();
 // translation units, and how to resolve it) on standard error and status 101.
 int run_declared_cases(int argc, char** argv);
 
+// The name of the case whose body runs on the calling thread, as the case
+// table and the reports name it (a table case's name with its row's); empty
+// on a thread that runs no case, such as one the case started. The text
+// lives as long as the case table.
+std::string_view current_case_name() noexcept;
+
 // Fails the running case with `message` at `where` unless `condition` holds.
 void check(bool condition, std::string_view message, CallSite where = CallSite::here());
 

@@ -10,6 +10,7 @@
 #include "runner/streams/capture.hpp"
 #include "runner/process/case_scope.hpp"
 #include "runner/threads/case_thread.hpp"
+#include "runner/execution/current_case.hpp"
 #include "runner/execution/decide_outcome.hpp"
 #include "runner/process/fatal_error.hpp"
 #include "runner/diagnostics/failure_report.hpp"
@@ -106,6 +107,7 @@ CompletedTest run_case_body(const SelectedCase& selected, const CaseSettings& se
     // What the case's tools left running ends with the case, after its body
     // and outside the time counted for it.
     CaseScope scope;
+    const CurrentCaseName naming(descriptor.name);
     std::optional<std::chrono::steady_clock::time_point> start;
     if (settings.time_limits) start = std::chrono::steady_clock::now();
     entry = call_entry(descriptor, settings.measure_benchmark);
