@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "runner/diagnostics/check_outside_case.hpp"
+#include "runner/diagnostics/context_notes.hpp"
 #include "runner/support/concat.hpp"
 
 namespace runner {
@@ -30,6 +31,9 @@ FailureRecord::~FailureRecord() {
 std::optional<RaisedReport> FailureRecord::raised_failure(const std::optional<SourcePosition>& fallback_position) const {
   try {
     throw;
+  } catch (const CaseSkip&) {
+    if (skip_reason_) return std::nullopt;
+    return describe_current_failure(fallback_position);
   } catch (const CaseFailure& failure) {
     // Copies of one failure share its message text: the text's address tells
     // the failure apart from another with the same words.
@@ -68,15 +72,24 @@ FailureRecord& FailureRecord::record_on_thread(const CaseFailure& failure) {
 }
 
 void settle_failed_check(bool ends_body, std::string message, SourcePosition position) {
+  append_context_notes(message);
   const CaseFailure failure(std::move(message), position);
   const FailureRecord& record = FailureRecord::record_on_thread(failure);
   if (ends_body && std::uncaught_exceptions() <= record.unwinding_at_start_) throw failure;
 }
 
 void raise_failed_check(std::string message, SourcePosition position) {
+  append_context_notes(message);
   const CaseFailure failure(std::move(message), position);
   FailureRecord::record_on_thread(failure);
   throw failure;
+}
+
+void raise_skip(std::string reason, SourcePosition position) {
+  FailureRecord* record = current_record;
+  if (record == nullptr) end_for_check_outside_case(CaseFailure(concat({"skipped: ", reason}), position));
+  if (!record->skip_reason_) record->skip_reason_ = std::move(reason);
+  throw CaseSkip{};
 }
 
 }  // namespace runner

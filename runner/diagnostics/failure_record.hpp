@@ -24,6 +24,15 @@ void settle_failed_check(bool ends_body, std::string message, SourcePosition pos
 // unwinds: for runner::fail, which never returns.
 [[noreturn]] void raise_failed_check(std::string message, SourcePosition position);
 
+// What runner::skip raises to end a case's body once the skip is recorded
+// on the case; no std::exception, so that handlers of those let it pass.
+struct CaseSkip {};
+
+// Records on the calling thread's record that its case skips itself with
+// `reason`, then raises CaseSkip. On a thread with no record it ends the
+// process as a check failing there does, with the message "skipped: <reason>".
+[[noreturn]] void raise_skip(std::string reason, SourcePosition position);
+
 // The failures that the checks of one case record, hard and soft, in the
 // order they failed. While it lives it is the record of the thread that made
 // it (one per case, made around the case's body), so nothing recorded
@@ -48,15 +57,20 @@ class FailureRecord {
   // when it has no position). Empties the record.
   std::optional<RaisedReport> settle(std::optional<RaisedReport> raised);
 
+  // The reason of the first skip recorded, if the case skipped itself.
+  const std::optional<std::string>& skip_reason() const noexcept { return skip_reason_; }
+
  private:
   friend void settle_failed_check(bool ends_body, std::string message, SourcePosition position);
   friend void raise_failed_check(std::string message, SourcePosition position);
+  friend void raise_skip(std::string reason, SourcePosition position);
 
   // Records `failure` on the calling thread's record and gives that record;
   // ends the process when the thread has none.
   static FailureRecord& record_on_thread(const CaseFailure& failure);
 
   std::vector<CaseFailure> failures_;
+  std::optional<std::string> skip_reason_;
   FailureRecord* outer_;
   // The exceptions unwinding on the thread when the record was made.
   int unwinding_at_start_;

@@ -73,7 +73,9 @@ TestOutcome expected_failure_outcome(const CaseDescriptor& descriptor, const std
 }  // namespace
 
 TestOutcome decide_outcome(const CaseDescriptor& descriptor, const std::optional<RaisedFailure>& failure,
-                           const std::optional<TimeLimits>& time_limits, std::optional<Duration> exec_time) {
+                           const std::optional<TimeLimits>& time_limits, std::optional<Duration> exec_time,
+                           const std::optional<std::string>& skip_reason) {
+  if (skip_reason && !failure) return TestOutcome::skipped(*skip_reason);
   TestOutcome outcome = expected_failure_outcome(descriptor, failure);
   if (outcome.kind == TestOutcome::Kind::Passed && time_limits && time_limits->ensure_time && exec_time &&
       *exec_time >= thresholds_for(*time_limits, descriptor.case_kind).critical_time) {

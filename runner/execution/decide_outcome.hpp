@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 
 #include "runner/case_descriptor.hpp"
 #include "runner/model/outcome.hpp"
@@ -9,9 +10,12 @@
 
 namespace runner {
 
-// Maps how a case ended to its outcome: the expected-failure rules, then the
-// time limit (only for a Passed case while ensure-time is on).
+// Maps how a case ended to its outcome: a case that skipped itself with
+// `skip_reason` and raised no failure is ignored with that reason; else the
+// expected-failure rules, then the time limit (only for a Passed case while
+// ensure-time is on).
 TestOutcome decide_outcome(const CaseDescriptor& descriptor, const std::optional<RaisedFailure>& failure,
-                           const std::optional<TimeLimits>& time_limits, std::optional<Duration> exec_time);
+                           const std::optional<TimeLimits>& time_limits, std::optional<Duration> exec_time,
+                           const std::optional<std::string>& skip_reason = std::nullopt);
 
 }  // namespace runner

@@ -33,11 +33,13 @@ struct CaseSettings {
   std::optional<TimeLimits> time_limits;
 };
 
-// How the call of a case's entry ended: the failure it raised, if any, and a
-// benchmark's measurement when it was measured.
+// How the call of a case's entry ended: the failure it raised, if any, a
+// benchmark's measurement when it was measured, and the reason it gave when
+// it skipped itself.
 struct EntryResult {
   std::optional<RaisedFailure> failure;
   std::optional<BenchSamples> samples;
+  std::optional<std::string> skip_reason;
 };
 
 std::uint32_t clamp_to_u32(std::uint64_t value) {
@@ -93,6 +95,7 @@ EntryResult call_entry(const CaseDescriptor& descriptor, bool measure_benchmark)
     report_failure(*report);
     result.failure = std::move(report->failure);
   }
+  result.skip_reason = failures.skip_reason();
   return result;
 }
 
@@ -114,11 +117,15 @@ CompletedTest run_case_body(const SelectedCase& selected, const CaseSettings& se
     if (start) exec_time = std::chrono::duration_cast<Duration>(std::chrono::steady_clock::now() - *start);
     scope.finish();
   }
-  TestOutcome outcome = entry.samples && !entry.failure
+  TestOutcome outcome = entry.samples && !entry.failure && !entry.skip_reason
                             ? TestOutcome::measured(*entry.samples)
-                            : decide_outcome(descriptor, entry.failure, settings.time_limits, exec_time);
-  return CompletedTest{selected.id, descriptor, std::move(outcome), exec_time,
-                       settings.capture ? buffer.take() : std::string()};
+                            : decide_outcome(descriptor, entry.failure, settings.time_limits, exec_time,
+                                             entry.skip_reason);
+  // A case that skipped itself is reported as a declared ignored one is:
+  // without a time, and its output dropped.
+  const bool skipped = outcome.skipped_at_run_time;
+  return CompletedTest{selected.id, descriptor, std::move(outcome), skipped ? std::nullopt : exec_time,
+                       settings.capture && !skipped ? buffer.take() : std::string()};
 }
 
 // Runs the case and hands its result to the sink. Should the runner's own

@@ -125,7 +125,7 @@ void JsonReportFormatter::on_case_result(const CompletedTest& result, const RunS
   switch (outcome.kind) {
     case TestOutcome::Kind::FailedWithMessage: line.text("message", outcome.message); break;
     case TestOutcome::Kind::Ignored:
-      if (d.ignore_message) line.text("message", *d.ignore_message);
+      if (const std::optional<std::string_view> message = result.ignore_message()) line.text("message", *message);
       break;
     case TestOutcome::Kind::TimeLimitExceeded: line.word("reason", "time limit exceeded"); break;
     default: break;

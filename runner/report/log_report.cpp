@@ -29,9 +29,10 @@ void LogReport::on_case_result(const CompletedTest& result, const RunSummary& /*
   if (result.outcome.kind == TestOutcome::Kind::FailedWithMessage) {
     line += ": ";
     line += result.outcome.message;
-  } else if (result.outcome.kind == TestOutcome::Kind::Ignored && descriptor.ignore_message) {
+  } else if (const std::optional<std::string_view> message = result.ignore_message();
+             result.outcome.kind == TestOutcome::Kind::Ignored && message) {
     line += ": ";
-    line += *descriptor.ignore_message;
+    line += *message;
   }
   line += ' ';
   line += descriptor.name;

@@ -63,7 +63,8 @@ class ResultLine {
   std::string pending_;
 };
 
-void write_outcome_word(ResultLine& out, const CaseDescriptor& d, const TestOutcome& outcome) {
+void write_outcome_word(ResultLine& out, const CompletedTest& result) {
+  const TestOutcome& outcome = result.outcome;
   const std::string_view word = outcome_words(outcome.kind).console;
   switch (outcome.kind) {
     case TestOutcome::Kind::Passed: out.word(word, Colour::Green); return;
@@ -71,8 +72,8 @@ void write_outcome_word(ResultLine& out, const CaseDescriptor& d, const TestOutc
     case TestOutcome::Kind::FailedWithMessage:
     case TestOutcome::Kind::TimeLimitExceeded: out.word(word, Colour::Red); return;
     case TestOutcome::Kind::Ignored:
-      if (d.ignore_message) {
-        out.word(concat({word, ", ", *d.ignore_message}), Colour::Yellow);
+      if (const std::optional<std::string_view> message = result.ignore_message()) {
+        out.word(concat({word, ", ", *message}), Colour::Yellow);
       } else {
         out.word(word, Colour::Yellow);
       }
@@ -125,7 +126,7 @@ void PrettyFormatter::on_case_result(const CompletedTest& result, const RunSumma
   console::ReportWriter writer(out_, use_colour_);
   ResultLine out(writer, use_colour_);
   if (parallel_) out.text(case_label(descriptor));
-  write_outcome_word(out, descriptor, outcome);
+  write_outcome_word(out, result);
   if (time_limits_ && exec_time) {
     std::string annotation = concat({" <", fixed_seconds(*exec_time, 3), ">"});
     ThresholdPair limits = thresholds_for(*time_limits_, descriptor.case_kind);

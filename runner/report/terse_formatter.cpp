@@ -74,8 +74,8 @@ void TerseFormatter::on_case_result(const CompletedTest& result, const RunSummar
       if (expected_total_ == 1) {
         const CaseDescriptor& only = result.descriptor;
         only_ignored_line_.clear();
-        if (only.ignore_message) {
-          only_ignored_line_ = concat({"test: ", only.name, ", ignore_message: ", *only.ignore_message, "\n\n"});
+        if (const std::optional<std::string_view> message = result.ignore_message()) {
+          only_ignored_line_ = concat({"test: ", only.name, ", ignore_message: ", *message, "\n\n"});
         }
       }
       return;

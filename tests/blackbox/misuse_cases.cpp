@@ -26,6 +26,7 @@
 #include "runner/process/cleanup_registry.hpp"
 #include "runner/checks.hpp"
 #include "runner/declare.hpp"
+#include "runner/skip.hpp"
 
 // A well-behaved neighbour, so a run has a case that should still be reported.
 RUNNER_CASE(behaves) { std::cout << "behaving\n"; }
@@ -210,7 +211,7 @@ RUNNER_CASE(checks_on_a_thread_that_catches_everything) {
 }
 
 // Checks outside any case, in the destructor of a static object, as
-// MISUSE_CHECK_AT_EXIT names them: "soft" or "hard".
+// MISUSE_CHECK_AT_EXIT names them: "soft", "hard" or "skip".
 namespace {
 
 struct ChecksAtExit {
@@ -219,6 +220,7 @@ struct ChecksAtExit {
     if (kind == nullptr) return;
     if (std::strcmp(kind, "soft") == 0) runner::expect(false, "torn down too early");
     if (std::strcmp(kind, "hard") == 0) runner::check_eq(std::string("closed"), "open", "the log at exit");
+    if (std::strcmp(kind, "skip") == 0) runner::skip("no log at exit");
   }
 };
 

@@ -129,6 +129,7 @@ class CheckOutsideAnyCase(unittest.TestCase):
             ("soft", "runner::expect", "torn down too early"),
             ("hard", "runner::check_eq",
              'assertion `left == right` failed: the log at exit\n  left: "closed"\n right: "open"'),
+            ("skip", "runner::skip", "skipped: no log at exit"),
         ]:
             with self.subTest(kind=kind):
                 line, column = next((number, text.index(function + "(") + len(function) + 1)

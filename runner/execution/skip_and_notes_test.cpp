@@ -1,0 +1,163 @@
+// Cases that skip themselves and failures with context notes, through the
+// real execution of a case: what a skip makes of the outcome, the time and
+// the output, which failures still fail a skipped case, and which notes a
+// failure carries.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <future>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+#include "runner/checks.hpp"
+#include "runner/diagnostics/failure_report.hpp"
+#include "runner/execution/decide_outcome.hpp"
+#include "runner/execution/execute_test_support.hpp"
+#include "runner/note.hpp"
+#include "runner/skip.hpp"
+
+namespace runner {
+namespace {
+
+using testing_support::make_case;
+using testing_support::run_one;
+using Kind = TestOutcome::Kind;
+
+void prints_then_skips() {
+  std::puts("probing");
+  skip("no device");
+}
+
+void skip_caught() {
+  try {
+    skip("first reason");
+  } catch (...) {
+  }
+  try {
+    skip("second reason");
+  } catch (...) {
+  }
+}
+
+void soft_failure_then_skip() {
+  expect(false, "before", {"cases.cpp", 5, 3});
+  skip("no device");
+}
+
+void skip_caught_then_a_std_exception() {
+  try {
+    skip("no device");
+  } catch (...) {
+  }
+  throw std::runtime_error("after the skip");
+}
+
+class SkipAndNoteTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    unsetenv("BACKTRACE");
+    (void)claim_first_report();
+  }
+};
+
+TEST_F(SkipAndNoteTest, EndsTheCaseIgnoredWithItsReasonWithoutTimeOrOutput) {
+  RunOptions options;
+  options.time_limits = TimeLimits{};
+  CompletedTest completed = run_one(make_case("skips", prints_then_skips), options);
+  EXPECT_EQ(completed.outcome.kind, Kind::Ignored);
+  EXPECT_TRUE(completed.outcome.skipped_at_run_time);
+  EXPECT_EQ(completed.ignore_message(), std::optional<std::string_view>("no device"));
+  EXPECT_FALSE(completed.exec_time.has_value());
+  EXPECT_EQ(completed.captured_output, "");
+}
+
+TEST_F(SkipAndNoteTest, CaughtSkipStillSkipsWithTheFirstReason) {
+  CompletedTest completed = run_one(make_case("skip_caught", skip_caught));
+  EXPECT_EQ(completed.outcome.kind, Kind::Ignored);
+  EXPECT_EQ(completed.ignore_message(), std::optional<std::string_view>("first reason"));
+}
+
+TEST_F(SkipAndNoteTest, FailuresBeforeOrAfterTheSkipFailTheCase) {
+  CompletedTest soft = run_one(make_case("soft_then_skip", soft_failure_then_skip));
+  EXPECT_EQ(soft.outcome.kind, Kind::Failed);
+  EXPECT_NE(soft.captured_output.find("failed at cases.cpp:5:3:\nbefore\n"), std::string::npos) << soft.captured_output;
+  CompletedTest raised = run_one(make_case("skip_then_raise", skip_caught_then_a_std_exception));
+  EXPECT_EQ(raised.outcome.kind, Kind::Failed);
+  EXPECT_NE(raised.captured_output.find("after the skip"), std::string::npos) << raised.captured_output;
+}
+
+TEST(DecideOutcomeOfASkip, FailureTakesPrecedenceAndExpectedFailureRulesApply) {
+  CaseDescriptor descriptor;
+  descriptor.ignore_message = "declared";
+  const std::optional<std::string> reason = "no device";
+  TestOutcome skipped = decide_outcome(descriptor, std::nullopt, std::nullopt, std::nullopt, reason);
+  EXPECT_EQ(skipped.kind, Kind::Ignored);
+  EXPECT_EQ(skipped.message, "no device");
+  const RaisedFailure failure{true, "boom", {}};
+  EXPECT_EQ(decide_outcome(descriptor, failure, std::nullopt, std::nullopt, reason).kind, Kind::Failed);
+  descriptor.expected_failure = ExpectedFailure::containing("boom");
+  EXPECT_EQ(decide_outcome(descriptor, failure, std::nullopt, std::nullopt, reason).kind, Kind::Passed);
+}
+
+TEST(IgnoreMessageOfACase, IsTheDeclaredOneUnlessTheCaseSkippedItself) {
+  CompletedTest declared;
+  declared.descriptor.ignore_message = "declared";
+  declared.outcome = TestOutcome::ignored();
+  EXPECT_EQ(declared.ignore_message(), std::optional<std::string_view>("declared"));
+  CompletedTest skipped = declared;
+  skipped.outcome = TestOutcome::skipped("");
+  EXPECT_EQ(skipped.ignore_message(), std::optional<std::string_view>(""));
+}
+
+// The messages of the failures a body records, as its report shows them.
+std::string failure_text(void (*body)()) {
+  CompletedTest completed = run_one(make_case("noted", body));
+  const std::string& out = completed.captured_output;
+  const std::string::size_type head = out.find(":\n");
+  return head == std::string::npos ? out : out.substr(head + 2);
+}
+
+void notes_in_and_out_of_scope() {
+  auto outer = note("outer ", 1, " ", std::string("s"), " ", 2.5);
+  {
+    auto inner = note("inner");
+    expect(false, "first", {"cases.cpp", 1, 1});
+  }
+  expect(false, "second", {"cases.cpp", 2, 1});
+  std::optional<Note> early;
+  early.emplace("kept in an optional");
+  auto late = note("late");
+  early.reset();
+  check(false, "third", {"cases.cpp", 3, 1});
+}
+
+// A note lives on another thread while this one's check fails.
+void note_on_another_thread() {
+  std::promise<void> noted;
+  std::promise<void> checked;
+  std::thread other([&] {
+    auto elsewhere = note("on another thread");
+    noted.set_value();
+    checked.get_future().wait();
+  });
+  noted.get_future().wait();
+  expect(false, "bare", {"cases.cpp", 4, 1});
+  checked.set_value();
+  other.join();
+}
+
+TEST_F(SkipAndNoteTest, NotesInScopeEndEachFailureInnermostLast) {
+  EXPECT_EQ(failure_text(notes_in_and_out_of_scope),
+            "first\ncontext: outer 1 s 2.5\ncontext: inner\n"
+            "at cases.cpp:2:1:\nsecond\ncontext: outer 1 s 2.5\n"
+            "at cases.cpp:3:1:\nthird\ncontext: outer 1 s 2.5\ncontext: late\n");
+}
+
+TEST_F(SkipAndNoteTest, AFailureWithNoNoteInScopeKeepsItsMessage) {
+  EXPECT_EQ(failure_text(note_on_another_thread), "bare\n");
+}
+
+}  // namespace
+}  // namespace runner
