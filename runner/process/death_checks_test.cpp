@@ -23,6 +23,7 @@
 #include "runner/process/exit_watch.hpp"
 #include "runner/process/interrupt_watch.hpp"
 #include "runner/process/owned_folders.hpp"
+#include "runner/process/termination_watch.hpp"
 
 namespace runner {
 namespace {
@@ -180,6 +181,9 @@ TEST(DeathChecksTest, TheParentsFoldersAndCleanUpSurviveTheChildsDeath) {
   const ExitWatch exit_watch;
   // A second interrupt removes the owned folders at once, from the handler.
   const InterruptWatch interrupt_watch([] {}, [] { remove_owned_folders_now(); });
+  // A termination on a thread that runs no case would be reported as the
+  // run's end, with status 101.
+  const TerminationWatch termination_watch;
   const std::function<void()> deaths[] = {
       // Leaks too: a leak checker at the child's exit would judge the
       // parent's memory without the threads that hold it, and change the
@@ -193,16 +197,21 @@ TEST(DeathChecksTest, TheParentsFoldersAndCleanUpSurviveTheChildsDeath) {
         });
       },
       [] { check_exits(7, [] { std::quick_exit(7); }); },
-      [] { check_killed_by(SIGABRT, [] { std::terminate(); }); },
+      // A check that fails in a function that must not throw terminates the
+      // child, which the standard library reports, not the watch.
+      [] {
+        check_killed_by(SIGABRT, []() noexcept { check(false, "in a function that must not throw"); },
+                        "terminate called");
+      },
       // The watch's thread, which handles the first interrupt, is not in the
-      // child: the interrupt ends the child by itself, and the second one
-      // never reaches the handler that removes the folders.
+      // child: the interrupt must end the child by itself, and the second
+      // one never reach the handler that removes the folders.
       [] {
         DeathOptions options;
         options.time_limit = 5s;
         check_killed_by(SIGTERM, [] { ::raise(SIGTERM); ::raise(SIGTERM); std::exit(0); }, options);
       },
-      [] { check_exits(0, [] { process_cleanup().run_all(); remove_owned_folders_now(); std::exit(0); }); },
+      [] { check_exits(0, [] { remove_owned_folders_now(); process_cleanup().run_all(); std::exit(0); }); },
   };
   for (const auto& death : deaths) {
     EXPECT_EQ(failure_of(death), "passed");

@@ -28,8 +28,9 @@ inline constexpr std::size_t kKeptErrorBytes = 64 * 1024;
 // Runs `call(context)` in a child forked from this process, in a process
 // group of its own registered with the process's clean-up, and waits for it
 // at most `limit` (then kills its group). The child disarms what would act
-// for this process (the exit, interrupt and terminate watches, the clean-up
-// registry, the owned folders, the stack guards' reports), stops the calling
+// for this process (the terminate watch, the clean-up registry, the owned
+// folders, the stack guards' reports; the exit and interrupt watches and the
+// group keeper stand down in a forked child by themselves), stops the calling
 // thread's capture, sends its standard output to a pipe that is drained and
 // dropped and its standard error to one that is kept, and ends with _exit.
 ForkedCallEnd run_forked_call(void (*call)(void*), void* context, std::chrono::milliseconds limit);

@@ -55,12 +55,13 @@ void write_all_to(int fd, std::string_view bytes) noexcept {
 void end_forked_child_at_exit(int status, void*) { ::_exit(status); }
 #endif
 
-// In the child: nothing that acts for the parent may act here.
+// In the child: nothing that acts for the parent may act here. The interrupt
+// watch and the group keeper forget themselves in any forked child, and the
+// exit watch acts only in the process that made it.
 void disarm_forked_child() noexcept {
   ::setpgid(0, 0);
   process_cleanup().disown();
   disown_owned_folders();
-  disarm_interrupt_watch_in_child();
   disarm_termination_watch_in_child();
   // A fault or abort is the child's expected end, not the case's: the
   // stack guard adds no report of it, and passes it on as before.

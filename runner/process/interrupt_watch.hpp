@@ -57,10 +57,4 @@ class EndingSignalsHeldBack {
   std::uint64_t blocked_ = 0;
 };
 
-// For a child forked from this process that runs on without exec (an
-// expected death): the signals a watch handles take their default action
-// again in this process (those ignored stay ignored), so that none of them
-// runs the parent's clean-up or reports for it. Async-signal-safe.
-void disarm_interrupt_watch_in_child() noexcept;
-
 }  // namespace runner

@@ -283,16 +283,4 @@ EndingSignalsHeldBack::~EndingSignalsHeldBack() {
   ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
 }
 
-void disarm_interrupt_watch_in_child() noexcept {
-  for (int signal : kWatchedSignals) {
-    struct sigaction current {};
-    if (::sigaction(signal, nullptr, &current) != 0) continue;
-    if ((current.sa_flags & SA_SIGINFO) == 0 && current.sa_handler == SIG_IGN) continue;
-    struct sigaction fallback {};
-    fallback.sa_handler = SIG_DFL;
-    sigemptyset(&fallback.sa_mask);
-    ::sigaction(signal, &fallback, nullptr);
-  }
-}
-
 }  // namespace runner
