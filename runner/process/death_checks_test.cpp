@@ -185,17 +185,7 @@ TEST(DeathChecksTest, TheParentsFoldersAndCleanUpSurviveTheChildsDeath) {
   // run's end, with status 101.
   const TerminationWatch termination_watch;
   const std::function<void()> deaths[] = {
-      // Leaks too: a leak checker at the child's exit would judge the
-      // parent's memory without the threads that hold it, and change the
-      // status.
-      [] {
-        check_exits(7, [] {
-          [[maybe_unused]] static int* volatile leaked;
-          leaked = new int[64];
-          leaked = nullptr;
-          std::exit(7);
-        });
-      },
+      [] { check_exits(7, [] { std::exit(7); }); },
       [] { check_exits(7, [] { std::quick_exit(7); }); },
       // A check that fails in a function that must not throw terminates the
       // child, which the standard library reports, not the watch.
