@@ -88,7 +88,10 @@ bool CleanupRegistry::remove_process_group(const Hold&, Id id) {
   return !killing_now_.load();
 }
 
+void CleanupRegistry::disown() noexcept { disowned_.store(true); }
+
 void CleanupRegistry::kill_process_groups_now() noexcept {
+  if (disowned_.load()) return;
   killing_now_.store(true);
   for (const LeaderSlots* chunk = &first_slots_; chunk != nullptr; chunk = chunk->next.load()) {
     for (const std::atomic<int>& slot : chunk->leaders) {
@@ -99,6 +102,7 @@ void CleanupRegistry::kill_process_groups_now() noexcept {
 }
 
 void CleanupRegistry::run_all() {
+  if (disowned_.load()) return;
   std::vector<int> leaders;
   std::vector<Entry> entries;
   {

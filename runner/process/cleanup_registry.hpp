@@ -75,6 +75,12 @@ class CleanupRegistry {
   // later one waits until it is done.
   void run_all();
 
+  // For a child forked from this process that runs on without exec (an
+  // expected death): the registry's entries are the parent's, so from now on
+  // run_all and kill_process_groups_now do nothing in this process.
+  // Async-signal-safe.
+  void disown() noexcept;
+
  private:
   enum class State { Open, Running, Done };
 
@@ -108,6 +114,8 @@ class CleanupRegistry {
   LeaderSlots first_slots_;
   // Set by kill_process_groups_now before it reads the slots.
   std::atomic<bool> killing_now_{false};
+  // Set by disown: the entries belong to another process.
+  std::atomic<bool> disowned_{false};
 };
 
 // The registry of this process: the runner's entry runs it on an interrupt

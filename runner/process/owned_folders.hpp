@@ -28,4 +28,9 @@ void forget_owned_folder(const char* folder) noexcept;
 // what is left then stays. A second caller waits until the first is done.
 void remove_owned_folders_now() noexcept;
 
+// For a child forked from this process that runs on without exec (an
+// expected death): the noted folders are the parent's, so from now on
+// nothing is noted, forgotten or removed in this process. Async-signal-safe.
+void disown_owned_folders() noexcept;
+
 }  // namespace runner

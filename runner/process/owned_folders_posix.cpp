@@ -235,4 +235,11 @@ void remove_owned_folders_now() noexcept {
   folders_removed.store(true);
 }
 
+void disown_owned_folders() noexcept {
+  // As after a removal: noting and forgetting stop, and a removal returns
+  // at once.
+  removing_folders.store(true);
+  folders_removed.store(true);
+}
+
 }  // namespace runner

@@ -47,6 +47,12 @@ TerminationWatch::TerminationWatch()
   if (previous != on_terminate) handler_before_watch.store(previous);
 }
 
+void disarm_termination_watch_in_child() noexcept {
+  if (std::get_terminate() != on_terminate) return;
+  std::terminate_handler before = handler_before_watch.load();
+  std::set_terminate(before != nullptr ? before : std::abort);
+}
+
 TerminationWatch::~TerminationWatch() {
   std::set_terminate(handler_before_watch.exchange(nullptr));
   exchange_check_outside_case_ending(check_ending_before_watch_);

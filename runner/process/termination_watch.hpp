@@ -22,4 +22,10 @@ class TerminationWatch {
   CheckOutsideCaseEnding check_ending_before_watch_;
 };
 
+// For a child forked from this process that runs on without exec (an
+// expected death): puts back the terminate handler that was in place before
+// the watch (std::abort when there was none), so that a termination in the
+// child is reported by the standard library alone.
+void disarm_termination_watch_in_child() noexcept;
+
 }  // namespace runner
