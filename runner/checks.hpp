@@ -99,6 +99,26 @@ enum class Op { eq, ne, lt, le, gt, ge };
 void append_bool(std::string& out, bool value);
 void append_signed(std::string& out, long long value);
 void append_unsigned(std::string& out, unsigned long long value);
+
+// Whether `op` holds for two values whose three-way order is `order`
+// (< 0: left first; 0: equal; > 0: right first).
+template <Op op>
+constexpr bool order_holds(int order) {
+  if constexpr (op == Op::eq) {
+    return order == 0;
+  } else if constexpr (op == Op::ne) {
+    return order != 0;
+  } else if constexpr (op == Op::lt) {
+    return order < 0;
+  } else if constexpr (op == Op::le) {
+    return order <= 0;
+  } else if constexpr (op == Op::gt) {
+    return order > 0;
+  } else {
+    return order >= 0;
+  }
+}
+
 #if defined(__SIZEOF_INT128__)
 __extension__ typedef __int128 wide_signed;
 __extension__ typedef unsigned __int128 wide_unsigned;
@@ -211,19 +231,7 @@ constexpr bool wide_holds(const L& left, const R& right) {
     const wide_unsigned b = static_cast<wide_unsigned>(right);
     order = a < b ? -1 : (b < a ? 1 : 0);
   }
-  if constexpr (op == Op::eq) {
-    return order == 0;
-  } else if constexpr (op == Op::ne) {
-    return order != 0;
-  } else if constexpr (op == Op::lt) {
-    return order < 0;
-  } else if constexpr (op == Op::le) {
-    return order <= 0;
-  } else if constexpr (op == Op::gt) {
-    return order > 0;
-  } else {
-    return order >= 0;
-  }
+  return order_holds<op>(order);
 }
 #else
 template <class T>
@@ -498,15 +506,7 @@ constexpr bool arrays_hold(const L& left, const R& right) {
         break;
       }
     }
-    if constexpr (op == Op::lt) {
-      return order < 0;
-    } else if constexpr (op == Op::le) {
-      return order <= 0;
-    } else if constexpr (op == Op::gt) {
-      return order > 0;
-    } else {
-      return order >= 0;
-    }
+    return order_holds<op>(order);
   }
 }
 
