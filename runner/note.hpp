@@ -44,9 +44,7 @@ class [[nodiscard]] Note {
   std::string_view text() const noexcept { return text_; }
 
  private:
-  friend class NoteStack;
   std::string text_;
-  Note* outer_;
 };
 
 namespace check_support {

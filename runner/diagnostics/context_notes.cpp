@@ -2,51 +2,34 @@
 
 #include <vector>
 
-#include "runner/note.hpp"
-
 namespace runner {
 
-// The notes alive on each thread, the innermost at the top, linked through
-// their outer_ pointers.
-class NoteStack {
- public:
-  static void push(Note& note) {
-    note.outer_ = top_;
-    top_ = &note;
-  }
+namespace {
 
-  // Scopes end innermost first, so the note is the top; one ended out of
-  // order (kept in an object that outlived a later one) is unlinked all the
-  // same.
-  static void remove(Note& note) {
-    for (Note** link = &top_; *link != nullptr; link = &(*link)->outer_) {
-      if (*link == &note) {
-        *link = note.outer_;
-        return;
-      }
+// The texts of the notes alive on this thread, the innermost last.
+thread_local std::vector<const std::string*> notes_in_scope;
+
+}  // namespace
+
+void push_context_note(const std::string& text) { notes_in_scope.push_back(&text); }
+
+void remove_context_note(const std::string& text) noexcept {
+  // Scopes end innermost first, so the text is the last; one ended out of
+  // order (kept in an object that outlived a later one) is taken out all
+  // the same.
+  for (auto it = notes_in_scope.rbegin(); it != notes_in_scope.rend(); ++it) {
+    if (*it == &text) {
+      notes_in_scope.erase(std::next(it).base());
+      return;
     }
   }
+}
 
-  static void append_all(std::string& message) {
-    if (top_ == nullptr) return;
-    std::vector<const Note*> innermost_first;
-    for (const Note* note = top_; note != nullptr; note = note->outer_) innermost_first.push_back(note);
-    for (auto it = innermost_first.rbegin(); it != innermost_first.rend(); ++it) {
-      message += "\ncontext: ";
-      message += (*it)->text();
-    }
+void append_context_notes(std::string& message) {
+  for (const std::string* text : notes_in_scope) {
+    message += "\ncontext: ";
+    message += *text;
   }
-
- private:
-  static thread_local Note* top_;
-};
-
-thread_local Note* NoteStack::top_ = nullptr;
-
-Note::Note(std::string text) : text_(std::move(text)), outer_(nullptr) { NoteStack::push(*this); }
-
-Note::~Note() { NoteStack::remove(*this); }
-
-void append_context_notes(std::string& message) { NoteStack::append_all(message); }
+}
 
 }  // namespace runner
