@@ -11,6 +11,9 @@ runner library (with runner::main unless `main=own`). The keys:
   run=no       build the example but do not run it
   needs=H      a public header runner/H the example needs: in a tree without it
                the example is reported as skipped instead of built
+  source=F     the example is the file F of the project (a path from the
+               project's root) and the block is an excerpt of it: the block
+               must appear in the file, byte for byte, as one contiguous piece
 
 A fenced block whose info string is `text output <name> [stream=stdout|stderr]`
 quotes what that example prints: the run's standard output (or error) must
@@ -39,7 +42,7 @@ SKIPPED = 77
 
 FENCE = re.compile(r"^(```+)(.*)$")
 NAME = re.compile(r"^[a-z][a-z0-9_]*$")
-KEYS = {"args", "env", "exit", "run", "needs", "main"}
+KEYS = {"args", "env", "exit", "run", "needs", "main", "source"}
 
 # Environment variables that change what a run does; the examples run
 # without them unless they set them.
@@ -67,6 +70,7 @@ class Example:
     exit: int = 0
     run: bool = True
     needs: str = ""
+    source: str = ""
     own_main: bool = False
     quotes: list = field(default_factory=list)
 
@@ -108,8 +112,9 @@ def settings(words, line):
     return result
 
 
-def parse(text):
-    """The examples of a guide, in order, with their quotes."""
+def parse(text, root=Path(".")):
+    """The examples of a guide, in order, with their quotes; `root` is the
+    project's root, from which an example's source file is named."""
     examples = {}
     for info, body, line in blocks(text):
         try:
@@ -140,6 +145,15 @@ def parse(text):
                 raise GuideError(f"line {line}: main must be runner or own")
             example.own_main = given.get("main") == "own"
             example.needs = given.get("needs", "")
+            if "source" in given:
+                example.source = given["source"]
+                path = root / example.source
+                if not path.is_file():
+                    raise GuideError(f"line {line}: the source file {example.source} does not exist")
+                whole = path.read_text(encoding="utf-8")
+                if body not in whole:
+                    raise GuideError(f"line {line}: the block is not an excerpt of {example.source}")
+                example.code = whole
             examples[name] = example
         elif len(words) >= 2 and words[1] == "output":
             if len(words) < 3 or words[2] not in examples:
@@ -172,8 +186,14 @@ def cmake_list(values):
     return ";".join(values)
 
 
+def project_root(guide):
+    """The project's root: the guide lies in its docs/ folder."""
+    return guide.resolve().parent.parent
+
+
 def extract(guide, out, headers):
-    examples = parse(guide.read_text(encoding="utf-8"))
+    root = project_root(guide)
+    examples = parse(guide.read_text(encoding="utf-8"), root)
     out.mkdir(parents=True, exist_ok=True)
     lines = ["# Written by tests/guide/guide_examples.py from docs/guide.md."]
     names = []
@@ -182,11 +202,16 @@ def extract(guide, out, headers):
             lines.append(f"set(GUIDE_EXAMPLE_{example.name}_MISSING [==[runner/{example.needs}]==])")
         else:
             source = out / f"{example.name}.cpp"
-            # The file is the block unchanged, so a position in a failure
-            # report is the line and column within the block.
+            # The file is the block unchanged (or the source file it quotes),
+            # so a position in a failure report is the line and column
+            # within the block (or that file).
             code = example.code
             if not source.exists() or source.read_text(encoding="utf-8") != code:
                 source.write_text(code, encoding="utf-8")
+        if example.source:
+            # Editing the quoted source file extracts again.
+            lines.append("set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "
+                         f"[==[{(root / example.source).as_posix()}]==])")
         lines.append(f"set(GUIDE_EXAMPLE_{example.name}_OWN_MAIN {'ON' if example.own_main else 'OFF'})")
         names.append(example.name)
     lines.append(f"set(GUIDE_EXAMPLES [==[{cmake_list(names)}]==])")
@@ -198,7 +223,7 @@ def extract(guide, out, headers):
 
 
 def check(guide, name, executable, missing_header):
-    examples = {example.name: example for example in parse(guide.read_text(encoding="utf-8"))}
+    examples = {example.name: example for example in parse(guide.read_text(encoding="utf-8"), project_root(guide))}
     example = examples.get(name)
     if example is None:
         print(f"the guide has no example named {name}")

@@ -73,6 +73,32 @@ class Parsing(unittest.TestCase):
                     guide_examples.parse("intro\n" + text)
 
 
+class SourceFiles(unittest.TestCase):
+    SUITE = "#include <x>\n\nRUNNER_CASE(one) {\n  step();\n}\n"
+
+    def test_an_example_with_a_source_is_that_file_and_its_block_an_excerpt_of_it(self):
+        with tempfile.TemporaryDirectory() as root:
+            root = Path(root)
+            (root / "examples").mkdir()
+            (root / "examples" / "suite.cpp").write_text(self.SUITE)
+            rows = [
+                ("excerpt", "RUNNER_CASE(one) {\n  step();\n}\n", None),
+                ("not in the file", "RUNNER_CASE(two) {}\n", "not an excerpt of examples/suite.cpp"),
+                ("lines changed", "RUNNER_CASE(one) {\n step();\n}\n", "not an excerpt"),
+            ]
+            for label, excerpt, message in rows:
+                with self.subTest(label):
+                    text = f"```cpp example a source=examples/suite.cpp\n{excerpt}```\n"
+                    if message is None:
+                        (example,) = guide_examples.parse(text, root)
+                        self.assertEqual((example.code, example.source), (self.SUITE, "examples/suite.cpp"))
+                    else:
+                        with self.assertRaisesRegex(guide_examples.GuideError, message):
+                            guide_examples.parse(text, root)
+            with self.assertRaisesRegex(guide_examples.GuideError, "examples/none.cpp does not exist"):
+                guide_examples.parse("```cpp example a source=examples/none.cpp\n```\n", root)
+
+
 class Quotes(unittest.TestCase):
     REPORT = ("\nthread 'parses' (48213) failed at port.cpp:9:3:\nassertion `left == right` failed\n"
               "  left: 8080\n right: 80\n\ntest result: FAILED. 0 passed; 1 failed; 0 ignored; "
