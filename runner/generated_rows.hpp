@@ -133,6 +133,14 @@ inline constexpr bool shown_by_address_v<std::tuple<T...>> = (shown_by_address_v
 template <class A, class B>
 inline constexpr bool shown_by_address_v<std::pair<A, B>> = shown_by_address_v<A> || shown_by_address_v<B>;
 
+// Refuses, at compile time, rows that would be named from their addresses.
+template <class Row>
+constexpr void refuse_addresses() {
+  static_assert(!shown_by_address_v<Row>,
+                "a pointer is shown by its address, which would name the row differently in each run: give the "
+                "rows names (rows_from(range, name) or NamedRow)");
+}
+
 // Why a row whose values show as an address gets no name from them.
 inline constexpr const char* kAddressRefusal =
     "a pointer is shown by its address, which would name the row differently in each run: give the rows names "
@@ -172,9 +180,7 @@ template <generated_support::range Range>
 auto rows_from(Range&& range) {
   using Element = generated_support::element_t<Range>;
   using Row = typename generated_support::row_of<Element>::type;
-  static_assert(generated_support::is_named_row_v<Element> || !generated_support::shown_by_address_v<Row>,
-                "a pointer is shown by its address, which would name the row differently in each run: give the "
-                "rows names (rows_from(range, name) or NamedRow)");
+  if constexpr (!generated_support::is_named_row_v<Element>) generated_support::refuse_addresses<Row>();
   GeneratedRows<Row> rows;
   for (auto&& element : range) {
     if constexpr (generated_support::is_named_row_v<Element>) {
@@ -189,9 +195,7 @@ auto rows_from(Range&& range) {
 // The elements of a braced list as rows: rows_from({"Ada", "Grace"}).
 template <class T>
 GeneratedRows<T> rows_from(std::initializer_list<T> values) {
-  static_assert(!generated_support::shown_by_address_v<T>,
-                "a pointer is shown by its address, which would name the row differently in each run: give the "
-                "rows names (rows_from(range, name) or NamedRow)");
+  generated_support::refuse_addresses<T>();
   GeneratedRows<T> rows;
   for (const T& value : values) rows.rows.push_back({std::nullopt, value});
   return rows;
@@ -217,9 +221,7 @@ auto rows_from(Range&& range, Name name) {
 template <generated_support::range... Lists>
 auto combine(const Lists&... lists) {
   using Row = std::tuple<generated_support::element_t<const Lists>...>;
-  static_assert(!generated_support::shown_by_address_v<Row>,
-                "a pointer is shown by its address, which would name the row differently in each run: give the "
-                "rows names (rows_from(range, name) or NamedRow)");
+  generated_support::refuse_addresses<Row>();
   GeneratedRows<Row> rows;
   const auto values = std::make_tuple(std::vector<generated_support::element_t<const Lists>>(
       std::begin(lists), std::end(lists))...);

@@ -42,8 +42,8 @@ TEST(CaseFileName, RefusesANameWithAnEmptyPart) {
     SCOPED_TRACE(name);
     const CaseFileName file = case_file_name(name);
     EXPECT_EQ(file.name, "");
-    EXPECT_EQ(file.refusal,
-              "the case name '" + name + "' names no golden file: it is empty, or a \"::\" in it has nothing on one side");
+    EXPECT_EQ(file.refusal, "the case name '" + name +
+                                "' names no golden file: it is empty, or a \"::\" in it has nothing on one side");
   }
 }
 
