@@ -249,7 +249,21 @@ class Store {
   void check_outcome(std::string_view name, const Outcome& outcome, unsigned streams = kAllStreams,
                      CallSite where = CallSite::here()) const;
 
+  // The forms named after the running case (runner::current_case_name): its
+  // name with each "::" a folder (adds::1,10 is the file 1,10 in the folder
+  // adds) and, in each part, "/", "\", "%", control characters and bytes of
+  // ill-formed UTF-8 written as %HH and a leading "." as %2E, so that a name
+  // made from values stays inside the store's folder. check compares with
+  // `<case>.golden`, check_outcome with `<case>.exitcode`, `.stdout` and
+  // `.stderr`. They fail the case when its name has an empty part, and end
+  // the process as a failed check does on a thread that runs no case.
+  void check(std::string_view value, CallSite where = CallSite::here()) const;
+  void check_outcome(const Outcome& outcome, unsigned streams = kAllStreams, CallSite where = CallSite::here()) const;
+
  private:
+  // The running case's golden file name, before its suffix (see check(value)).
+  std::string case_named_file(CallSite where) const;
+
   std::filesystem::path folder_;
   RecordMode mode_;
   std::vector<Normaliser> normalisers_;
