@@ -30,10 +30,11 @@ IGNORED = ["divides_by_zero"]
 # must change this list on purpose.
 PUBLIC_HEADERS = ["runner/bencher.hpp", "runner/case_descriptor.hpp", "runner/case_failure.hpp", "runner/checks.hpp",
                   "runner/death_checks.hpp",
-                  "runner/declare.hpp", "runner/entry.hpp", "runner/expression_checks.hpp", "runner/golden.hpp",
+                  "runner/declare.hpp", "runner/entry.hpp", "runner/expression_checks.hpp",
+                  "runner/fixture_case.hpp", "runner/golden.hpp",
                   "runner/listener.hpp", "runner/note.hpp", "runner/skip.hpp",
                   "runner/source_position.hpp",
-                  "runner/table_case.hpp",
+                  "runner/table_case.hpp", "runner/typed_case.hpp",
                   "runner/version.hpp"]
 
 
