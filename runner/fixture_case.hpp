@@ -90,7 +90,8 @@ struct Hooks : Fixture {
   }
 };
 
-// The steps of the case object Case, whose body is called by `Body`.
+// The steps of the case object Case (a Hooks<Fixture> with a runner_body):
+// made with new, its hooks, its body with or without a row, deleted.
 template <class Case>
 struct Lifetime {
   static void* make() { return new Case; }
