@@ -152,13 +152,13 @@ TEST(SortedCaseTable, RefusesRepeatedNamesSayingWhereWhichUnitsAndHowToResolve) 
        {{&row_a, "src/cases.cpp"}, {&row_b, "src/cases.cpp"}},
        "the case name 'sums::small' is declared twice, at src/cases.cpp:5:13 and at src/cases.cpp:5:13\n"
        "  both by the translation unit src/cases.cpp\n"
-       "  to resolve it, give every row of the table a name of its own"},
+       "  to resolve it, give every row of the table, or every type of the typed case, a name of its own"},
       {"three places and a second repeated name",
        {{&first, "src/cases.cpp"}, {&row_a, "src/cases.cpp"}, {&second, "src/cases.cpp"},
         {&row_b, "src/cases.cpp"}, {&third, "src/cases.cpp"}},
        "the case name 'sums::small' is declared twice, at src/cases.cpp:5:13 and at src/cases.cpp:5:13\n"
        "  both by the translation unit src/cases.cpp\n"
-       "  to resolve it, give every row of the table a name of its own\n"
+       "  to resolve it, give every row of the table, or every type of the typed case, a name of its own\n"
        "the case name 'twice' is declared 3 times, at src/cases.cpp:7:13, at src/cases.cpp:12:13 and at "
        "src/cases.cpp:20:13\n"
        "  all by the translation unit src/cases.cpp\n"

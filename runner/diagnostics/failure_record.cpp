@@ -13,6 +13,9 @@ namespace {
 
 thread_local FailureRecord* current_record = nullptr;
 
+// How many ChecksOnlyRecord scopes live on this thread.
+thread_local int checks_only_record = 0;
+
 // The line that heads each message after the first: "at <file>:<line>:<col>:".
 std::string position_line(const SourcePosition& position) {
   return concat({"at ", position.file, ":", std::to_string(position.line), ":", std::to_string(position.column), ":"});
@@ -75,8 +78,12 @@ void settle_failed_check(bool ends_body, std::string message, SourcePosition pos
   append_context_notes(message);
   const CaseFailure failure(std::move(message), position);
   const FailureRecord& record = FailureRecord::record_on_thread(failure);
-  if (ends_body && std::uncaught_exceptions() <= record.unwinding_at_start_) throw failure;
+  if (ends_body && checks_only_record == 0 && std::uncaught_exceptions() <= record.unwinding_at_start_) throw failure;
 }
+
+ChecksOnlyRecord::ChecksOnlyRecord() noexcept { ++checks_only_record; }
+
+ChecksOnlyRecord::~ChecksOnlyRecord() { --checks_only_record; }
 
 void raise_failed_check(std::string message, SourcePosition position) {
   append_context_notes(message);

@@ -13,12 +13,24 @@ namespace runner {
 // A check failed with `message` at `position`. On a thread with a record (a
 // FailureRecord, below) it is recorded there; then, when `ends_body`, it is
 // raised as a CaseFailure to end the case's body, unless more exceptions
-// unwind on the thread than when the record was made: the check runs in
-// tear-down (a destructor), where raising would end the process, so it
-// returns as a soft check does. On a thread with no record (no case runs
+// unwind on the thread than when the record was made, or a ChecksOnlyRecord
+// lives on the thread: the check runs in tear-down (a destructor), where
+// raising would end the process, so it returns as a soft check does. On a thread with no record (no case runs
 // there) it ends the process through end_for_check_outside_case and never
 // returns.
 void settle_failed_check(bool ends_body, std::string message, SourcePosition position);
+
+// While one lives on a thread, a failed check there that would end the body
+// records its failure and returns, as a soft check does: for a fixture's
+// tear-down, a destructor that may not raise whether or not an exception
+// unwinds. Scopes nest; each ends on the thread that made it.
+class ChecksOnlyRecord {
+ public:
+  ChecksOnlyRecord() noexcept;
+  ~ChecksOnlyRecord();
+  ChecksOnlyRecord(const ChecksOnlyRecord&) = delete;
+  ChecksOnlyRecord& operator=(const ChecksOnlyRecord&) = delete;
+};
 
 // As settle_failed_check ending the body, but raised even while an exception
 // unwinds: for runner::fail, which never returns.

@@ -109,8 +109,9 @@ std::string repeated_name_text(const std::vector<DeclaredRow>& rows, std::span<c
     }
   }
   if (one_place) {
-    // Only the rows of one table case share a declaration in one unit.
-    text += "\n  to resolve it, give every row of the table a name of its own";
+    // Only the rows of one table case, or the types of one typed case, share
+    // a declaration in one unit.
+    text += "\n  to resolve it, give every row of the table, or every type of the typed case, a name of its own";
   } else {
     append(text, {"\n  to resolve it, rename ", count == 2 ? "one of them" : "all but one of them",
                   ", or declare the case in one source file only (a case declared in a header is declared again "

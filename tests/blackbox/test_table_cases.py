@@ -111,14 +111,19 @@ class RepeatedNames(unittest.TestCase):
         case_line, case_column = line_of("duplicate_names/declares_a_case.hpp", "RUNNER_CASE(declared_in_a_header")
         table_at = f"{path}first_unit\\.cpp:{table_line}:{table_column + len('RUNNER_TABLE_CASE(')}"
         case_at = f"{path}declares_a_case\\.hpp:{case_line}:{case_column + len('RUNNER_CASE(')}"
+        typed_line, typed_column = line_of("duplicate_names/second_unit.cpp", "RUNNER_TYPED_CASE(sizes,")
+        typed_at = f"{path}second_unit\\.cpp:{typed_line}:{typed_column + len('RUNNER_TYPED_CASE(')}"
         return re.compile(
             f"error: the case name 'counts::one' is declared twice, at {table_at} and at {table_at}\n"
             f"  both by the translation unit {path}first_unit\\.cpp\n"
-            "  to resolve it, give every row of the table a name of its own\n"
+            "  to resolve it, give every row of the table, or every type of the typed case, a name of its own\n"
             f"the case name 'declared_in_a_header' is declared twice, at {case_at} and at {case_at}\n"
             f"  by the translation units {path}first_unit\\.cpp and {path}second_unit\\.cpp, in that order\n"
             "  to resolve it, rename one of them, or declare the case in one source file only \\(a case declared "
-            "in a header is declared again by every source file that includes it\\)\n")
+            "in a header is declared again by every source file that includes it\\)\n"
+            f"the case name 'sizes::long' is declared twice, at {typed_at} and at {typed_at}\n"
+            f"  both by the translation unit {path}second_unit\\.cpp\n"
+            "  to resolve it, give every row of the table, or every type of the typed case, a name of its own\n")
 
     def test_help_still_shows(self):
         result = run("duplicate", "--help")

@@ -31,10 +31,10 @@ IGNORED = ["divides_by_zero"]
 PUBLIC_HEADERS = ["runner/bencher.hpp", "runner/case_descriptor.hpp", "runner/case_failure.hpp", "runner/checks.hpp",
                   "runner/death_checks.hpp",
                   "runner/declare.hpp", "runner/entry.hpp", "runner/expression_checks.hpp",
-                  "runner/generated_rows.hpp", "runner/golden.hpp",
+                  "runner/fixture_case.hpp", "runner/generated_rows.hpp", "runner/golden.hpp",
                   "runner/listener.hpp", "runner/note.hpp", "runner/skip.hpp",
                   "runner/source_position.hpp",
-                  "runner/table_case.hpp",
+                  "runner/table_case.hpp", "runner/typed_case.hpp",
                   "runner/version.hpp"]
 
 

@@ -16,7 +16,7 @@ from pathlib import Path
 
 ARGS = None
 QUOTED_NAMES = ["[open", "back\\slash", "close]==]bracket", "equals=]", "per%scent", "registers_from_a_plugin",
-                "semi;colon", "table::row 1"]
+                "semi;colon", "sized::string", "sized::unsigned long", "table::row 1"]
 
 
 def run(*command, **env):
