@@ -1,4 +1,4 @@
-#include "runner/cli/run_plan.hpp"
+#include "runner/model/run_plan.hpp"
 
 #include <utility>
 

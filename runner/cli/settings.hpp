@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "runner/support/environment.hpp"
-#include "runner/process/fatal_error.hpp"
+#include "runner/model/fatal.hpp"
 #include "runner/model/run_options.hpp"
 
 namespace runner {

@@ -1,4 +1,4 @@
-#include "runner/process/fatal_error.hpp"
+#include "runner/model/fatal.hpp"
 
 #include <cstdio>
 #include <cstdlib>

@@ -3,7 +3,7 @@
 #include <cstddef>
 
 #include "runner/support/environment.hpp"
-#include "runner/process/fatal_error.hpp"
+#include "runner/model/fatal.hpp"
 #include "runner/model/run_options.hpp"
 
 namespace runner {
