@@ -15,6 +15,7 @@
 #include "runner/process/cleanup_registry.hpp"
 #include "runner/process/exit_watch.hpp"
 #include "runner/model/fatal.hpp"
+#include "runner/process/fatal_error.hpp"
 #include "runner/process/run_end.hpp"
 #include "runner/process/termination_watch.hpp"
 #include "runner/process/interrupt_watch.hpp"

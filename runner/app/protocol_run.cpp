@@ -2,7 +2,7 @@
 
 #include <span>
 
-#include "runner/model/fatal.hpp"
+#include "runner/process/fatal_error.hpp"
 #include "runner/process/marker_files.hpp"
 #include "runner/support/os_error.hpp"
 

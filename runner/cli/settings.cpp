@@ -176,4 +176,10 @@ OrFatal<std::size_t> worker_count(const RunOptions& options, const Environment& 
   return available > 0 ? available : 1;
 }
 
+OrFatal<RunPlan> plan_run(RunOptions options, const Environment& environment) {
+  OrFatal<std::size_t> workers = worker_count(options, environment);
+  if (workers.failure) return std::move(*workers.failure);
+  return RunPlan{std::move(options), workers.value};
+}
+
 }  // namespace runner

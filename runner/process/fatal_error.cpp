@@ -1,4 +1,4 @@
-#include "runner/model/fatal.hpp"
+#include "runner/process/fatal_error.hpp"
 
 #include <cstdio>
 #include <cstdlib>

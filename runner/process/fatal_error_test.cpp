@@ -1,5 +1,5 @@
 // fatal_error ends the process: each check runs in a child process.
-#include "runner/model/fatal.hpp"
+#include "runner/process/fatal_error.hpp"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
