@@ -38,7 +38,7 @@ class NullFormatter final : public runner::ReportFormatter {
   void on_case_result(const runner::CompletedTest& result, const runner::RunSummary&) override {
     bytes += result.captured_output.size();
   }
-  bool on_run_finish(const runner::RunSummary& summary) override { return summary.failed == 0; }
+  bool on_run_finish(const runner::RunSummary& summary) override { return summary.succeeded(); }
   std::size_t bytes = 0;
 };
 

@@ -14,6 +14,7 @@
 
 #include "runner/process/cleanup_registry.hpp"
 #include "runner/process/exit_watch.hpp"
+#include "runner/model/fatal.hpp"
 #include "runner/process/fatal_error.hpp"
 #include "runner/process/run_end.hpp"
 #include "runner/process/termination_watch.hpp"
@@ -27,7 +28,7 @@
 #include "runner/report/report_factory.hpp"
 #include "runner/execution/run_loop.hpp"
 #include "runner/model/run_options.hpp"
-#include "runner/cli/run_plan.hpp"
+#include "runner/model/run_plan.hpp"
 #include "runner/selection/selection.hpp"
 #include "runner/cli/settings.hpp"
 #include "runner/streams/separated_output.hpp"

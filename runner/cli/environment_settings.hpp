@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "runner/support/environment.hpp"
-#include "runner/process/fatal_error.hpp"
+#include "runner/model/fatal.hpp"
 #include "runner/model/run_options.hpp"
 
 namespace runner {

@@ -27,27 +27,27 @@ constexpr std::string_view kLogfileWarning = "warning: `--logfile` is deprecated
 
 // The checks and derivations that follow a successful parse, in the order
 // in which their failures take precedence.
-ParseResult derive_options(const std::string& program, const ParsedArguments& args, const Environment& environment) {
-  if (args.is_present("help")) return ShowHelp{render_help(program)};
+ParseResult derive_options(const std::string& program, const RunnerArguments& args, const Environment& environment) {
+  if (args.is_present(Option::help)) return ShowHelp{render_help(program)};
 
   bool unstable = false;
-  if (args.is_present("Z")) {
+  if (args.is_present(Option::unstable)) {
     if (!setting_variable(environment, "UNSTABLE_BOOTSTRAP")) {
       return invalid("the option `Z` is only accepted on the nightly compiler");
     }
-    if (args.first_value("Z") != "unstable-options") return invalid("Unrecognized option to `Z`");
+    if (args.first_value(Option::unstable) != "unstable-options") return invalid("Unrecognized option to `Z`");
     unstable = true;
   }
 
-  for (std::string_view flag : {"force-run-in-process", "exclude-should-panic", "fail-fast"}) {
-    if (!unstable && args.is_present(flag)) return nightly_only(flag, "flag");
+  for (Option flag : {Option::force_run_in_process, Option::exclude_should_panic, Option::fail_fast}) {
+    if (!unstable && args.is_present(flag)) return nightly_only(option_name(flag), "flag");
   }
 
   RunOptions options;
-  bool report_time = args.is_present("report-time");
-  bool ensure_time = args.is_present("ensure-time");
-  if (!unstable && report_time) return nightly_only("report-time", "flag");
-  if (!unstable && ensure_time) return nightly_only("ensure-time", "flag");
+  bool report_time = args.is_present(Option::report_time);
+  bool ensure_time = args.is_present(Option::ensure_time);
+  if (!unstable && report_time) return nightly_only(option_name(Option::report_time), "flag");
+  if (!unstable && ensure_time) return nightly_only(option_name(Option::ensure_time), "flag");
   if (report_time || ensure_time) {
     TimeLimits limits;
     limits.ensure_time = ensure_time;
@@ -62,15 +62,15 @@ ParseResult derive_options(const std::string& program, const ParsedArguments& ar
     options.time_limits = limits;
   }
 
-  if (args.is_present("shuffle")) {
-    if (!unstable) return nightly_only("shuffle", "flag");
+  if (args.is_present(Option::shuffle)) {
+    if (!unstable) return nightly_only(option_name(Option::shuffle), "flag");
     options.shuffle = true;
   } else if (unstable) {
     options.shuffle = switch_variable(environment, "TEST_SHUFFLE");
   }
 
-  if (std::optional<std::string_view> seed = args.first_value("shuffle-seed")) {
-    if (!unstable) return nightly_only("shuffle-seed", "option");
+  if (std::optional<std::string_view> seed = args.first_value(Option::shuffle_seed)) {
+    if (!unstable) return nightly_only(option_name(Option::shuffle_seed), "option");
     ParsedNumber parsed = parse_unsigned(*seed, UINT64_MAX);
     if (parsed.error) {
       return invalid(
@@ -83,28 +83,28 @@ ParseResult derive_options(const std::string& program, const ParsedArguments& ar
     options.shuffle_seed = reading.value;
   }
 
-  bool include_ignored = args.is_present("include-ignored");
-  bool quiet = args.is_present("quiet");
-  options.exact = args.is_present("exact");
-  options.list = args.is_present("list");
-  options.skip = args.all_values("skip");
-  options.bench_mode = args.is_present("bench");
-  options.cases_enabled = !options.bench_mode || args.is_present("test");
-  if (std::optional<std::string_view> logfile = args.first_value("logfile")) options.logfile.emplace(*logfile);
+  bool include_ignored = args.is_present(Option::include_ignored);
+  bool quiet = args.is_present(Option::quiet);
+  options.exact = args.is_present(Option::exact);
+  options.list = args.is_present(Option::list);
+  options.skip = args.all_values(Option::skip);
+  options.bench_mode = args.is_present(Option::bench);
+  options.cases_enabled = !options.bench_mode || args.is_present(Option::test);
+  if (std::optional<std::string_view> logfile = args.first_value(Option::logfile)) options.logfile.emplace(*logfile);
 
-  bool only_ignored = args.is_present("ignored");
+  bool only_ignored = args.is_present(Option::ignored);
   if (include_ignored && only_ignored) return invalid("the options --include-ignored and --ignored are mutually exclusive");
   options.ignored_mode = include_ignored ? IgnoredMode::Include : only_ignored ? IgnoredMode::Only : IgnoredMode::Skip;
 
   options.filters = args.free_arguments();
 
-  if (args.is_present("nocapture") || args.is_present("no-capture")) {
+  if (args.is_present(Option::nocapture) || args.is_present(Option::no_capture)) {
     options.no_capture = true;
   } else {
     options.no_capture = switch_variable(environment, "TEST_NOCAPTURE");
   }
 
-  if (std::optional<std::string_view> threads = args.first_value("test-threads")) {
+  if (std::optional<std::string_view> threads = args.first_value(Option::test_threads)) {
     ParsedNumber parsed = parse_unsigned(*threads, SIZE_MAX);
     if (parsed.error) {
       return invalid(
@@ -114,7 +114,7 @@ ParseResult derive_options(const std::string& program, const ParsedArguments& ar
     options.test_threads = static_cast<std::size_t>(parsed.value);
   }
 
-  if (std::optional<std::string_view> color = args.first_value("color")) {
+  if (std::optional<std::string_view> color = args.first_value(Option::color)) {
     if (*color == "auto") {
       options.color = ColorMode::Auto;
     } else if (*color == "always") {
@@ -127,7 +127,7 @@ ParseResult derive_options(const std::string& program, const ParsedArguments& ar
   }
 
   options.format = quiet ? ReportFormat::Terse : ReportFormat::Pretty;
-  if (std::optional<std::string_view> format = args.first_value("format")) {
+  if (std::optional<std::string_view> format = args.first_value(Option::format)) {
     if (*format == "pretty") {
       options.format = ReportFormat::Pretty;
     } else if (*format == "terse") {
@@ -140,10 +140,10 @@ ParseResult derive_options(const std::string& program, const ParsedArguments& ar
     }
   }
 
-  options.show_output = args.is_present("show-output");
-  options.force_run_in_process = args.is_present("force-run-in-process");
-  options.exclude_expected_failure = args.is_present("exclude-should-panic");
-  options.fail_fast = args.is_present("fail-fast");
+  options.show_output = args.is_present(Option::show_output);
+  options.force_run_in_process = args.is_present(Option::force_run_in_process);
+  options.exclude_expected_failure = args.is_present(Option::exclude_should_panic);
+  options.fail_fast = args.is_present(Option::fail_fast);
 
   std::string warning = options.logfile ? std::string(kLogfileWarning) : std::string();
   return Ready{std::move(options), std::move(warning)};
@@ -164,7 +164,7 @@ ParseResult parse_command_line(const std::vector<std::string>& arguments, const 
 
   auto parsed = parse_arguments(runner_option_set(true), rest);
   if (!parsed.error.empty()) return Invalid{std::move(parsed.error)};
-  return derive_options(program, parsed.arguments, environment);
+  return derive_options(program, RunnerArguments(parsed.arguments), environment);
 }
 
 OrFatal<std::size_t> worker_count(const RunOptions& options, const Environment& environment) {
@@ -174,6 +174,12 @@ OrFatal<std::size_t> worker_count(const RunOptions& options, const Environment& 
   if (reading.value) return *reading.value;
   std::size_t available = available_hardware_threads();
   return available > 0 ? available : 1;
+}
+
+OrFatal<RunPlan> plan_run(RunOptions options, const Environment& environment) {
+  OrFatal<std::size_t> workers = worker_count(options, environment);
+  if (workers.failure) return std::move(*workers.failure);
+  return RunPlan{std::move(options), workers.value};
 }
 
 }  // namespace runner

@@ -6,8 +6,9 @@
 #include <vector>
 
 #include "runner/support/environment.hpp"
-#include "runner/process/fatal_error.hpp"
+#include "runner/model/fatal.hpp"
 #include "runner/model/run_options.hpp"
+#include "runner/model/run_plan.hpp"
 
 namespace runner {
 
@@ -59,5 +60,11 @@ ParseResult parse_command_line(const std::vector<std::string>& arguments,
 // hardware threads available to the process, else 1; or the failure of a
 // malformed TEST_THREADS.
 OrFatal<std::size_t> worker_count(const RunOptions& options, const Environment& environment = Environment::process());
+
+// Settles a run: resolves the worker count (worker_count), which reads
+// TEST_THREADS unless --test-threads was given; a malformed value comes back
+// as the Fatal that ends the process. Called for a run only, never for the
+// help or a listing.
+OrFatal<RunPlan> plan_run(RunOptions options, const Environment& environment = Environment::process());
 
 }  // namespace runner

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "runner/cli/time_thresholds.hpp"
+#include "runner/model/time_thresholds.hpp"
 #include "runner/support/utf8.hpp"
 #include "runner/support/concat.hpp"
 

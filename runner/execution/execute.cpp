@@ -12,6 +12,7 @@
 #include "runner/threads/case_thread.hpp"
 #include "runner/execution/current_case.hpp"
 #include "runner/execution/decide_outcome.hpp"
+#include "runner/model/fatal.hpp"
 #include "runner/process/fatal_error.hpp"
 #include "runner/diagnostics/failure_report.hpp"
 #include "runner/support/os_error.hpp"

@@ -11,7 +11,7 @@
 #include "runner/execution/result_queue.hpp"
 #include "runner/model/run_options.hpp"
 #include "runner/model/selected_case.hpp"
-#include "runner/process/fatal_error.hpp"
+#include "runner/model/fatal.hpp"
 
 namespace runner {
 

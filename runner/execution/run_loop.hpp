@@ -4,11 +4,11 @@
 #include <variant>
 
 #include "runner/case_descriptor.hpp"
-#include "runner/process/fatal_error.hpp"
+#include "runner/model/fatal.hpp"
 #include "runner/support/os_error.hpp"
 #include "runner/report/report_formatter.hpp"
 #include "runner/execution/result_queue.hpp"
-#include "runner/cli/run_plan.hpp"
+#include "runner/model/run_plan.hpp"
 
 namespace runner {
 

@@ -103,7 +103,7 @@ class RecordingFormatter : public ReportFormatter {
     events.push_back("finish " + std::to_string(summary.passed) + "/" + std::to_string(summary.failed) + "/" +
                      std::to_string(summary.ignored) + "/" + std::to_string(summary.filtered_out));
     last_summary = summary;
-    return summary.failed == 0;
+    return summary.succeeded();
   }
   RunSummary last_summary;
 };

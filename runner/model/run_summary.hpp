@@ -19,6 +19,10 @@ struct RunSummary {
   std::optional<Duration> exec_time;
 
   std::size_t current_test_count() const { return passed + failed + ignored + measured; }
+
+  // Whether the run passed: no case failed. Each report words its verdict as
+  // it will, and every verdict, so the exit status too, is this one.
+  bool succeeded() const { return failed == 0; }
 };
 
 // What a listing counted: entries listed as cases, as benchmarks, and those

@@ -10,7 +10,7 @@
 #include "runner/streams/capture.hpp"
 #include "runner/process/cleanup_registry.hpp"
 #include "runner/process/exit_watch.hpp"
-#include "runner/process/fatal_error.hpp"
+#include "runner/model/exit_status.hpp"
 #include "runner/process/running_cases.hpp"
 #include "runner/streams/stdio_diversion.hpp"
 

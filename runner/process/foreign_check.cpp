@@ -11,7 +11,7 @@
 #include "runner/case_failure.hpp"
 #include "runner/diagnostics/failure_report.hpp"
 #include "runner/process/cleanup_registry.hpp"
-#include "runner/process/fatal_error.hpp"
+#include "runner/model/exit_status.hpp"
 #include "runner/process/running_cases.hpp"
 #include "runner/streams/standard_streams.hpp"
 #include "runner/streams/stdio_diversion.hpp"

@@ -72,7 +72,7 @@ void ResultsSection::write(ReportWriter& out, std::string_view heading) {
 }
 
 bool write_result_line(ReportWriter& out, const RunSummary& summary) {
-  const bool success = summary.failed == 0;
+  const bool success = summary.succeeded();
   out.text("\ntest result: ");
   if (success) {
     out.word("ok", Colour::Green);

@@ -134,7 +134,7 @@ void JsonReportFormatter::on_case_result(const CompletedTest& result, const RunS
 }
 
 bool JsonReportFormatter::on_run_finish(const RunSummary& summary) {
-  const bool success = summary.failed == 0;
+  const bool success = summary.succeeded();
   JsonLine line;
   line.word("type", "suite")
       .word("event", success ? "ok" : "failed")

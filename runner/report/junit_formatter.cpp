@@ -74,7 +74,7 @@ bool JunitReportFormatter::on_run_finish(const RunSummary& summary) {
   out_.write("</testsuite>");
   out_.write("</testsuites>");
   out_.write("\n");
-  return summary.failed == 0;
+  return summary.succeeded();
 }
 
 void JunitReportFormatter::keep_case(const CompletedTest& result) {

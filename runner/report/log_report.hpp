@@ -30,7 +30,7 @@ class LogReport final : public ReportFormatter, public ListingFormatter {
   // The result word (with the message of a failure or of an ignored case),
   // the name, and " <S.SSSs>" when the case was timed.
   void on_case_result(const CompletedTest& result, const RunSummary& summary) override;
-  bool on_run_finish(const RunSummary& summary) override { return summary.failed == 0; }
+  bool on_run_finish(const RunSummary& summary) override { return summary.succeeded(); }
 
  private:
   void write_line(std::string_view line);

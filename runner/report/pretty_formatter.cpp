@@ -6,7 +6,7 @@
 #include "runner/report/console_report.hpp"
 #include "runner/report/outcome_words.hpp"
 #include "runner/report/seconds_text.hpp"
-#include "runner/cli/time_thresholds.hpp"
+#include "runner/model/time_thresholds.hpp"
 #include "runner/support/concat.hpp"
 
 namespace runner {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "runner/case_descriptor.hpp"
-#include "runner/process/fatal_error.hpp"
+#include "runner/model/fatal.hpp"
 #include "runner/model/run_options.hpp"
 #include "runner/model/selected_case.hpp"
 

@@ -1,4 +1,4 @@
-#include "runner/cli/time_thresholds.hpp"
+#include "runner/model/time_thresholds.hpp"
 
 #include <chrono>
 

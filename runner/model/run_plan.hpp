@@ -2,8 +2,6 @@
 
 #include <cstddef>
 
-#include "runner/support/environment.hpp"
-#include "runner/process/fatal_error.hpp"
 #include "runner/model/run_options.hpp"
 
 namespace runner {
@@ -19,11 +17,5 @@ struct RunPlan {
   // Whether more than one case may run at once (what the report is told).
   bool parallel() const { return workers > 1; }
 };
-
-// Settles a run: resolves the worker count (worker_count), which reads
-// TEST_THREADS unless --test-threads was given; a malformed value comes back
-// as the Fatal that ends the process. Called for a run only, never for the
-// help or a listing.
-OrFatal<RunPlan> plan_run(RunOptions options, const Environment& environment = Environment::process());
 
 }  // namespace runner
