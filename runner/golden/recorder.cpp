@@ -1,11 +1,11 @@
 #include "runner/golden/recorder.hpp"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <optional>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "runner/golden/file_system.hpp"
@@ -135,8 +135,8 @@ RecordMode record_mode(const Environment& environment, StaleFiles stale) {
   if (!pruning) return {nullptr, "GOLDEN_PRUNE must be 1 (remove stale golden files) or 0 (keep them), not '" + value + "'"};
   const std::optional<bool> failing = unreferenced_switch(environment, value);
   if (!failing) {
-    return {nullptr, "GOLDEN_UNREFERENCED must be fail (fail the run when a golden file is unreferenced) or list "
-                     "(only list them), not '" + value + "'"};
+    return {nullptr, "GOLDEN_UNREFERENCED must be fail (fail the run on files no check read) or list (only "
+                     "list them), not '" + value + "'"};
   }
   if (!*recording) {
     // Made once, on the first store that compares; it lists the files no

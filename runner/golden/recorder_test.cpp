@@ -47,8 +47,8 @@ TEST(RecordMode, GoldenUnreferencedListsOrFailsAndRefusesAnythingElse) {
       {"", ""},
       {"list", ""},
       {"fail", ""},
-      {"FAIL", "GOLDEN_UNREFERENCED must be fail (fail the run when a golden file is unreferenced) or list (only list "
-               "them), not 'FAIL'"},
+      {"FAIL", "GOLDEN_UNREFERENCED must be fail (fail the run on files no check read) or list (only list them), "
+               "not 'FAIL'"},
   };
   for (const auto& [value, error] : rows) {
     for (const char* record : {"0", "1"}) {
