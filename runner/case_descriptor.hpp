@@ -8,25 +8,11 @@
 #include <span>
 #include <string_view>
 
+#include "runner/case_attributes.hpp"
+
 namespace runner {
 
 class Bencher;
-
-// Which pair of time thresholds applies to a case, and its class in reports.
-// The order is fixed: Unit, Integration, Doc, Unknown.
-enum class CaseKind { Unit, Integration, Doc, Unknown };
-
-// What a case must do to pass: not fail (None), fail in any way (Any), or
-// fail with a message containing `text` (Containing).
-struct ExpectedFailure {
-  enum class Kind { None, Any, Containing };
-  Kind kind = Kind::None;
-  std::string_view text{};
-
-  static constexpr ExpectedFailure none() { return {}; }
-  static constexpr ExpectedFailure any() { return {Kind::Any, {}}; }
-  static constexpr ExpectedFailure containing(std::string_view t) { return {Kind::Containing, t}; }
-};
 
 // How the runner starts a case: a plain body that returns or throws, or a
 // benchmark body that takes one measuring argument. A plain case whose body
@@ -67,6 +53,13 @@ struct CaseDescriptor {
 
 // A case table as the runner receives it: read-only references to rows.
 using CaseTable = std::span<const CaseDescriptor* const>;
+
+// The declared cases of the program (runner/declare.hpp), ascending by name
+// (byte order). Built on the first call, after static initialisation; throws
+// std::invalid_argument when two cases share a name or a name holds a control
+// character (a table's row name may), with the text that run_declared_cases
+// shows.
+CaseTable declared_cases();
 
 }  // namespace runner
 

@@ -75,7 +75,6 @@
 #include <utility>
 #include <variant>
 
-#include "runner/case_failure.hpp"
 #include "runner/declare.hpp"
 
 namespace runner {
@@ -173,7 +172,9 @@ bool within_tolerance(long double left, long double right, long double tolerance
 // What check_throws reports when the exception it caught is the expected
 // type: nothing when its message contains `part`, else why not.
 std::string message_outcome(const char* what, std::string_view part);
-// Inside a catch block: "threw X: what" for the exception being handled.
+// Inside a catch block: "threw X: what" for the exception being handled;
+// rethrows it when it is a CaseFailure, which no awaited exception type can
+// catch (it has no base and no what()).
 std::string other_exception_outcome();
 
 template <class T>
@@ -590,8 +591,6 @@ template <class E, class F>
 std::string throws_outcome(F& callable, std::string_view part) {
   try {
     callable();
-  } catch (const CaseFailure&) {
-    throw;
   } catch (const E& caught) {
     return message_outcome(caught.what(), part);
   } catch (...) {

@@ -33,17 +33,24 @@
 // (CMake): the linker leaves out the object files of a plain static library
 // that nothing else references, and their cases with them.
 
+// A file that only declares cases and checks conditions parses this header
+// and the few it includes, none of the standard's heavy ones: texts are
+// runner::Text and runner::OptionalText (runner/text.hpp), which take and
+// give the standard's strings and views. The case table, a case's row and
+// declared_cases() are in runner/case_descriptor.hpp.
+
 #include <cstdint>
-#include <optional>
-#include <string_view>
 #include <version>
 #if defined(__cpp_lib_source_location)
 #include <source_location>
 #endif
 
-#include "runner/case_descriptor.hpp"
+#include "runner/case_attributes.hpp"
+#include "runner/text.hpp"
 
 namespace runner {
+
+struct CaseDescriptor;
 
 // Where a call stands in its source file: the file as the compiler names it,
 // the line and the column. here(), as a defaulted argument, gives the caller's.
@@ -71,37 +78,24 @@ struct CallSite {
 #endif
 };
 
-// What a declared case may say about itself beyond its name and body: the
-// fields of its row that are not about where it is declared.
-struct CaseAttributes {
-  bool ignore = false;
-  std::optional<std::string_view> ignore_message{};
-  ExpectedFailure expected_failure{};
-  CaseKind case_kind = CaseKind::Unit;
-};
-
 // One declared case: builds its row and adds it to the declared cases when
 // constructed (at static initialisation). Lives, with its row, until exit.
 // `unit` is the translation unit that declares it (RUNNER_DECLARING_UNIT),
 // named when its name is declared twice.
 class DeclaredCase {
  public:
-  DeclaredCase(std::string_view name, void (*body)(), const CaseAttributes& attributes,
-               CallSite where, std::string_view unit = {});
+  DeclaredCase(Text name, void (*body)(), const CaseAttributes& attributes, CallSite where, Text unit = {});
   DeclaredCase(const DeclaredCase&) = delete;
   DeclaredCase& operator=(const DeclaredCase&) = delete;
+  ~DeclaredCase();
 
-  const CaseDescriptor& descriptor() const noexcept { return descriptor_; }
+  // The case's row (complete in runner/case_descriptor.hpp).
+  const CaseDescriptor& descriptor() const noexcept { return *descriptor_; }
 
  private:
-  CaseDescriptor descriptor_;
+  // Owned; held by address so that this header needs no complete row.
+  CaseDescriptor* descriptor_;
 };
-
-// The declared cases of the program, ascending by name (byte order). Built on
-// the first call, after static initialisation; throws std::invalid_argument
-// when two cases share a name or a name holds a control character (a table's
-// row name may), with the text that run_declared_cases shows.
-CaseTable declared_cases();
 
 // Runs the declared cases as run_static_cases runs a table, and returns the
 // process's exit status. When two cases share a name or a name holds a
@@ -114,15 +108,15 @@ int run_declared_cases(int argc, char** argv);
 // table and the reports name it (a table case's name with its row's); empty
 // on a thread that runs no case, such as one the case started. The text
 // lives as long as the case table.
-std::string_view current_case_name() noexcept;
+Text current_case_name() noexcept;
 
 // Fails the running case with `message` at `where` unless `condition` holds.
-void check(bool condition, std::string_view message, CallSite where = CallSite::here());
+void check(bool condition, Text message, CallSite where = CallSite::here());
 
 // Fails the running case with `message` at `where` and ends its body. It never
 // returns, so it raises even in a destructor that runs while an exception
 // unwinds, which ends the process: use check(false, ...) there.
-[[noreturn]] void fail(std::string_view message, CallSite where = CallSite::here());
+[[noreturn]] void fail(Text message, CallSite where = CallSite::here());
 
 }  // namespace runner
 

@@ -1,5 +1,6 @@
 #include "runner/declare.hpp"
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -21,12 +22,13 @@ SourcePosition position_of(const CallSite& where) { return SourcePosition{where.
 
 }  // namespace
 
-DeclaredCase::DeclaredCase(std::string_view name, void (*body)(), const CaseAttributes& attributes,
-                           CallSite where, std::string_view unit) {
-  descriptor_ = declared_descriptor(name, attributes, where, kNameOffset);
-  descriptor_.entry = CaseEntry::plain_case(body);
-  declared_case_registry().add(descriptor_, unit);
+DeclaredCase::DeclaredCase(Text name, void (*body)(), const CaseAttributes& attributes, CallSite where, Text unit)
+    : descriptor_(new CaseDescriptor(declared_descriptor(name, attributes, where, kNameOffset))) {
+  descriptor_->entry = CaseEntry::plain_case(body);
+  declared_case_registry().add(*descriptor_, unit);
 }
+
+DeclaredCase::~DeclaredCase() { delete descriptor_; }
 
 namespace {
 
@@ -51,10 +53,10 @@ int run_declared_cases(int argc, char** argv) {
   return run_static_cases(argc, argv, table.cases);
 }
 
-void check(bool condition, std::string_view message, CallSite where) {
+void check(bool condition, Text message, CallSite where) {
   if (!condition) settle_failed_check(true, std::string(message), position_of(where));
 }
 
-void fail(std::string_view message, CallSite where) { raise_failed_check(std::string(message), position_of(where)); }
+void fail(Text message, CallSite where) { raise_failed_check(std::string(message), position_of(where)); }
 
 }  // namespace runner

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "runner/case_descriptor.hpp"
 #include "runner/declare.hpp"
 #include "runner/diagnostics/failure_record_test_support.hpp"
 #include "runner/selection/case_registry.hpp"

@@ -7,7 +7,9 @@ CaseDescriptor declared_descriptor(std::string_view name, const CaseAttributes& 
   CaseDescriptor descriptor;
   descriptor.name = name;
   descriptor.ignore = attributes.ignore;
-  descriptor.ignore_message = attributes.ignore_message;
+  descriptor.ignore_message = attributes.ignore_message.has_value()
+                                  ? std::optional<std::string_view>(*attributes.ignore_message)
+                                  : std::nullopt;
   descriptor.source_path = where.file;
   descriptor.start_line = where.line;
   descriptor.start_col = where.column + macro_length;

@@ -42,16 +42,21 @@ std::string message_outcome(const char* what, std::string_view part) {
 }
 
 std::string other_exception_outcome() {
-  std::string outcome = "threw " + current_exception_type_name();
+  std::string outcome;
   try {
     throw;
+  } catch (const CaseFailure&) {
+    // A check failed in the callable: its failure goes on ending the body.
+    throw;
   } catch (const std::exception& exception) {
+    outcome = "threw " + current_exception_type_name();
     // A null what() gives no text; the type alone is said.
     if (exception.what() != nullptr) {
       outcome += ": ";
       outcome += exception.what();
     }
   } catch (...) {
+    outcome = "threw " + current_exception_type_name();
   }
   return outcome;
 }

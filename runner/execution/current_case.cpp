@@ -1,6 +1,8 @@
 // The name of the case that runs on each thread.
 #include "runner/execution/current_case.hpp"
 
+#include <string_view>
+
 #include "runner/declare.hpp"
 
 namespace runner {
@@ -17,6 +19,6 @@ CurrentCaseName::CurrentCaseName(std::string_view name) noexcept : outer_(case_n
 
 CurrentCaseName::~CurrentCaseName() { case_name_on_thread = outer_; }
 
-std::string_view current_case_name() noexcept { return case_name_on_thread; }
+Text current_case_name() noexcept { return case_name_on_thread; }
 
 }  // namespace runner

@@ -28,13 +28,13 @@ NAMES = ["adds::negative", "adds::small", "adds_small_numbers", "counts_in_a_sha
 IGNORED = ["divides_by_zero"]
 # The public face, and nothing internal: a header that moves in or out of it
 # must change this list on purpose.
-PUBLIC_HEADERS = ["runner/bencher.hpp", "runner/case_descriptor.hpp", "runner/case_failure.hpp", "runner/checks.hpp",
+PUBLIC_HEADERS = ["runner/bencher.hpp", "runner/case_attributes.hpp", "runner/case_descriptor.hpp", "runner/case_failure.hpp", "runner/checks.hpp",
                   "runner/death_checks.hpp",
                   "runner/declare.hpp", "runner/entry.hpp", "runner/expression_checks.hpp",
                   "runner/fixture_case.hpp", "runner/generated_rows.hpp", "runner/golden.hpp",
                   "runner/listener.hpp", "runner/note.hpp", "runner/skip.hpp",
                   "runner/source_position.hpp",
-                  "runner/table_case.hpp", "runner/typed_case.hpp",
+                  "runner/table_case.hpp", "runner/text.hpp", "runner/typed_case.hpp",
                   "runner/version.hpp"]
 
 
