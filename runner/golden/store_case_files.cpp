@@ -1,6 +1,9 @@
 // The golden checks of a store that name their files after the running case.
 #include "runner/golden.hpp"
 #include "runner/golden/case_file_name.hpp"
+#include "runner/golden/file_system.hpp"
+#include "runner/support/os_error.hpp"
+#include "runner/support/utf8.hpp"
 
 namespace runner::golden {
 
@@ -22,7 +25,19 @@ std::string running_case_file_name(CallSite where) {
 
 }  // namespace
 
-std::string Store::case_named_file(CallSite where) const { return running_case_file_name(where); }
+// Record mode makes the folders a case's name calls for (adds/ for
+// adds::1,10) before the check records into them.
+std::string Store::case_named_file(CallSite where) const {
+  std::string name = running_case_file_name(where);
+  if (mode_.recorder != nullptr && mode_.error.empty()) {
+    const std::filesystem::path folder = file(name).parent_path();
+    if (const int error = make_directories(folder)) {
+      fail("the golden folder " + decode_utf8_lossy(folder.native()) + " cannot be made: " + describe_os_error(error),
+           where);
+    }
+  }
+  return name;
+}
 
 void Store::check(std::string_view value, CallSite where) const {
   check(case_named_file(where) + ".golden", value, where);
