@@ -25,7 +25,8 @@
 // in front, which writes every checked value into its golden file instead.
 // After such a run that selected every case and in which every case passed,
 // the golden files no case checked are listed as stale; GOLDEN_PRUNE=1 then
-// removes them.
+// removes them. check_inline compares a value with a literal written at the
+// call instead, which record mode rewrites in the source file.
 
 #include <chrono>
 #include <cstddef>
