@@ -28,8 +28,11 @@
 // passed, the golden files no case checked are listed (as stale after a
 // recording run, where GOLDEN_PRUNE=1 removes them; as unreferenced after a
 // comparing run, where GOLDEN_UNREFERENCED=fail fails the run).
+// check_inline compares a value with a literal written at the call instead,
+// which record mode rewrites in the source file.
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -286,6 +289,51 @@ class Store {
   RecordMode mode_;
   std::vector<Normaliser> normalisers_;
 };
+
+// ---- Inline golden values
+
+// Checks `value` against `expected`, a string literal written at the call
+// itself, its second argument:
+//
+//   runner::golden::check_inline(render(table), R"(| a | b |
+//   )");
+//
+// A difference fails the case at `where` with the diff (- the literal, + the
+// value) and the command that accepts the value, as a golden file's does.
+// In record mode (GOLDEN_RECORD=1) the case passes instead and the literal
+// is rewritten to hold the value once the run has ended: each source file
+// that has values to record is read again and replaced in one step, its
+// literals replaced from the last to the first, every other byte kept. A
+// literal is rewritten only while the text at the call's line and column is
+// still the literal the program was compiled with; a case whose literal
+// cannot be found then (the file is not found, or changed since the build)
+// fails with the reason. The source file is the one the compiler named; a
+// relative name is looked for from the current folder and then from each
+// of its parents. The new literal is a raw string when the value fits in
+// one (R"(...)", or with a delimiter R"x(...)x" when the value holds )"),
+// else an ordinary literal with escapes; either compiles to exactly the
+// value. The literal is taken whole, NUL bytes included.
+template <std::size_t N>
+void check_inline(std::string_view value, const char (&expected)[N], CallSite where = CallSite::here());
+// The same after the normalisers of `normalising` (its folder is not used).
+template <std::size_t N>
+void check_inline(std::string_view value, const char (&expected)[N], const Store& normalising,
+                  CallSite where = CallSite::here());
+
+// check_inline's work, given the literal's bytes; record mode rewrites the
+// second argument of the call at `where`, which must be that literal.
+void check_inline_text(std::string_view value, std::string_view expected, CallSite where);
+void check_inline_text(std::string_view value, std::string_view expected, const Store& normalising, CallSite where);
+
+template <std::size_t N>
+void check_inline(std::string_view value, const char (&expected)[N], CallSite where) {
+  check_inline_text(value, std::string_view(expected, N - 1), where);
+}
+
+template <std::size_t N>
+void check_inline(std::string_view value, const char (&expected)[N], const Store& normalising, CallSite where) {
+  check_inline_text(value, std::string_view(expected, N - 1), normalising, where);
+}
 
 }  // namespace runner::golden
 
