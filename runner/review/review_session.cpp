@@ -60,7 +60,9 @@ int run_review(const std::vector<PendingFile>& files, ReviewMode mode, Screen& s
       continue;
     }
     const PendingRead pending = read_pending(file);
-    const GoldenRead golden = pending.error.empty() ? read_golden(file) : GoldenRead{};
+    // Accepting them all shows nothing, so the golden file is not read.
+    const bool shown = mode != ReviewMode::AcceptAll;
+    const GoldenRead golden = pending.error.empty() && shown ? read_golden(file) : GoldenRead{};
     if (!pending.error.empty() || !golden.error.empty()) {
       report_error(pending.error.empty() ? golden.error : pending.error);
       ++failed;
@@ -68,7 +70,7 @@ int run_review(const std::vector<PendingFile>& files, ReviewMode mode, Screen& s
     }
 
     Answer answer = Answer::Accept;
-    if (mode != ReviewMode::AcceptAll) {
+    if (shown) {
       if (mode == ReviewMode::Ask) screen.write(concat({"[", std::to_string(reviewed), "/",
                                                         std::to_string(files.size()), "] "}));
       screen.show(review_diff(file.shown, golden.bytes, pending.bytes).lines);

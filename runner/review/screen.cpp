@@ -38,15 +38,22 @@ class ColourScreen final : public Screen {
 
   void write(std::string_view text) override { terminal_.write(text); }
 
+  // A line's tone is set once; a marked part stands out, and the tone is set
+  // again after it, since the reset that ends it ends the tone too.
   void show(const std::vector<ShownLine>& lines) override {
     for (const ShownLine& line : lines) {
+      bool styled = start_tone(line.tone);
       for (const LinePart& part : line.parts) {
         if (part.text.empty()) continue;
-        bool styled = start_tone(line.tone);
-        if (part.marked && emit(stand_out_)) styled = true;
-        terminal_.write(part.text);
-        if (styled) terminal_.reset();
+        if (part.marked && emit(stand_out_)) {
+          terminal_.write(part.text);
+          terminal_.reset();
+          styled = start_tone(line.tone);
+        } else {
+          terminal_.write(part.text);
+        }
       }
+      if (styled) terminal_.reset();
       terminal_.write("\n");
     }
   }
