@@ -20,12 +20,14 @@
 //
 // check_outcome compares the exit status, standard output and standard error
 // with greets_by_name.exitcode, .stdout and .stderr in the store's folder.
-// A difference fails the case with the golden file's name, a diff and the
-// command that accepts the change: the same command line with GOLDEN_RECORD=1
-// in front, which writes every checked value into its golden file instead.
-// After such a run that selected every case and in which every case passed,
-// the golden files no case checked are listed as stale; GOLDEN_PRUNE=1 then
-// removes them.
+// A difference fails the case with the golden file's name, a diff, the
+// pending file that holds the new value for review (greets_by_name.stdout.pending)
+// and the command that accepts the change: the same command line with
+// GOLDEN_RECORD=1 in front, which writes every checked value into its golden
+// file instead. After a run that selected every case and in which every case
+// passed, the golden files no case checked are listed (as stale after a
+// recording run, where GOLDEN_PRUNE=1 removes them; as unreferenced after a
+// comparing run, where GOLDEN_UNREFERENCED=fail fails the run).
 
 #include <chrono>
 #include <cstdint>
@@ -155,11 +157,17 @@ class PatternError : public std::invalid_argument {
 
 // Record mode, from GOLDEN_RECORD: a recorder (owned by the library) when
 // recording, and the message with which every check fails when the value is
-// neither 1 nor 0.
+// neither 1 nor 0. The library's own modes also say where pending values go
+// (none: no pending file is written or removed) and, when comparing, keep
+// which golden files were read (none: the run lists no unreferenced files).
 class Recorder;
+class PendingFiles;
+class References;
 struct RecordMode {
   const Recorder* recorder = nullptr;
   std::string error = {};
+  const PendingFiles* pending = nullptr;
+  const References* references = nullptr;
 };
 
 // The mode GOLDEN_RECORD asks of this process: unset or 0 compares, 1
@@ -183,6 +191,12 @@ struct Verdict {
   std::string actual = {};    // the value, normalised
   int error = 0;         // errno, for Unreadable and RecordFailed
   std::string mode_error = {};
+  // Where a value that differs or has no golden file was written for review
+  // (empty: nowhere), the errno when that failed, and the command that
+  // reviews it.
+  std::filesystem::path pending = {};
+  int pending_error = 0;
+  std::string review_command = {};
 
   bool passed() const { return kind == Kind::Agrees || kind == Kind::Recorded; }
   // The store's failure message: the golden file, the difference, and the
@@ -231,7 +245,10 @@ class Store {
   std::string normalised(std::string_view value) const;
 
   // Checks `value` against the golden file `name`, read now. In record mode
-  // a file that agrees is left alone and any other gets the value. `agrees`
+  // a file that agrees is left alone and any other gets the value. With a
+  // mode that has pending files, a value that differs or has no golden file
+  // is written to its pending file, and a value that agrees or is recorded
+  // removes a pending file left from before. `agrees`
   // decides agreement of the golden bytes and the normalised value (default:
   // the same bytes).
   Verdict compare(std::string_view name, std::string_view value,
@@ -244,8 +261,9 @@ class Store {
   // Checks the parts of `outcome` named by `streams` against `<name>.exitcode`
   // (the exit code in decimal and a line feed; a signal that ended the
   // program as "signal N"), `<name>.stdout` and `<name>.stderr`, in that
-  // order; the first that fails ends the case. A stream that could not be
-  // read fails it too, and is neither compared nor recorded.
+  // order, and fails the case once with the messages of every part that
+  // failed (one accept command at the end). A stream that could not be read
+  // ends the case when it comes, and is neither compared nor recorded.
   void check_outcome(std::string_view name, const Outcome& outcome, unsigned streams = kAllStreams,
                      CallSite where = CallSite::here()) const;
 

@@ -110,6 +110,7 @@ int run(RunOptions options, CaseTable table, bool test_protocol) {
     } else {
       status = std::get<bool>(result.end) ? 0 : kFailureStatus;
       run_end_actions(RunEnd{result.selected_every_case, status == 0 && !result.abandoned_cases});
+      if (run_failed_at_end()) status = kFailureStatus;
     }
   }
   // Every way out of a run cleans up: what abandoned cases started and

@@ -1,11 +1,14 @@
 #include "runner/golden/recorder.hpp"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
 
+#include "runner/golden/file_system.hpp"
 #include "runner/golden/replace_file.hpp"
 #include "runner/process/run_end.hpp"
 #include "runner/streams/stdio_diversion.hpp"
@@ -28,6 +31,47 @@ std::optional<bool> switch_value(const Environment& environment, std::string_vie
   return std::nullopt;
 }
 
+// GOLDEN_UNREFERENCED: unset, empty or "list" only lists (false), "fail"
+// fails the run too (true); anything else is nullopt, with the value as text
+// in `wrong_value`.
+std::optional<bool> unreferenced_switch(const Environment& environment, std::string& wrong_value) {
+  const std::optional<std::string> value = environment.get("GOLDEN_UNREFERENCED");
+  if (!value || value->empty() || *value == "list") return false;
+  if (*value == "fail") return true;
+  wrong_value = decode_utf8_lossy(*value);
+  return std::nullopt;
+}
+
+// Names each unreferenced file on `notes`, and, when `fail`, a last line that
+// says the run fails for them. Returns whether it named any.
+bool list_unreferenced(const Unreferenced& found, bool fail, std::FILE* notes) {
+  std::string text;
+  for (const std::string& error : found.errors) text += "could not look for unreferenced golden files in " + error + "\n";
+  for (const std::filesystem::path& file : found.golden) text += "unreferenced golden file: " + path_text(file) + "\n";
+  for (const std::filesystem::path& file : found.pending) text += "unreferenced pending file: " + path_text(file) + "\n";
+  const std::size_t count = found.golden.size() + found.pending.size();
+  if (fail && count != 0) {
+    text += "the run fails: " + std::to_string(count) + (count == 1 ? " file" : " files") +
+            " that no check read (GOLDEN_UNREFERENCED=fail)\n";
+  }
+  std::fputs(text.c_str(), notes);
+  std::fflush(notes);
+  return count != 0;
+}
+
+// What a comparing run keeps: where its pending values go, and the golden
+// files its checks read. Made once, never freed (case threads may use it).
+struct ComparingRun {
+  PendingFiles pending;
+  References references;
+};
+
+// What a recording run keeps: its recorder, and where pending values lie.
+struct RecordingRun {
+  Recorder recorder;
+  PendingFiles pending;
+};
+
 }  // namespace
 
 void Recorder::note(const std::string& line) const {
@@ -37,43 +81,36 @@ void Recorder::note(const std::string& line) const {
 }
 
 int Recorder::record(const std::filesystem::path& path, std::string_view bytes) const {
-  if (int error = replace_file(path, bytes)) return error;
+  int error = replace_file(path, bytes);
+  if (error == ENOENT && missing_ == MissingFolders::make && path.has_parent_path()) {
+    error = make_directories(path.parent_path());
+    if (error == 0) error = replace_file(path, bytes);
+  }
+  if (error != 0) return error;
   note("recorded " + path_text(path) + "\n");
   return 0;
 }
 
-void Recorder::checked(const std::filesystem::path& path) const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  checked_[path.parent_path()].insert(path.filename().native());
-}
+void Recorder::checked(const std::filesystem::path& path) const { checked_.read(path); }
 
-void Recorder::report_stale(bool selected_every_case, bool every_case_passed, bool prune) const {
+void Recorder::report_stale(bool selected_every_case, bool every_case_passed, bool prune,
+                            const PendingFiles& pending) const {
   const std::string what = prune ? "not pruning stale golden files: " : "not listing stale golden files: ";
   if (!selected_every_case) return note(what + "the run did not select every case\n");
   if (!every_case_passed) return note(what + "not every case passed\n");
-  std::lock_guard<std::mutex> lock(mutex_);
-  for (const auto& [folder, names] : checked_) {
-    std::error_code error;
-    std::vector<std::filesystem::path> stale;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
-      const std::string name = entry.path().filename().native();
-      if (name.empty() || name[0] == '.' || names.count(name) != 0) continue;
-      std::error_code kind_error;
-      if (!entry.is_regular_file(kind_error)) continue;
-      stale.push_back(entry.path());
-    }
-    if (error) {
-      note("could not look for stale golden files in " + path_text(folder) + ": " + describe_os_error(error) + "\n");
-      continue;
-    }
-    std::sort(stale.begin(), stale.end());
-    for (const std::filesystem::path& file : stale) {
+  const Unreferenced stale = checked_.unreferenced(pending);
+  for (const std::string& error : stale.errors) note("could not look for stale golden files in " + error + "\n");
+  const std::pair<const char*, const std::vector<std::filesystem::path>*> kinds[] = {
+      {"golden", &stale.golden}, {"pending", &stale.pending}};
+  for (const auto& [kind, files] : kinds) {
+    for (const std::filesystem::path& file : *files) {
+      const std::string stale_file = std::string("stale ") + kind + " file";
       if (!prune) {
-        note("stale golden file: " + path_text(file) + "\n");
+        note(stale_file + ": " + path_text(file) + "\n");
       } else if (std::error_code removal; std::filesystem::remove(file, removal)) {
-        note("removed stale golden file: " + path_text(file) + "\n");
+        note("removed " + stale_file + ": " + path_text(file) + "\n");
       } else {
-        note("could not remove stale golden file " + path_text(file) + ": " + describe_os_error(removal) + "\n");
+        note("could not remove " + stale_file + " " + path_text(file) + ": " + describe_os_error(removal) + "\n");
       }
     }
   }
@@ -85,22 +122,42 @@ RecordMode record_mode(const Environment& environment, StaleFiles stale) {
   if (!recording) return {nullptr, "GOLDEN_RECORD must be 1 (record) or 0 (compare), not '" + value + "'"};
   if (stale == StaleFiles::ignore) {
     if (!*recording) return {};
-    static const Recorder* const without_stale_report = new Recorder(console_stderr());
+    static const Recorder* const without_stale_report =
+        new Recorder(console_stderr(), Recorder::MissingFolders::refuse);
     return {without_stale_report, {}};
   }
   const std::optional<bool> pruning = switch_value(environment, "GOLDEN_PRUNE", value);
   if (!pruning) return {nullptr, "GOLDEN_PRUNE must be 1 (remove stale golden files) or 0 (keep them), not '" + value + "'"};
-  if (!*recording) return {};
+  const std::optional<bool> failing = unreferenced_switch(environment, value);
+  if (!failing) {
+    return {nullptr, "GOLDEN_UNREFERENCED must be fail (fail the run when a golden file is unreferenced) or list "
+                     "(only list them), not '" + value + "'"};
+  }
+  if (!*recording) {
+    // Made once, on the first store that compares; it lists the files no
+    // check read once the run has ended.
+    static const ComparingRun* const comparing = [&environment, fail = *failing] {
+      auto* run = new ComparingRun{PendingFiles(pending_folder(environment)), {}};
+      at_run_end([run, fail](const RunEnd& end) {
+        if (!end.selected_every_case || !end.every_case_passed) return;
+        if (list_unreferenced(run->references.unreferenced(run->pending), fail, console_stderr()) && fail) {
+          fail_run_at_end();
+        }
+      });
+      return run;
+    }();
+    return {nullptr, {}, &comparing->pending, &comparing->references};
+  }
   // Made once, on the first store that records; it reports stale files
   // once the run has ended.
-  static const Recorder* const on_standard_error = [prune = *pruning] {
-    const Recorder* recorder = new Recorder(console_stderr());
-    at_run_end([recorder, prune](const RunEnd& end) {
-      recorder->report_stale(end.selected_every_case, end.every_case_passed, prune);
+  static const RecordingRun* const recording_run = [&environment, prune = *pruning] {
+    auto* run = new RecordingRun{Recorder(console_stderr()), PendingFiles(pending_folder(environment))};
+    at_run_end([run, prune](const RunEnd& end) {
+      run->recorder.report_stale(end.selected_every_case, end.every_case_passed, prune, run->pending);
     });
-    return recorder;
+    return run;
   }();
-  return {on_standard_error, {}};
+  return {&recording_run->recorder, {}, &recording_run->pending};
 }
 
 RecordMode record_mode() { return record_mode(Environment::process()); }

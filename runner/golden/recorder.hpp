@@ -2,13 +2,12 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <map>
-#include <mutex>
-#include <set>
 #include <string>
 #include <string_view>
 
 #include "runner/golden.hpp"
+#include "runner/golden/pending_files.hpp"
+#include "runner/golden/references.hpp"
 #include "runner/support/environment.hpp"
 
 namespace runner::golden {
@@ -20,13 +19,18 @@ namespace runner::golden {
 // checked (stale). Usable from many case threads at once.
 class Recorder {
  public:
-  explicit Recorder(std::FILE* notes) : notes_(notes) {}
+  // Whether recording into a folder that does not exist makes it.
+  enum class MissingFolders { make, refuse };
+
+  explicit Recorder(std::FILE* notes, MissingFolders missing = MissingFolders::make)
+      : notes_(notes), missing_(missing) {}
   Recorder(const Recorder&) = delete;
   Recorder& operator=(const Recorder&) = delete;
 
   // Makes the file at `path` hold exactly `bytes` (replaced in one step, see
-  // replace_file), then writes "recorded ", the path and a line feed to the
-  // notes. Returns 0, or the errno of the failed write (and notes nothing).
+  // replace_file; its missing folders made unless refused), then writes
+  // "recorded ", the path and a line feed to the notes. Returns 0, or the
+  // errno of the failed write (and notes nothing).
   int record(const std::filesystem::path& path, std::string_view bytes) const;
 
   // Notes that the golden file `path` was checked in this run.
@@ -35,27 +39,36 @@ class Recorder {
   // After a run: when it selected every case and every case passed, names
   // on the notes each golden file that no case checked in a folder where
   // some case checked one (names that start with a dot are not golden
-  // files), and with `prune` removes it; otherwise says on the notes that
-  // it does neither, and why.
-  void report_stale(bool selected_every_case, bool every_case_passed, bool prune) const;
+  // files, names that end in ".pending" are pending files), and each
+  // pending file of such a folder (or of its folder in `pending`) whose
+  // golden file no case checked; with `prune` it removes them. Otherwise
+  // says on the notes that it does neither, and why.
+  void report_stale(bool selected_every_case, bool every_case_passed, bool prune,
+                    const PendingFiles& pending = PendingFiles({})) const;
 
  private:
   void note(const std::string& line) const;
 
   std::FILE* notes_;
-  mutable std::mutex mutex_;
-  mutable std::map<std::filesystem::path, std::set<std::string>> checked_;
+  MissingFolders missing_;
+  References checked_;
 };
 
-// What GOLDEN_RECORD and GOLDEN_PRUNE ask of the golden stores. GOLDEN_RECORD
-// unset or "0": compare (no recorder, no error). "1": record with the
-// process's recorder, which notes on the console's standard error (never
-// taken by a case's output capture), so the notes stay out of the report,
-// and which reports stale files once the run has ended. GOLDEN_PRUNE unset
-// or "0" keeps stale files, "1" removes them. Any other value of either:
-// `error` holds the message with which each golden check fails.
-// StaleFiles::ignore: GOLDEN_PRUNE is not read and no stale report is made,
-// for a suite whose record mode predates stale files and must print nothing
+// What GOLDEN_RECORD, GOLDEN_PRUNE and GOLDEN_UNREFERENCED ask of the golden
+// stores. GOLDEN_RECORD unset or "0": compare, writing pending values where
+// pending_folder() says and noting the golden files read, which are listed
+// once a run that selected every case and in which every case passed has
+// ended (GOLDEN_UNREFERENCED unset, empty or "list"), and fail the run too
+// ("fail"). "1": record with the process's recorder, which notes on the
+// console's standard error (never taken by a case's output capture), so the
+// notes stay out of the report, and which reports stale files once the run
+// has ended. GOLDEN_PRUNE unset or "0" keeps stale files, "1" removes them.
+// Any other value of any: `error` holds the message with which each golden
+// check fails. The pending folder and the listing are settled by the first
+// call of each mode. StaleFiles::ignore: GOLDEN_PRUNE and
+// GOLDEN_UNREFERENCED are not read, no stale or unreferenced report is
+// made, no pending file is written and recording never makes a folder, for
+// a suite whose golden checks predate all of these and must print nothing
 // more than the files it recorded.
 enum class StaleFiles { report, ignore };
 RecordMode record_mode(const Environment& environment, StaleFiles stale = StaleFiles::report);

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -40,11 +42,44 @@ TEST(RecordMode, GoldenPruneIsOneOrZeroOrUnsetLikeGoldenRecord) {
   }
 }
 
+TEST(RecordMode, GoldenUnreferencedListsOrFailsAndRefusesAnythingElse) {
+  const std::pair<const char*, std::string> rows[] = {
+      {"", ""},
+      {"list", ""},
+      {"fail", ""},
+      {"FAIL", "GOLDEN_UNREFERENCED must be fail (fail the run when a golden file is unreferenced) or list (only list "
+               "them), not 'FAIL'"},
+  };
+  for (const auto& [value, error] : rows) {
+    for (const char* record : {"0", "1"}) {
+      MapEnvironment environment;
+      environment.set("GOLDEN_RECORD", record);
+      environment.set("GOLDEN_UNREFERENCED", value);
+      EXPECT_EQ(record_mode(environment).error, error) << value << " " << record;
+    }
+  }
+}
+
+// Recording the golden files of a missing folder makes the folder, unless
+// the recorder refuses to.
+TEST(RecordMode, RecordingIntoAMissingFolderMakesItUnlessRefused) {
+  Scratch folder;
+  Notes notes;
+  const std::filesystem::path golden = folder / "new/deeper/run.stdout";
+  EXPECT_EQ(Recorder(notes.stream(), Recorder::MissingFolders::refuse).record(golden, "v"), ENOENT);
+  EXPECT_EQ(Recorder(notes.stream()).record(golden, "v"), 0);
+  EXPECT_EQ(read_file(golden).bytes, "v");
+  EXPECT_EQ(notes.text(), "recorded " + golden.native() + "\n");
+}
+
 // A golden folder where a.stdout and b.stdout were checked and c.stdout and
-// d.exitcode were not; a dot file and a sub-folder are never golden files.
+// d.exitcode were not; a dot file and a sub-folder are never golden files,
+// and pending files are not golden files: c.stdout.pending is left from a
+// golden file no case checked, a.stdout.pending from one that was.
 struct StaleFixture {
   StaleFixture() {
-    for (const char* name : {"a.stdout", "b.stdout", "c.stdout", "d.exitcode", ".keep"}) {
+    for (const char* name : {"a.stdout", "a.stdout.pending", "b.stdout", "c.stdout", "c.stdout.pending",
+                             "d.exitcode", ".keep"}) {
       EXPECT_EQ(write_file(folder / name, "x"), 0);
     }
     std::filesystem::create_directory(folder / "sub");
@@ -64,10 +99,14 @@ TEST(RecordMode, AfterACompletePassingRunTheUncheckedFilesAreListedOrPruned) {
     StaleFixture fixture;
     fixture.recorder.report_stale(true, true, prune);
     const std::string verb = prune ? "removed stale golden file: " : "stale golden file: ";
-    EXPECT_EQ(fixture.notes.text(),
-              verb + (fixture.folder / "c.stdout").native() + "\n" + verb + (fixture.folder / "d.exitcode").native() + "\n");
+    const std::string pending_verb = prune ? "removed stale pending file: " : "stale pending file: ";
+    EXPECT_EQ(fixture.notes.text(), verb + (fixture.folder / "c.stdout").native() + "\n" + verb +
+                                        (fixture.folder / "d.exitcode").native() + "\n" + pending_verb +
+                                        (fixture.folder / "c.stdout.pending").native() + "\n");
     EXPECT_EQ(fixture.present("c.stdout"), !prune);
     EXPECT_EQ(fixture.present("d.exitcode"), !prune);
+    EXPECT_EQ(fixture.present("c.stdout.pending"), !prune);
+    EXPECT_TRUE(fixture.present("a.stdout.pending"));
     EXPECT_TRUE(fixture.present("a.stdout") && fixture.present(".keep") && fixture.present("sub"));
   }
 }

@@ -1,8 +1,14 @@
+#include <cerrno>
+#include <vector>
+
 #include "runner/golden.hpp"
 #include "runner/golden/file_system.hpp"
 #include "runner/golden/normalisers.hpp"
+#include "runner/golden/pending_files.hpp"
 #include "runner/golden/recorder.hpp"
+#include "runner/golden/references.hpp"
 #include "runner/golden/temp_dir.hpp"
+#include "runner/golden/verdict_text.hpp"
 #include "runner/support/environment.hpp"
 #include "runner/support/os_error.hpp"
 #include "runner/support/utf8.hpp"
@@ -66,6 +72,19 @@ bool stays_inside(std::string_view name) {
   return true;
 }
 
+// Keeps the pending file of the verdict's golden file in step with it: a
+// value that differs or has no golden file is written there for review, and
+// one that passed leaves no pending file from an earlier run.
+void settle_pending(const PendingFiles& pending, Verdict& verdict) {
+  const bool wanted = verdict.kind == Verdict::Kind::Differs ||
+                      (verdict.kind == Verdict::Kind::Unreadable && verdict.error == ENOENT);
+  if (verdict.passed()) pending.remove(verdict.file);
+  if (!wanted) return;
+  verdict.pending = pending.path_of(verdict.file);
+  verdict.pending_error = pending.write(verdict.file, verdict.actual);
+  verdict.review_command = pending.review_command();
+}
+
 }  // namespace
 
 Verdict Store::compare(std::string_view name, std::string_view value,
@@ -92,17 +111,20 @@ Verdict Store::compare(std::string_view name, std::string_view value,
                     (agrees ? agrees(verdict.expected, verdict.actual) : verdict.expected == verdict.actual);
   if (mode_.recorder != nullptr) {
     mode_.recorder->checked(verdict.file);
-    if (same) return verdict;
-    verdict.error = mode_.recorder->record(verdict.file, verdict.actual);
-    verdict.kind = verdict.error == 0 ? Verdict::Kind::Recorded : Verdict::Kind::RecordFailed;
-    return verdict;
+    if (!same) {
+      verdict.error = mode_.recorder->record(verdict.file, verdict.actual);
+      verdict.kind = verdict.error == 0 ? Verdict::Kind::Recorded : Verdict::Kind::RecordFailed;
+    }
+  } else {
+    if (mode_.references != nullptr) mode_.references->read(verdict.file);
+    if (golden.error != 0) {
+      verdict.kind = Verdict::Kind::Unreadable;
+      verdict.error = golden.error;
+    } else if (!same) {
+      verdict.kind = Verdict::Kind::Differs;
+    }
   }
-  if (golden.error != 0) {
-    verdict.kind = Verdict::Kind::Unreadable;
-    verdict.error = golden.error;
-  } else if (!same) {
-    verdict.kind = Verdict::Kind::Differs;
-  }
+  if (mode_.pending != nullptr) settle_pending(*mode_.pending, verdict);
   return verdict;
 }
 
@@ -115,10 +137,12 @@ void Store::check(std::string_view name, std::string_view value, CallSite where)
 
 void Store::check_outcome(std::string_view name, const Outcome& outcome, unsigned streams, CallSite where) const {
   const std::string base(name);
+  std::vector<Verdict> failed;
   if ((streams & kExitCode) != 0) {
     const std::string code = outcome.signal != 0 ? "signal " + std::to_string(outcome.signal)
                                                  : std::to_string(outcome.exit_code);
-    check(base + ".exitcode", code + "\n", where);
+    Verdict verdict = compare(base + ".exitcode", code + "\n");
+    if (!verdict.passed()) failed.push_back(std::move(verdict));
   }
   const CheckedStream checked[] = {
       {kStdout, ".stdout", "standard output", outcome.stdout_bytes, outcome.stdout_error},
@@ -132,8 +156,10 @@ void Store::check_outcome(std::string_view name, const Outcome& outcome, unsigne
                stream.name + " could not be read: " + describe_os_error(stream.error),
            where);
     }
-    check(base + stream.suffix, stream.bytes, where);
+    Verdict verdict = compare(base + stream.suffix, stream.bytes);
+    if (!verdict.passed()) failed.push_back(std::move(verdict));
   }
+  if (!failed.empty()) runner::check(false, verdicts_message(failed), where);
 }
 
 }  // namespace runner::golden

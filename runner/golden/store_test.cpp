@@ -12,7 +12,9 @@
 #include "runner/golden.hpp"
 #include "runner/golden/command_text.hpp"
 #include "runner/golden/golden_test_support.hpp"
+#include "runner/golden/pending_files.hpp"
 #include "runner/golden/recorder.hpp"
+#include "runner/golden/references.hpp"
 #include "runner/golden/sandbox_state.hpp"
 
 namespace runner::golden {
@@ -43,7 +45,10 @@ TEST(GoldenStore, MismatchNamesTheFileShowsTheDifferenceAndEndsWithTheAcceptComm
        " differs from the value (- golden file, + value)\nexpected: 6 bytes\n  actual: 6 bytes\n"
        "first difference at offset 5 (0x5)\nexpected at 0x0: 89 50 4e 47 00 01 (end)\n"
        "  actual at 0x0: 89 50 4e 47 00 02 (end)\n"},
-      {"missing file", nullptr, "", "anything\n", " is missing\n"},
+      {"trailing spaces", "spaced.stdout", "a \nb\n", "a  \nb\n",
+       " differs from the value (- golden file, + value)\n@@ -1,2 +1,2 @@\n-a\u23b5\n+a\u23b5\u23b5\n b\n"},
+      {"missing file", nullptr, "", "any thing \n\n", " is missing; the value it would hold:\n@@ -0,0 +1,2 @@\n+any thing\u23b5\n+\n"},
+      {"missing file, no bytes", nullptr, "", "", " is missing; the value it would hold:\n(no bytes)\n"},
   };
   for (const MismatchRow& row : rows) {
     SCOPED_TRACE(row.label);
@@ -94,12 +99,99 @@ TEST(GoldenStore, RecordModeCreatesAndRewritesOnlyWhatDisagreesAndNamesEachChang
 
 TEST(GoldenStore, RecordingFailureFailsTheCheckWithTheFileAndTheError) {
   Scratch folder;
+  ASSERT_EQ(write_file(folder / "a file", ""), 0);
   Notes notes;
   const Recorder recorder(notes.stream());
-  const Store store(folder / "no such folder", RecordMode{&recorder, ""});
+  const Store store(folder / "a file", RecordMode{&recorder, ""});
   EXPECT_EQ(failure_of([&] { store.check("x.stdout", "v"); }),
-            "golden file " + (folder / "no such folder" / "x.stdout").native() +
-                " cannot be written: os error 2 (NotFound): No such file or directory");
+            "golden file " + (folder / "a file" / "x.stdout").native() +
+                " cannot be written: os error 20 (NotADirectory): Not a directory");
+}
+
+TEST(GoldenStore, RecordingMakesTheFoldersTheGoldenFileNeeds) {
+  Scratch folder;
+  Notes notes;
+  const Recorder recorder(notes.stream());
+  const Store store(folder / "new" / "golden", RecordMode{&recorder, ""});
+  EXPECT_EQ(failure_of([&] { store.check("sub/x.stdout", "v\n"); }), "");
+  EXPECT_EQ(read_file(folder / "new/golden/sub/x.stdout").bytes, "v\n");
+}
+
+// A store whose mode keeps pending values, as the library's own modes do.
+struct PendingFixture {
+  const std::filesystem::path& path() const { return folder.path(); }
+  std::string pending_of(const std::string& name) const { return read_file(folder / (name + ".pending")).bytes; }
+  bool has_pending(const std::string& name) const { return std::filesystem::exists(folder / (name + ".pending")); }
+
+  Scratch folder;
+  PendingFiles pending{{}};
+  References references;
+};
+
+TEST(GoldenStore, AValueThatDiffersOrIsNewIsSavedForReviewAndTheMessageSaysWhere) {
+  PendingFixture fixture;
+  ASSERT_EQ(write_file(fixture.folder / "greet.stdout", "hello\n"), 0);
+  Store store(fixture.path(), RecordMode{nullptr, "", &fixture.pending, &fixture.references});
+  store.replace("1234", "<pid>");
+  const std::string accept = kAccept + shell_line(own_command_line());
+  EXPECT_EQ(failure_of([&] { store.check("greet.stdout", "hello 1234\n"); }),
+            "golden file " + (fixture.folder / "greet.stdout").native() +
+                " differs from the value (- golden file, + value)\n@@ -1,1 +1,1 @@\n-hello\n+hello <pid>\n"
+                "the value is saved for review in " + (fixture.folder / "greet.stdout.pending").native() +
+                "; review it with: golden-review\n" + accept);
+  EXPECT_EQ(fixture.pending_of("greet.stdout"), "hello <pid>\n");
+  EXPECT_EQ(failure_of([&] { store.check("new.stdout", "fresh\n"); }),
+            "golden file " + (fixture.folder / "new.stdout").native() +
+                " is missing; the value it would hold:\n@@ -0,0 +1,1 @@\n+fresh\n"
+                "the value is saved for review in " + (fixture.folder / "new.stdout.pending").native() +
+                "; review it with: golden-review\n" + accept);
+  EXPECT_EQ(fixture.pending_of("new.stdout"), "fresh\n");
+  EXPECT_FALSE(std::filesystem::exists(fixture.folder / "new.stdout"));
+}
+
+TEST(GoldenStore, AValueThatAgreesOrIsRecordedRemovesItsPendingFileAndNoOther) {
+  PendingFixture fixture;
+  ASSERT_EQ(write_file(fixture.folder / "same.stdout", "same\n"), 0);
+  for (const char* name : {"same.stdout", "other.stdout", "recorded.stdout"}) {
+    ASSERT_EQ(write_file(fixture.folder / (std::string(name) + ".pending"), "old"), 0);
+  }
+  const Store comparing(fixture.path(), RecordMode{nullptr, "", &fixture.pending, &fixture.references});
+  EXPECT_EQ(failure_of([&] { comparing.check("same.stdout", "same\n"); }), "");
+  EXPECT_FALSE(fixture.has_pending("same.stdout"));
+  EXPECT_TRUE(fixture.has_pending("other.stdout"));
+  Notes notes;
+  const Recorder recorder(notes.stream());
+  const Store recording(fixture.path(), RecordMode{&recorder, "", &fixture.pending});
+  EXPECT_EQ(failure_of([&] { recording.check("recorded.stdout", "new\n"); }), "");
+  EXPECT_FALSE(fixture.has_pending("recorded.stdout"));
+  EXPECT_TRUE(fixture.has_pending("other.stdout"));
+}
+
+TEST(GoldenStore, AModeWithoutPendingFilesWritesAndRemovesNone) {
+  Scratch folder;
+  ASSERT_EQ(write_file(folder / "kept.stdout.pending", "old"), 0);
+  ASSERT_EQ(write_file(folder / "kept.stdout", "v"), 0);
+  const Store store(folder.path(), RecordMode{});
+  EXPECT_NE(failure_of([&] { store.check("differs.stdout", "v"); }), "");
+  store.check("kept.stdout", "v");
+  EXPECT_FALSE(std::filesystem::exists(folder / "differs.stdout.pending"));
+  EXPECT_TRUE(std::filesystem::exists(folder / "kept.stdout.pending"));
+}
+
+TEST(GoldenStore, AnOutcomeNamesEveryMissingFileWithItsValueInOneFailure) {
+  PendingFixture fixture;
+  ASSERT_EQ(write_file(fixture.folder / "run.stdout", "out\n"), 0);
+  const Store store(fixture.path(), RecordMode{nullptr, "", &fixture.pending, &fixture.references});
+  const std::string message = failure_of([&] { store.check_outcome("run", Outcome{2, "out\n", "oops\n"}); });
+  const auto missing = [&](const std::string& name, const std::string& value) {
+    return "golden file " + (fixture.folder / name).native() + " is missing; the value it would hold:\n" +
+           "@@ -0,0 +1,1 @@\n+" + value + "\nthe value is saved for review in " +
+           (fixture.folder / (name + ".pending")).native() + "; review it with: golden-review\n";
+  };
+  EXPECT_EQ(message, missing("run.exitcode", "2") + missing("run.stderr", "oops") + kAccept +
+                         shell_line(own_command_line()));
+  EXPECT_EQ(fixture.pending_of("run.exitcode"), "2\n");
+  EXPECT_EQ(fixture.pending_of("run.stderr"), "oops\n");
 }
 
 TEST(GoldenStore, AConcurrentReaderSeesTheOldFileOrTheNewNeverAPart) {
@@ -124,7 +216,7 @@ TEST(GoldenStore, AConcurrentReaderSeesTheOldFileOrTheNewNeverAPart) {
   EXPECT_EQ(torn, 0);
 }
 
-TEST(GoldenStore, OutcomeChecksTheNamedStreamsInOrderAndTheFirstFailureEndsIt) {
+TEST(GoldenStore, OutcomeChecksTheNamedStreamsInOrder) {
   Scratch folder;
   ASSERT_EQ(write_file(folder / "run.exitcode", "3\n"), 0);
   ASSERT_EQ(write_file(folder / "run.stdout", "out\n"), 0);
@@ -136,10 +228,15 @@ TEST(GoldenStore, OutcomeChecksTheNamedStreamsInOrderAndTheFirstFailureEndsIt) {
   EXPECT_EQ(failure_of([&] { store.check_outcome("killed", Outcome{-1, "", "", 9}, kExitCode); }), "");
   // Only the streams named are read: no .stdout file is needed here.
   EXPECT_EQ(failure_of([&] { store.check_outcome("killed", Outcome{-1, "", "", 9}, kExitCode | kStderr); }),
-            "golden file " + (folder / "killed.stderr").native() + " is missing\n" + kAccept +
-                shell_line(own_command_line()));
+            "golden file " + (folder / "killed.stderr").native() +
+                " is missing; the value it would hold:\n(no bytes)\n" + kAccept + shell_line(own_command_line()));
   const std::string wrong_code = failure_of([&] { store.check_outcome("run", Outcome{4, "other\n", ""}); });
   EXPECT_EQ(wrong_code.rfind("golden file " + (folder / "run.exitcode").native() + " differs", 0), 0u) << wrong_code;
+  // Every part that fails is in the one message, the accept command once.
+  for (const char* part : {"run.stdout", "run.stderr"}) {
+    EXPECT_NE(wrong_code.find("golden file " + (folder / part).native() + " differs"), std::string::npos) << part;
+  }
+  EXPECT_EQ(wrong_code.find(kAccept), wrong_code.rfind(kAccept));
 }
 
 TEST(GoldenStore, AStreamThatCouldNotBeReadIsNeitherComparedNorRecorded) {

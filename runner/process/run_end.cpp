@@ -1,5 +1,6 @@
 #include "runner/process/run_end.hpp"
 
+#include <atomic>
 #include <mutex>
 
 namespace runner {
@@ -18,6 +19,8 @@ struct RunEndActions {
   const RunEndAction* first = nullptr;
   RunEndAction* last = nullptr;
 };
+
+std::atomic<bool> failed_at_end{false};
 
 RunEndActions& run_end_registry() {
   // Never destroyed: a case thread an abandoned run left may still add.
@@ -53,5 +56,9 @@ void run_end_actions(const RunEnd& end) {
     link->action(end);
   }
 }
+
+void fail_run_at_end() { failed_at_end = true; }
+
+bool run_failed_at_end() { return failed_at_end; }
 
 }  // namespace runner

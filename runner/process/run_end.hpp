@@ -20,4 +20,11 @@ void at_run_end(std::function<void(const RunEnd&)> action);
 // Calls every action added so far with `end`; the entry's part.
 void run_end_actions(const RunEnd& end);
 
+// Called by an action that finds the run wanting once it has ended (its
+// cases all passed): the run then ends with the failure status.
+void fail_run_at_end();
+
+// Whether an action called fail_run_at_end; the entry's part.
+bool run_failed_at_end();
+
 }  // namespace runner

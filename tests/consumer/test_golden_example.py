@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """Black-box tests of the golden-testing example (examples/golden) built
 against the runner: its cases pass against their golden files, a changed
-golden file fails its case with the file, the difference and the command
-that accepts the value, which then makes the case pass again, and a record
-run lists or prunes stale golden files only when it selected every case."""
+golden file fails its case with the file, the difference, the pending file
+that holds the new value and the command that accepts the value, which then
+makes the case pass again and removes the pending file, and a record run
+lists or prunes stale golden files only when it selected every case."""
 
 import argparse
 import os
@@ -59,7 +60,11 @@ class GoldenExample(unittest.TestCase):
         command = shlex.join([str(ARGS.build / "tally_cases"), "--exact", "counts_standard_input"])
         self.assertIn(f"golden file {path} differs from the value (- golden file, + value)\n"
                       "@@ -1,1 +1,1 @@\n-2 lines, 4 words: total\n+2 lines, 3 words: total\n"
+                      f"the value is saved for review in {path}.pending; review it with: golden-review\n"
                       f"{ACCEPT}GOLDEN_RECORD=1 {command}\n", result.stdout)
+        pending = path.with_name(path.name + ".pending")
+        self.addCleanup(lambda: pending.unlink(missing_ok=True))
+        self.assertEqual(pending.read_text(), "2 lines, 3 words: total\n")
         # The accept command as the message gives it, run by a shell.
         accept = next(line for line in result.stdout.splitlines() if line.startswith(ACCEPT))[len(ACCEPT):]
         accepted = subprocess.run(accept, shell=True, capture_output=True, text=True, env=clean_env(), timeout=120)
@@ -67,6 +72,7 @@ class GoldenExample(unittest.TestCase):
         self.assertEqual(accepted.stderr, f"recorded {path}\n"
                          "not listing stale golden files: the run did not select every case\n")
         self.assertEqual(path.read_text(), "2 lines, 3 words: total\n")
+        self.assertFalse(pending.exists())
         self.assertEqual(cases().returncode, 0)
 
     def test_stale_golden_files_are_listed_after_a_complete_record_run_and_pruned_on_request(self):

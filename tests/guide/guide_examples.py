@@ -43,7 +43,8 @@ KEYS = {"args", "env", "exit", "run", "needs", "main"}
 
 # Environment variables that change what a run does; the examples run
 # without them unless they set them.
-RUNNER_VARIABLES = ("UNSTABLE_BOOTSTRAP", "BACKTRACE", "MIN_STACK", "GOLDEN_RECORD", "GOLDEN_PRUNE")
+RUNNER_VARIABLES = ("UNSTABLE_BOOTSTRAP", "BACKTRACE", "MIN_STACK", "GOLDEN_RECORD", "GOLDEN_PRUNE",
+                    "GOLDEN_UNREFERENCED", "GOLDEN_PENDING_DIR")
 
 
 class GuideError(Exception):

@@ -1,0 +1,80 @@
+#include "runner/golden/pending_files.hpp"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "runner/golden/golden_test_support.hpp"
+
+namespace runner::golden {
+namespace {
+
+using test_support::Scratch;
+
+TEST(PendingFiles, BesideTheGoldenFileOrUnderTheFolderAtItsPathFromTheProjectRoot) {
+  const std::filesystem::path root = std::filesystem::current_path();
+  struct Row {
+    const char* label;
+    std::filesystem::path folder;
+    std::filesystem::path golden;
+    std::filesystem::path pending;
+  };
+  const Row rows[] = {
+      {"beside, relative", "", "tests/golden/greet.stdout", "tests/golden/greet.stdout.pending"},
+      {"beside, absolute", "", "/elsewhere/g/x.stderr", "/elsewhere/g/x.stderr.pending"},
+      {"folder, relative under the root", "/ci/out", "tests/golden/greet.stdout", "/ci/out/tests/golden/greet.stdout.pending"},
+      {"folder, absolute under the root", "/ci/out", root / "tests/./golden/../golden/greet.stdout",
+       "/ci/out/tests/golden/greet.stdout.pending"},
+      {"folder, outside the root", "/ci/out", root.parent_path() / "other/x.exitcode",
+       std::filesystem::path("/ci/out") / root.parent_path().relative_path() / "other/x.exitcode.pending"},
+      {"relative folder", "pending", "g/x.stdout", "pending/g/x.stdout.pending"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    EXPECT_EQ(PendingFiles(row.folder).path_of(row.golden), row.pending);
+  }
+}
+
+TEST(PendingFiles, WritingMakesTheFoldersAndReplacesTheFileAndRemovingLeavesNone) {
+  Scratch scratch;
+  const PendingFiles pending(scratch / "artefacts");
+  const std::filesystem::path golden = scratch / "g/x.stdout";
+  const std::filesystem::path written = pending.path_of(golden);
+  EXPECT_EQ(pending.write(golden, "first"), 0);
+  EXPECT_EQ(pending.write(golden, "second\n"), 0);
+  EXPECT_EQ(read_file(written).bytes, "second\n");
+  pending.remove(golden);
+  EXPECT_FALSE(std::filesystem::exists(written));
+  pending.remove(golden);  // none to remove: no harm
+  // A folder in the way is an error, reported as a value.
+  ASSERT_EQ(write_file(scratch / "blocked", ""), 0);
+  EXPECT_EQ(PendingFiles(scratch / "blocked").write(golden, "v"), ENOTDIR);
+}
+
+TEST(PendingFiles, TheFolderComesFromGoldenPendingDirThenBazelsOutputsFolder) {
+  struct Row {
+    std::optional<std::string> pending_dir;
+    std::optional<std::string> outputs_dir;
+    std::filesystem::path folder;
+    std::string review;
+  };
+  const Row rows[] = {
+      {std::nullopt, std::nullopt, "", "golden-review"},
+      {"", "", "", "golden-review"},
+      {"/ci/pending", "/bazel/out", "/ci/pending", "golden-review --from /ci/pending"},
+      {"", "/bazel/out", "/bazel/out", "golden-review --from /bazel/out"},
+      {"my pending", std::nullopt, "my pending", "golden-review --from 'my pending'"},
+  };
+  for (const Row& row : rows) {
+    MapEnvironment environment;
+    if (row.pending_dir) environment.set("GOLDEN_PENDING_DIR", *row.pending_dir);
+    if (row.outputs_dir) environment.set("TEST_UNDECLARED_OUTPUTS_DIR", *row.outputs_dir);
+    const PendingFiles pending(pending_folder(environment));
+    EXPECT_EQ(pending.folder(), row.folder);
+    EXPECT_EQ(pending.review_command(), row.review);
+  }
+}
+
+}  // namespace
+}  // namespace runner::golden
