@@ -8,7 +8,7 @@ namespace runner::review {
 namespace {
 
 // Shown for each trailing space.
-constexpr std::string_view kVisibleSpace = "\u00b7";
+constexpr std::string_view kVisibleSpace = "\u23b5";
 
 std::vector<std::string_view> split_lines(std::string_view text) {
   std::vector<std::string_view> lines;

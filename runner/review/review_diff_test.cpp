@@ -37,7 +37,7 @@ TEST(ReviewDiff, PairsRemovedWithAddedLinesAndMarksTheirChanges) {
 TEST(ReviewDiff, ShowsTrailingSpacesAndNewFilesAndEqualValues) {
   // The paired lines differ only in trailing spaces, which are made visible.
   EXPECT_EQ(rendering(review_diff("t", std::string("end\n"), "end  \n")),
-            "H t (- golden file, + pending value)\nh @@ -1,1 +1,1 @@\n- -end\n+ +end[\u00b7\u00b7]\n");
+            "H t (- golden file, + pending value)\nh @@ -1,1 +1,1 @@\n- -end\n+ +end[\u23b5\u23b5]\n");
   EXPECT_EQ(rendering(review_diff("n", std::nullopt, "a\nb")),
             "H n (new golden file, + pending value)\nh @@ -0,0 +1,2 @@\n+ +a\n+ +b\nh \\ No newline at end of file\n");
   EXPECT_EQ(rendering(review_diff("same", std::string("x\n"), "x\n")),

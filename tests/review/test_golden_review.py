@@ -122,7 +122,7 @@ class GoldenReview(unittest.TestCase):
                          "golden/a.stdout (- golden file, + pending value)\n"
                          "@@ -1,1 +1,1 @@\n-2 lines, 4 words: total\n+2 lines, 3 words: total\n\n"
                          "golden/c.exitcode (- golden file, + pending value)\n@@ -1,1 +1,1 @@\n-0\n+1\n\n"
-                         "golden/d.stdout (- golden file, + pending value)\n@@ -1,1 +1,1 @@\n-end\n+end\u00b7\u00b7\n\n"
+                         "golden/d.stdout (- golden file, + pending value)\n@@ -1,1 +1,1 @@\n-end\n+end\u23b5\u23b5\n\n"
                          "golden/deep/b.stderr (new golden file, + pending value)\n@@ -0,0 +1,1 @@\n+new\n\n"
                          "4 pending values\n")
         # Folders named on the command line, each searched alone.
