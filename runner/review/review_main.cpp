@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -60,6 +61,14 @@ int review(const ReviewOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Under `bazel run` the command starts in its runfiles; the folders it is
+  // given are the user's, relative to where the user started it.
+  if (const char* started = std::getenv("BUILD_WORKING_DIRECTORY"); started != nullptr && *started != '\0') {
+    if (::chdir(started) != 0) {
+      report_error(std::string("cannot enter the folder BUILD_WORKING_DIRECTORY names: ") + started);
+      return kReviewFailed;
+    }
+  }
   const std::vector<std::string_view> arguments(argv + 1, argv + argc);
   const ParsedOptions parsed = parse_review_options(arguments);
   if (!parsed.error.empty()) {
