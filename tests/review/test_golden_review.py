@@ -44,12 +44,13 @@ class PtySession:
     """golden-review with a pseudo-terminal as its standard input, output and
     error: answers each prompt with the next key."""
 
-    def __init__(self, cwd, env, args=()):
+    def __init__(self, cwd, env, args=(), **popen):
         self.master, self.slave = pty.openpty()
         self.before = termios.tcgetattr(self.slave)
         self.output = b""
         self.process = subprocess.Popen([str(ARGS.review), *args], cwd=cwd, env=env, stdin=self.slave,
-                                        stdout=self.slave, stderr=self.slave, start_new_session=True)
+                                        stdout=self.slave, stderr=self.slave,
+                                        **(popen or {"start_new_session": True}))
 
     def read_until(self, predicate, timeout=20):
         deadline = time.monotonic() + timeout
@@ -141,7 +142,7 @@ class GoldenReview(unittest.TestCase):
         self.three_changes()
         (self.root / "golden/a.stdout").chmod(0o600)
         (self.root / "golden/c.exitcode").chmod(0o755)
-        accepted = review("--accept-all", cwd=self.root, preexec_fn=lambda: os.umask(0o027))
+        accepted = review("--accept-all", cwd=self.root, preexec_fn=lambda: os.umask(0o042))
         self.assertEqual((accepted.returncode, accepted.stderr), (0, b""), accepted.stdout)
         self.assertEqual(accepted.stdout, b"accepted golden/a.stdout\naccepted golden/c.exitcode\n"
                                           b"accepted golden/deep/b.stderr\naccepted 3, rejected 0, skipped 0\n")
@@ -150,7 +151,7 @@ class GoldenReview(unittest.TestCase):
         self.assertEqual((self.root / "golden/deep/b.stderr").read_text(), "new\n")
         modes = {name: stat.S_IMODE((self.root / "golden" / name).stat().st_mode)
                  for name in ("a.stdout", "c.exitcode", "deep/b.stderr")}
-        self.assertEqual(modes, {"a.stdout": 0o600, "c.exitcode": 0o755, "deep/b.stderr": 0o640})
+        self.assertEqual(modes, {"a.stdout": 0o600, "c.exitcode": 0o755, "deep/b.stderr": 0o604})
         self.assertEqual(sorted(p.name for p in self.root.rglob("*") if p.is_file()),
                          ["a.stdout", "b.stderr", "c.exitcode"])
 
@@ -280,7 +281,7 @@ class GoldenReview(unittest.TestCase):
         self.assertEqual(sorted(p.name for p in self.root.rglob("*.pending")), ["b.stderr.pending"])
         self.assertEqual(after, session.before)
 
-    def test_quitting_leaves_the_rest_and_a_signal_restores_the_terminal_before_it_ends_the_program(self):
+    def test_quitting_leaves_the_rest_and_signals_restore_the_terminal_before_they_act(self):
         self.three_changes()
         session = PtySession(self.root, clean_env(NO_COLOR="1"))
         session.answer([b"r", b"q"])
@@ -302,6 +303,24 @@ class GoldenReview(unittest.TestCase):
                 status, after = session.finish()
                 self.assertEqual(status, -ending)
                 self.assertEqual(after, session.before)
+
+        # A stop gives the terminal back; continuing takes key mode again. (A
+        # group of its own in this session: the stop of an orphaned group
+        # would be ignored.)
+        session = PtySession(self.root, clean_env(), preexec_fn=os.setpgrp)
+        session.read_until(lambda out: PROMPT in out)
+        session.process.send_signal(signal.SIGTSTP)
+        _, stopped = os.waitpid(session.process.pid, os.WUNTRACED)
+        self.assertTrue(os.WIFSTOPPED(stopped))
+        self.assertEqual(termios.tcgetattr(session.slave), session.before)
+        session.process.send_signal(signal.SIGCONT)
+        deadline = time.monotonic() + 10
+        while termios.tcgetattr(session.slave)[3] & termios.ECHO and time.monotonic() < deadline:
+            time.sleep(0.05)
+        self.assertFalse(termios.tcgetattr(session.slave)[3] & termios.ECHO)
+        os.write(session.master, b"q")
+        status, after = session.finish()
+        self.assertEqual((status, after), (1, session.before))
 
 
 if __name__ == "__main__":
