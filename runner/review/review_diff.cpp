@@ -44,10 +44,12 @@ ReviewDiff review_diff(std::string_view shown, const std::optional<std::string>&
   diff.lines.push_back({Tone::Heading, {{diff.owned_.emplace_back(concat({shown, heading_note})), false}}});
 
   // Each line of the diff is split after its mark and before its trailing
-  // spaces, which are replaced by visible ones.
+  // spaces, which are replaced by visible ones. Binary values have no lines:
+  // their sizes and first difference are shown as they are.
+  const bool text_diff = counts_as_text(old_value) && counts_as_text(pending);
   for (std::string_view line : split_lines(text)) {
     ShownLine shown_line{tone_of(line), {}};
-    if (!is_edit(shown_line.tone) || !counts_as_text(old_value) || !counts_as_text(pending)) {
+    if (!is_edit(shown_line.tone) || !text_diff) {
       shown_line.tone = is_edit(shown_line.tone) ? Tone::Context : Tone::Header;
       shown_line.parts.push_back({line, false});
       diff.lines.push_back(std::move(shown_line));
