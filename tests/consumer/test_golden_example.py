@@ -11,6 +11,7 @@ only when it selected every case."""
 import argparse
 import os
 import pty
+import re
 import select
 import shlex
 import subprocess
@@ -86,10 +87,13 @@ class GoldenExample(unittest.TestCase):
         self.assertEqual(built.returncode, 0, built.stdout + built.stderr)
 
     def test_a_changed_program_leaves_pending_values_that_golden_review_accepts(self):
-        changed = [self.keep(name) for name in ("counts_standard_input.stdout", "counts_each_file_and_the_total.stdout")]
-        originals = [path.read_text() for path in changed]
-        pending = [path.with_name(path.name + ".pending") for path in changed]
-        for path in pending:
+        stdouts = [self.keep(f"{name}.stdout") for name in NAMES]
+        originals = [path.read_text() for path in stdouts]
+        # The wording changes in every golden file that holds a count.
+        expected = [path.with_name(path.name + ".pending") for path, text in zip(stdouts, originals)
+                    if " words: " in text]
+        self.assertGreaterEqual(len(expected), 2)
+        for path in expected:
             self.addCleanup(lambda path=path: path.unlink(missing_ok=True))
         source = (ARGS.example / "tally.cpp").read_text()
         self.addCleanup(self.rebuild_tally, source)
@@ -98,14 +102,15 @@ class GoldenExample(unittest.TestCase):
         # The program changes its wording: the cases fail and keep the new values.
         self.rebuild_tally(source.replace('" words: "', '" words in "'))
         self.assertEqual(cases().returncode, 101)
-        self.assertEqual(pending[0].read_text(), "2 lines, 3 words in total\n")
-        self.assertTrue(pending[1].exists())
+        self.assertEqual(sorted((ARGS.example / "golden").glob("*.pending")), sorted(expected))
+        self.assertEqual((ARGS.example / "golden/counts_standard_input.stdout.pending").read_text(),
+                         "2 lines, 3 words in total\n")
         review = subprocess.run([str(ARGS.review), "--accept-all", "golden"], cwd=ARGS.example, capture_output=True,
                                 text=True, env=clean_env(), timeout=60)
         self.assertEqual((review.returncode, review.stderr), (0, ""), review.stdout)
-        self.assertTrue(review.stdout.endswith("accepted 2, rejected 0, skipped 0\n"), review.stdout)
-        self.assertEqual(changed[0].read_text(), "2 lines, 3 words in total\n")
-        self.assertEqual([p for p in pending if p.exists()], [])
+        self.assertTrue(review.stdout.endswith(f"accepted {len(expected)}, rejected 0, skipped 0\n"), review.stdout)
+        self.assertEqual(self.golden("counts_standard_input.stdout").read_text(), "2 lines, 3 words in total\n")
+        self.assertEqual([p for p in expected if p.exists()], [])
         self.assertEqual(cases().returncode, 0)
 
         # Back to the old wording, accepted one value at a time in a terminal.
@@ -116,7 +121,7 @@ class GoldenExample(unittest.TestCase):
             process = subprocess.Popen([str(ARGS.review), "golden"], cwd=ARGS.example, env=clean_env(TERM="xterm"),
                                        stdin=slave, stdout=slave, stderr=slave, start_new_session=True)
             screen = b""
-            for answered in range(2):
+            for answered in range(len(expected)):
                 while screen.count(b"[a/r/s/q] ") <= answered:
                     self.assertTrue(select.select([master], [], [], 30)[0], screen)
                     screen += os.read(master, 4096)
@@ -125,8 +130,10 @@ class GoldenExample(unittest.TestCase):
         finally:
             os.close(master)
             os.close(slave)
-        self.assertIn(b"-2 lines, 3 words in total", screen)
-        self.assertEqual([path.read_text() for path in changed], originals)
+        # The changed word stands out (reverse video) in the coloured diff.
+        self.assertIn(b"words\x1b[7m in", screen)
+        self.assertIn(b"-2 lines, 3 words in total", re.sub(rb"\x1b(\[[0-9;]*m|\(B)", b"", screen))
+        self.assertEqual([path.read_text() for path in stdouts], originals)
         self.assertEqual(cases().returncode, 0)
 
     def test_stale_golden_files_are_listed_after_a_complete_record_run_and_pruned_on_request(self):
