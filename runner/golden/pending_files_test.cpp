@@ -23,7 +23,8 @@ TEST(PendingFiles, BesideTheGoldenFileOrUnderTheFolderAtItsPathFromTheProjectRoo
   const Row rows[] = {
       {"beside, relative", "", "tests/golden/greet.stdout", "tests/golden/greet.stdout.pending"},
       {"beside, absolute", "", "/elsewhere/g/x.stderr", "/elsewhere/g/x.stderr.pending"},
-      {"folder, relative under the root", "/ci/out", "tests/golden/greet.stdout", "/ci/out/tests/golden/greet.stdout.pending"},
+      {"folder, relative under the root", "/ci/out", "tests/golden/greet.stdout",
+       "/ci/out/tests/golden/greet.stdout.pending"},
       {"folder, absolute under the root", "/ci/out", root / "tests/./golden/../golden/greet.stdout",
        "/ci/out/tests/golden/greet.stdout.pending"},
       {"folder, outside the root", "/ci/out", root.parent_path() / "other/x.exitcode",

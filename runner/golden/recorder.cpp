@@ -1,11 +1,11 @@
 #include "runner/golden/recorder.hpp"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <optional>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "runner/golden/file_system.hpp"
@@ -46,9 +46,15 @@ std::optional<bool> unreferenced_switch(const Environment& environment, std::str
 // says the run fails for them. Returns whether it named any.
 bool list_unreferenced(const Unreferenced& found, bool fail, std::FILE* notes) {
   std::string text;
-  for (const std::string& error : found.errors) text += "could not look for unreferenced golden files in " + error + "\n";
-  for (const std::filesystem::path& file : found.golden) text += "unreferenced golden file: " + path_text(file) + "\n";
-  for (const std::filesystem::path& file : found.pending) text += "unreferenced pending file: " + path_text(file) + "\n";
+  for (const std::string& error : found.errors) {
+    text += "could not look for unreferenced golden files in " + error + "\n";
+  }
+  for (const std::filesystem::path& file : found.golden) {
+    text += "unreferenced golden file: " + path_text(file) + "\n";
+  }
+  for (const std::filesystem::path& file : found.pending) {
+    text += "unreferenced pending file: " + path_text(file) + "\n";
+  }
   const std::size_t count = found.golden.size() + found.pending.size();
   if (fail && count != 0) {
     text += "the run fails: " + std::to_string(count) + (count == 1 ? " file" : " files") +
@@ -122,16 +128,15 @@ RecordMode record_mode(const Environment& environment, StaleFiles stale) {
   if (!recording) return {nullptr, "GOLDEN_RECORD must be 1 (record) or 0 (compare), not '" + value + "'"};
   if (stale == StaleFiles::ignore) {
     if (!*recording) return {};
-    static const Recorder* const without_stale_report =
-        new Recorder(console_stderr(), Recorder::MissingFolders::refuse);
+    static const Recorder* const without_stale_report = new Recorder(console_stderr());
     return {without_stale_report, {}};
   }
   const std::optional<bool> pruning = switch_value(environment, "GOLDEN_PRUNE", value);
   if (!pruning) return {nullptr, "GOLDEN_PRUNE must be 1 (remove stale golden files) or 0 (keep them), not '" + value + "'"};
   const std::optional<bool> failing = unreferenced_switch(environment, value);
   if (!failing) {
-    return {nullptr, "GOLDEN_UNREFERENCED must be fail (fail the run when a golden file is unreferenced) or list "
-                     "(only list them), not '" + value + "'"};
+    return {nullptr, "GOLDEN_UNREFERENCED must be fail (fail the run on files no check read) or list (only "
+                     "list them), not '" + value + "'"};
   }
   if (!*recording) {
     // Made once, on the first store that compares; it lists the files no
@@ -151,7 +156,8 @@ RecordMode record_mode(const Environment& environment, StaleFiles stale) {
   // Made once, on the first store that records; it reports stale files
   // once the run has ended.
   static const RecordingRun* const recording_run = [&environment, prune = *pruning] {
-    auto* run = new RecordingRun{Recorder(console_stderr()), PendingFiles(pending_folder(environment))};
+    auto* run = new RecordingRun{Recorder(console_stderr(), Recorder::MissingFolders::make),
+                                 PendingFiles(pending_folder(environment))};
     at_run_end([run, prune](const RunEnd& end) {
       run->recorder.report_stale(end.selected_every_case, end.every_case_passed, prune, run->pending);
     });

@@ -19,16 +19,17 @@ namespace runner::golden {
 // checked (stale). Usable from many case threads at once.
 class Recorder {
  public:
-  // Whether recording into a folder that does not exist makes it.
+  // Whether recording into a folder that does not exist makes it (the
+  // library's own recorder does) or fails with ENOENT.
   enum class MissingFolders { make, refuse };
 
-  explicit Recorder(std::FILE* notes, MissingFolders missing = MissingFolders::make)
+  explicit Recorder(std::FILE* notes, MissingFolders missing = MissingFolders::refuse)
       : notes_(notes), missing_(missing) {}
   Recorder(const Recorder&) = delete;
   Recorder& operator=(const Recorder&) = delete;
 
   // Makes the file at `path` hold exactly `bytes` (replaced in one step, see
-  // replace_file; its missing folders made unless refused), then writes
+  // replace_file; its missing folders made when asked), then writes
   // "recorded ", the path and a line feed to the notes. Returns 0, or the
   // errno of the failed write (and notes nothing).
   int record(const std::filesystem::path& path, std::string_view bytes) const;

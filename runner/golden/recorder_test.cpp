@@ -47,8 +47,8 @@ TEST(RecordMode, GoldenUnreferencedListsOrFailsAndRefusesAnythingElse) {
       {"", ""},
       {"list", ""},
       {"fail", ""},
-      {"FAIL", "GOLDEN_UNREFERENCED must be fail (fail the run when a golden file is unreferenced) or list (only list "
-               "them), not 'FAIL'"},
+      {"FAIL", "GOLDEN_UNREFERENCED must be fail (fail the run on files no check read) or list (only list them), "
+               "not 'FAIL'"},
   };
   for (const auto& [value, error] : rows) {
     for (const char* record : {"0", "1"}) {
@@ -60,14 +60,14 @@ TEST(RecordMode, GoldenUnreferencedListsOrFailsAndRefusesAnythingElse) {
   }
 }
 
-// Recording the golden files of a missing folder makes the folder, unless
-// the recorder refuses to.
-TEST(RecordMode, RecordingIntoAMissingFolderMakesItUnlessRefused) {
+// Recording the golden files of a missing folder makes the folder when the
+// recorder is asked to, as the library's own is.
+TEST(RecordMode, RecordingIntoAMissingFolderMakesItWhenAsked) {
   Scratch folder;
   Notes notes;
   const std::filesystem::path golden = folder / "new/deeper/run.stdout";
-  EXPECT_EQ(Recorder(notes.stream(), Recorder::MissingFolders::refuse).record(golden, "v"), ENOENT);
-  EXPECT_EQ(Recorder(notes.stream()).record(golden, "v"), 0);
+  EXPECT_EQ(Recorder(notes.stream()).record(golden, "v"), ENOENT);
+  EXPECT_EQ(Recorder(notes.stream(), Recorder::MissingFolders::make).record(golden, "v"), 0);
   EXPECT_EQ(read_file(golden).bytes, "v");
   EXPECT_EQ(notes.text(), "recorded " + golden.native() + "\n");
 }

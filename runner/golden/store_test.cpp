@@ -47,7 +47,8 @@ TEST(GoldenStore, MismatchNamesTheFileShowsTheDifferenceAndEndsWithTheAcceptComm
        "  actual at 0x0: 89 50 4e 47 00 02 (end)\n"},
       {"trailing spaces", "spaced.stdout", "a \nb\n", "a  \nb\n",
        " differs from the value (- golden file, + value)\n@@ -1,2 +1,2 @@\n-a\u23b5\n+a\u23b5\u23b5\n b\n"},
-      {"missing file", nullptr, "", "any thing \n\n", " is missing; the value it would hold:\n@@ -0,0 +1,2 @@\n+any thing\u23b5\n+\n"},
+      {"missing file", nullptr, "", "any thing \n\n",
+       " is missing; the value it would hold:\n@@ -0,0 +1,2 @@\n+any thing\u23b5\n+\n"},
       {"missing file, no bytes", nullptr, "", "", " is missing; the value it would hold:\n(no bytes)\n"},
   };
   for (const MismatchRow& row : rows) {
@@ -99,19 +100,18 @@ TEST(GoldenStore, RecordModeCreatesAndRewritesOnlyWhatDisagreesAndNamesEachChang
 
 TEST(GoldenStore, RecordingFailureFailsTheCheckWithTheFileAndTheError) {
   Scratch folder;
-  ASSERT_EQ(write_file(folder / "a file", ""), 0);
   Notes notes;
   const Recorder recorder(notes.stream());
-  const Store store(folder / "a file", RecordMode{&recorder, ""});
+  const Store store(folder / "no such folder", RecordMode{&recorder, ""});
   EXPECT_EQ(failure_of([&] { store.check("x.stdout", "v"); }),
-            "golden file " + (folder / "a file" / "x.stdout").native() +
-                " cannot be written: os error 20 (NotADirectory): Not a directory");
+            "golden file " + (folder / "no such folder" / "x.stdout").native() +
+                " cannot be written: os error 2 (NotFound): No such file or directory");
 }
 
 TEST(GoldenStore, RecordingMakesTheFoldersTheGoldenFileNeeds) {
   Scratch folder;
   Notes notes;
-  const Recorder recorder(notes.stream());
+  const Recorder recorder(notes.stream(), Recorder::MissingFolders::make);
   const Store store(folder / "new" / "golden", RecordMode{&recorder, ""});
   EXPECT_EQ(failure_of([&] { store.check("sub/x.stdout", "v\n"); }), "");
   EXPECT_EQ(read_file(folder / "new/golden/sub/x.stdout").bytes, "v\n");
