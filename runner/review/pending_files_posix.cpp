@@ -98,9 +98,11 @@ PendingSearch find_pending_files(const std::vector<std::filesystem::path>& folde
   for (const std::filesystem::path& folder : folders) {
     std::vector<std::filesystem::path> found;
     if (!open_folder(folder, search.error) || !walk(folder, true, found, search.error)) return {{}, search.error};
-    for (const std::filesystem::path& pending : found) {
+    // "./tests/x" is named "tests/x", in messages too.
+    for (const std::filesystem::path& found_path : found) {
+      const std::filesystem::path pending = found_path.lexically_normal();
       const std::filesystem::path golden = without_suffix(pending);
-      search.files.push_back({pending, golden, golden.lexically_normal().native()});
+      search.files.push_back({pending, golden, golden.native()});
     }
   }
   sort_by_name(search.files);
