@@ -19,7 +19,8 @@ struct GoldenRead {
 
 GoldenRead read_golden(const PendingFile& file);
 
-// The pending value's bytes, or an error naming the pending file.
+// The pending value's bytes, or an error naming the pending file that could
+// not be read (in `error`).
 struct PendingRead {
   std::string bytes;
   std::string error;

@@ -28,7 +28,8 @@ void report_error(std::string_view message) {
   std::fflush(stderr);
 }
 
-// Stands in for the keyboard when nothing is asked.
+// Stands in for the keyboard when nothing is asked: a review that lists or
+// decides everything itself never reads a key.
 class NoKeys final : public KeySource {
  public:
   std::optional<char> next_key() override { return std::nullopt; }

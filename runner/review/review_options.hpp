@@ -26,7 +26,8 @@ struct ReviewOptions {
   bool help = false;
 };
 
-// The options, or why the command line is not valid (`error` not empty).
+// The options, or why the command line is not valid: `error` is then not
+// empty and `options` is not to be used.
 struct ParsedOptions {
   ReviewOptions options;
   std::string error;

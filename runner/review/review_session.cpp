@@ -10,6 +10,8 @@ namespace runner::review {
 
 namespace {
 
+// What a key asks for one pending value; the end of input or a Ctrl-C or
+// Ctrl-D read as a key quits.
 enum class Answer { Accept, Reject, Skip, Quit };
 
 // Reads keys until one answers; the end of input quits.

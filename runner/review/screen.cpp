@@ -12,6 +12,8 @@ namespace runner::review {
 
 namespace {
 
+// The screen without colour: every byte written is the text itself, and
+// each write is flushed, so a prompt shows before the key is read.
 class PlainScreen final : public Screen {
  public:
   explicit PlainScreen(OutputStream& out) : out_(out) {}
