@@ -65,7 +65,7 @@ int write_all(int fd, std::string_view bytes) {
 
 }  // namespace
 
-int replace_file(const std::filesystem::path& path, std::string_view bytes) {
+int replace_file(const std::filesystem::path& path, std::string_view bytes, unsigned new_file_mode) {
   int error = 0;
   const std::filesystem::path target = final_target(path, error);
   if (error != 0) return error;
@@ -78,7 +78,8 @@ int replace_file(const std::filesystem::path& path, std::string_view bytes) {
   int fd = -1;
   for (int attempt = 0; fd < 0 && attempt < kTemporaryNameAttempts; ++attempt) {
     temporary = target.parent_path() / temporary_name(target);
-    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                static_cast<mode_t>(new_file_mode & 07777));
     if (fd < 0 && errno != EEXIST) return errno;
   }
   if (fd < 0) return EEXIST;

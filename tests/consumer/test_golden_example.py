@@ -3,11 +3,16 @@
 against the runner: its cases pass against their golden files, a changed
 golden file fails its case with the file, the difference, the pending file
 that holds the new value and the command that accepts the value, which then
-makes the case pass again and removes the pending file, and a record run
-lists or prunes stale golden files only when it selected every case."""
+makes the case pass again and removes the pending file, a changed program
+leaves pending values that golden-review accepts (all at once, or one by
+one in a terminal), and a record run lists or prunes stale golden files
+only when it selected every case."""
 
 import argparse
 import os
+import pty
+import re
+import select
 import shlex
 import subprocess
 import sys
@@ -75,6 +80,62 @@ class GoldenExample(unittest.TestCase):
         self.assertFalse(pending.exists())
         self.assertEqual(cases().returncode, 0)
 
+    def rebuild_tally(self, source):
+        (ARGS.example / "tally.cpp").write_text(source)
+        built = subprocess.run(["cmake", "--build", str(ARGS.build), "--target", "tally"], capture_output=True,
+                               text=True, timeout=600)
+        self.assertEqual(built.returncode, 0, built.stdout + built.stderr)
+
+    def test_a_changed_program_leaves_pending_values_that_golden_review_accepts(self):
+        stdouts = [self.keep(f"{name}.stdout") for name in NAMES]
+        originals = [path.read_text() for path in stdouts]
+        # The wording changes in every golden file that holds a count.
+        expected = [path.with_name(path.name + ".pending") for path, text in zip(stdouts, originals)
+                    if " words: " in text]
+        self.assertGreaterEqual(len(expected), 2)
+        for path in expected:
+            self.addCleanup(lambda path=path: path.unlink(missing_ok=True))
+        source = (ARGS.example / "tally.cpp").read_text()
+        self.addCleanup(self.rebuild_tally, source)
+        self.assertIn('" words: "', source)
+
+        # The program changes its wording: the cases fail and keep the new values.
+        self.rebuild_tally(source.replace('" words: "', '" words in "'))
+        self.assertEqual(cases().returncode, 101)
+        self.assertEqual(sorted((ARGS.example / "golden").glob("*.pending")), sorted(expected))
+        self.assertEqual((ARGS.example / "golden/counts_standard_input.stdout.pending").read_text(),
+                         "2 lines, 3 words in total\n")
+        review = subprocess.run([str(ARGS.review), "--accept-all", "golden"], cwd=ARGS.example, capture_output=True,
+                                text=True, env=clean_env(), timeout=60)
+        self.assertEqual((review.returncode, review.stderr), (0, ""), review.stdout)
+        self.assertTrue(review.stdout.endswith(f"accepted {len(expected)}, rejected 0, skipped 0\n"), review.stdout)
+        self.assertEqual(self.golden("counts_standard_input.stdout").read_text(), "2 lines, 3 words in total\n")
+        self.assertEqual([p for p in expected if p.exists()], [])
+        self.assertEqual(cases().returncode, 0)
+
+        # Back to the old wording, accepted one value at a time in a terminal.
+        self.rebuild_tally(source)
+        self.assertEqual(cases().returncode, 101)
+        master, slave = pty.openpty()
+        try:
+            process = subprocess.Popen([str(ARGS.review), "golden"], cwd=ARGS.example, env=clean_env(TERM="xterm"),
+                                       stdin=slave, stdout=slave, stderr=slave, start_new_session=True)
+            screen = b""
+            for answered in range(len(expected)):
+                while screen.count(b"[a/r/s/q] ") <= answered:
+                    self.assertTrue(select.select([master], [], [], 30)[0], screen)
+                    screen += os.read(master, 4096)
+                os.write(master, b"a")
+            self.assertEqual(process.wait(timeout=30), 0, screen)
+        finally:
+            os.close(master)
+            os.close(slave)
+        # The changed word stands out (reverse video) in the coloured diff.
+        self.assertIn(b"words\x1b[7m in", screen)
+        self.assertIn(b"-2 lines, 3 words in total", re.sub(rb"\x1b(\[[0-9;]*m|\(B)", b"", screen))
+        self.assertEqual([path.read_text() for path in stdouts], originals)
+        self.assertEqual(cases().returncode, 0)
+
     def test_stale_golden_files_are_listed_after_a_complete_record_run_and_pruned_on_request(self):
         stale = self.keep("retired_case.stdout")
         stale.write_text("old\n")
@@ -93,5 +154,6 @@ if __name__ == "__main__":
     parser = argparse.ArgumentParser()
     parser.add_argument("--example", type=Path, required=True, help="the example's source folder (a copy)")
     parser.add_argument("--build", type=Path, required=True, help="the example's build folder")
+    parser.add_argument("--review", type=Path, required=True, help="the golden-review command")
     ARGS, rest = parser.parse_known_args()
     unittest.main(argv=[sys.argv[0], *rest], verbosity=2)

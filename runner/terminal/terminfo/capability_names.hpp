@@ -19,6 +19,7 @@ extern const std::array<std::string_view, kStandardStringCount> kStandardStringN
 // The places in those tables of the capabilities the runner uses.
 inline constexpr std::size_t kColorsNumber = 13;
 inline constexpr std::size_t kBoldString = 27;
+inline constexpr std::size_t kRevString = 34;
 inline constexpr std::size_t kSgr0String = 39;
 inline constexpr std::size_t kSgrString = 131;
 inline constexpr std::size_t kOpString = 297;
