@@ -151,6 +151,9 @@ class StreamText {
   State* state_;
 };
 
+// The operator of a comparison as written: "==", "<", ...
+std::string_view operator_text(Op op);
+
 // The failure paths, called with the values already shown.
 void comparison_failed(Mode mode, Op op, std::string_view text, const std::string& left, const std::string& right,
                        std::optional<std::string_view> left_text, std::optional<std::string_view> right_text,

@@ -11,24 +11,6 @@ namespace runner::check_support {
 
 namespace {
 
-std::string_view operator_text(Op op) {
-  switch (op) {
-    case Op::eq:
-      return "==";
-    case Op::ne:
-      return "!=";
-    case Op::lt:
-      return "<";
-    case Op::le:
-      return "<=";
-    case Op::gt:
-      return ">";
-    case Op::ge:
-      return ">=";
-  }
-  return "?";
-}
-
 // Two texts of which at least one spans lines.
 bool spans_lines(std::string_view left, std::string_view right) {
   return left.find('\n') != std::string_view::npos || right.find('\n') != std::string_view::npos;
@@ -46,17 +28,16 @@ std::string headed(std::string_view head, std::string_view text, std::string_vie
   return message;
 }
 
-void settle(Mode mode, std::string message, const CallSite& where) {
-  settle_failed_check(mode == Mode::raise, std::move(message), SourcePosition{where.file, where.line, where.column});
+void settle(bool raise, std::string message, const CallSite& where) {
+  settle_failed_check(raise, std::move(message), SourcePosition{where.file, where.line, where.column});
 }
 
-
-std::string comparison_message(Op op, std::string_view text, const std::string& left, const std::string& right,
-                               std::optional<std::string_view> left_text, std::optional<std::string_view> right_text,
-                               std::string_view expression) {
-  std::string message = headed(concat({"assertion `left ", operator_text(op), " right` failed"}), text, expression);
+std::string comparison_message(std::string_view operator_text, std::string_view text, const std::string& left,
+                               const std::string& right, std::optional<std::string_view> left_text,
+                               std::optional<std::string_view> right_text, std::string_view expression) {
+  std::string message = headed(concat({"assertion `left ", operator_text, " right` failed"}), text, expression);
   append(message, {"\n  left: ", left, "\n right: ", right});
-  if (op == Op::eq && left_text && right_text && spans_lines(*left_text, *right_text) &&
+  if (operator_text == "==" && left_text && right_text && spans_lines(*left_text, *right_text) &&
       counts_as_text(*left_text) && counts_as_text(*right_text)) {
     std::string diff = line_diff(*right_text, *left_text);
     if (!diff.empty() && diff.back() == '\n') diff.pop_back();

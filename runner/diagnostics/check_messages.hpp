@@ -7,7 +7,7 @@
 #include <string_view>
 #include <typeinfo>
 
-#include "runner/checks.hpp"
+#include "runner/declare.hpp"
 
 namespace runner::check_support {
 
@@ -15,15 +15,15 @@ namespace runner::check_support {
 // text was given; then, when `expression` is not empty, the line that quotes it.
 std::string headed(std::string_view head, std::string_view text, std::string_view expression);
 
-// Fails the case with `message` at `where`, and ends its body unless the
-// check only records.
-void settle(Mode mode, std::string message, const CallSite& where);
+// Fails the case with `message` at `where`, and ends its body when `raise`
+// (else the check only records).
+void settle(bool raise, std::string message, const CallSite& where);
 
 // The messages of the comparison, tolerance, containment and exception checks;
-// `expression` as for headed.
-std::string comparison_message(Op op, std::string_view text, const std::string& left, const std::string& right,
-                               std::optional<std::string_view> left_text, std::optional<std::string_view> right_text,
-                               std::string_view expression);
+// `operator_text` is the comparison's ("==", "<", ...), `expression` as for headed.
+std::string comparison_message(std::string_view operator_text, std::string_view text, const std::string& left,
+                               const std::string& right, std::optional<std::string_view> left_text,
+                               std::optional<std::string_view> right_text, std::string_view expression);
 std::string near_message(std::string_view text, const std::string& left, const std::string& right,
                          const std::string& tolerance, std::string_view expression);
 std::string contains_message(std::string_view text, const std::string& left, const std::string& right,

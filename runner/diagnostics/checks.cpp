@@ -10,29 +10,56 @@
 
 namespace runner::check_support {
 
+std::string_view operator_text(Op op) {
+  switch (op) {
+    case Op::eq:
+      return "==";
+    case Op::ne:
+      return "!=";
+    case Op::lt:
+      return "<";
+    case Op::le:
+      return "<=";
+    case Op::gt:
+      return ">";
+    case Op::ge:
+      return ">=";
+  }
+  return "?";
+}
+
+namespace {
+
+// Fails the case with `message` at `where`, as the check's mode says.
+void settle_in(Mode mode, std::string message, const CallSite& where) {
+  settle(mode == Mode::raise, std::move(message), where);
+}
+
+}  // namespace
+
 void comparison_failed(Mode mode, Op op, std::string_view text, const std::string& left, const std::string& right,
                        std::optional<std::string_view> left_text, std::optional<std::string_view> right_text,
                        const CallSite& where) {
-  settle(mode, comparison_message(op, text, left, right, left_text, right_text, {}), where);
+  settle_in(mode, comparison_message(operator_text(op), text, left, right, left_text, right_text, {}), where);
 }
 
 void near_failed(Mode mode, std::string_view text, const std::string& left, const std::string& right,
                  const std::string& tolerance, const CallSite& where) {
-  settle(mode, near_message(text, left, right, tolerance, {}), where);
+  settle_in(mode, near_message(text, left, right, tolerance, {}), where);
 }
 
 void contains_failed(Mode mode, std::string_view text, const std::string& left, const std::string& right,
                      const CallSite& where) {
-  settle(mode, contains_message(text, left, right, {}), where);
+  settle_in(mode, contains_message(text, left, right, {}), where);
 }
 
 void throws_failed(Mode mode, const std::type_info& expected, std::string_view text, std::string_view but,
                    const CallSite& where) {
-  settle(mode, throws_message(expected, text, but, {}), where);
+  settle_in(mode, throws_message(expected, text, but, {}), where);
 }
 
 void condition_failed(Mode mode, std::string_view message, const CallSite& where) {
-  settle(mode, std::string(message), where);
+  settle_in(mode, std::string(message), where);
 }
 
 std::string message_outcome(const char* what, std::string_view part) {
