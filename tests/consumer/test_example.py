@@ -32,7 +32,7 @@ PUBLIC_HEADERS = ["runner/bencher.hpp", "runner/case_attributes.hpp", "runner/ca
                   "runner/death_checks.hpp",
                   "runner/declare.hpp", "runner/entry.hpp", "runner/expression_checks.hpp",
                   "runner/fixture_case.hpp", "runner/generated_rows.hpp", "runner/golden.hpp",
-                  "runner/listener.hpp", "runner/note.hpp", "runner/skip.hpp",
+                  "runner/listener.hpp", "runner/note.hpp", "runner/result.hpp", "runner/skip.hpp",
                   "runner/source_position.hpp",
                   "runner/table_case.hpp", "runner/text.hpp", "runner/typed_case.hpp",
                   "runner/version.hpp"]
