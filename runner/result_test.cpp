@@ -1,10 +1,10 @@
 #include "runner/result.hpp"
 
-#include <gtest/gtest.h>
-
 #include <memory>
 #include <string>
 #include <variant>
+
+#include "runner/expression_checks.hpp"
 
 namespace {
 
@@ -13,43 +13,43 @@ runner::Result<int, std::string> parse_digit(char c) {
   return c - '0';
 }
 
-TEST(Result, HoldsTheValueOrTheError) {
+RUNNER_CASE(result_holds_the_value_or_the_error) {
   auto seven = parse_digit('7');
-  ASSERT_TRUE(seven.ok());
-  EXPECT_TRUE(static_cast<bool>(seven));
-  EXPECT_EQ(*seven, 7);
-  EXPECT_THROW((void)seven.error(), std::bad_variant_access);
+  RUNNER_CHECK(seven.ok());
+  RUNNER_EXPECT(static_cast<bool>(seven));
+  RUNNER_EXPECT_EQ(*seven, 7);
+  RUNNER_EXPECT_THROWS(std::bad_variant_access, [&] { (void)seven.error(); });
 
   auto letter = parse_digit('x');
-  ASSERT_FALSE(letter.ok());
-  EXPECT_EQ(letter.error(), "not a digit: x");
-  EXPECT_EQ(letter.value_or(-1), -1);
-  EXPECT_THROW((void)letter.value(), std::bad_variant_access);
+  RUNNER_CHECK(!letter.ok());
+  RUNNER_EXPECT_EQ(letter.error(), "not a digit: x");
+  RUNNER_EXPECT_EQ(letter.value_or(-1), -1);
+  RUNNER_EXPECT_THROWS(std::bad_variant_access, [&] { (void)letter.value(); });
 }
 
-TEST(Result, ValueAndErrorOfOneTypeStayApart) {
+RUNNER_CASE(result_keeps_a_value_and_an_error_of_one_type_apart) {
   runner::Result<std::string, std::string> value = std::string("text");
   runner::Result<std::string, std::string> error = runner::failed(std::string("text"));
-  EXPECT_TRUE(value.ok());
-  EXPECT_FALSE(error.ok());
-  EXPECT_NE(value, error);
+  RUNNER_EXPECT(value.ok());
+  RUNNER_EXPECT(!error.ok());
+  RUNNER_EXPECT(value != error);
 }
 
-TEST(Result, MovesOutValuesThatCannotBeCopied) {
+RUNNER_CASE(result_moves_out_values_that_cannot_be_copied) {
   runner::Result<std::unique_ptr<int>, std::string> held = std::make_unique<int>(4);
   std::unique_ptr<int> taken = std::move(held).value();
-  ASSERT_NE(taken, nullptr);
-  EXPECT_EQ(*taken, 4);
+  RUNNER_CHECK(taken != nullptr);
+  RUNNER_EXPECT_EQ(*taken, 4);
 }
 
-TEST(Result, VoidResultsCarryOnlyTheError) {
+RUNNER_CASE(result_of_void_carries_only_the_error) {
   runner::Result<void, std::string> done;
-  EXPECT_TRUE(done.ok());
-  EXPECT_THROW((void)done.error(), std::logic_error);
+  RUNNER_EXPECT(done.ok());
+  RUNNER_EXPECT_THROWS(std::logic_error, [&] { (void)done.error(); });
   runner::Result<void, std::string> stopped = runner::failed("disk full");
-  ASSERT_FALSE(stopped.ok());
-  EXPECT_EQ(stopped.error(), "disk full");
-  EXPECT_NE(done, stopped);
+  RUNNER_CHECK(!stopped.ok());
+  RUNNER_EXPECT_EQ(stopped.error(), "disk full");
+  RUNNER_EXPECT(done != stopped);
 }
 
 }  // namespace
