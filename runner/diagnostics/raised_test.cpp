@@ -1,10 +1,10 @@
 // How the exception being handled is described for a case's failure.
 #include "runner/diagnostics/raised.hpp"
 
-#include <gtest/gtest.h>
-
 #include <exception>
 #include <stdexcept>
+
+#include "runner/expression_checks.hpp"
 
 namespace runner {
 namespace {
@@ -22,20 +22,20 @@ RaisedReport described(const E& error) {
   }
 }
 
-TEST(DescribeCurrentFailure, AStandardExceptionGivesItsText) {
+RUNNER_CASE(raised_standard_exception_gives_its_text) {
   const RaisedReport report = described(std::runtime_error("disk full"));
-  EXPECT_TRUE(report.failure.is_text);
-  EXPECT_EQ(report.failure.text, "disk full");
-  EXPECT_EQ(report.message, "disk full");
+  RUNNER_EXPECT(report.failure.is_text);
+  RUNNER_EXPECT_EQ(report.failure.text, "disk full");
+  RUNNER_EXPECT_EQ(report.message, "disk full");
 }
 
 // A null what() carries no text: it is named by its type, as any other
 // payload without text is.
-TEST(DescribeCurrentFailure, AStandardExceptionWithANullWhatIsNamedByItsType) {
+RUNNER_CASE(raised_standard_exception_with_a_null_what_is_named_by_its_type) {
   const RaisedReport report = described(NullWhat());
-  EXPECT_FALSE(report.failure.is_text);
-  EXPECT_EQ(report.failure.type_name, "runner::(anonymous namespace)::NullWhat");
-  EXPECT_EQ(report.message, "non-text failure payload of type `runner::(anonymous namespace)::NullWhat`");
+  RUNNER_EXPECT(!report.failure.is_text);
+  RUNNER_EXPECT_EQ(report.failure.type_name, "runner::(anonymous namespace)::NullWhat");
+  RUNNER_EXPECT_EQ(report.message, "non-text failure payload of type `runner::(anonymous namespace)::NullWhat`");
 }
 
 }  // namespace

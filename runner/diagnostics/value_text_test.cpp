@@ -1,6 +1,4 @@
 // How the checks show values: one row per kind, in the order of precedence.
-#include <gtest/gtest.h>
-
 #include <cstdint>
 #include <filesystem>
 #include <limits>
@@ -13,6 +11,8 @@
 #include <vector>
 
 #include "runner/checks.hpp"
+#include "runner/expression_checks.hpp"
+#include "runner/table_case.hpp"
 
 namespace value_text_test {
 
@@ -65,17 +65,12 @@ namespace {
 
 using namespace value_text_test;
 
+// How a row shows its values (called in the case, not before main runs),
+// and the text expected.
 struct ValueRow {
-  const char* label;
-  std::string shown;
+  std::string (*shown)();
   std::string expected;
 };
-
-void PrintTo(const ValueRow& row, std::ostream* out) { *out << row.label; }
-
-class ShowValueTest : public ::testing::TestWithParam<ValueRow> {};
-
-TEST_P(ShowValueTest, ShowsTheValueByteForByte) { EXPECT_EQ(GetParam().shown, GetParam().expected); }
 
 std::vector<int> counting(int count) {
   std::vector<int> values;
@@ -92,71 +87,88 @@ std::string counted_list(int shown) {
 const char* const null_text = nullptr;
 const int array[] = {1, 2};
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, ShowValueTest,
-    ::testing::Values(
-        ValueRow{"printer", show_value(Point{1, -2}), "<1|-2>"},
-        ValueRow{"printer_before_built_in", show_value(std::vector<char>{'a', 'b'}), "2 bytes"},
-        ValueRow{"bool", show_value(true) + show_value(false), "truefalse"},
-        ValueRow{"char_quoted_and_escaped", show_value('a') + show_value('\'') + show_value('\n') + show_value('\xff'),
-                 "'a''\\'''\\n''\\xff'"},
-        ValueRow{"wide_char_as_its_character", show_value(U'\u00e9') + show_value(char32_t{0xD800}),
-                 "'\xc3\xa9''\\u{d800}'"},
-        ValueRow{"small_integers_are_numbers", show_value(std::int8_t{-5}) + show_value(std::uint8_t{200}), "-5200"},
-        ValueRow{"integer_limits",
-                 show_value(std::numeric_limits<long long>::min()) + " " +
-                     show_value(std::numeric_limits<unsigned long long>::max()),
-                 "-9223372036854775808 18446744073709551615"},
-        ValueRow{"floating_point_shortest", show_value(0.1) + " " + show_value(0.1f) + " " + show_value(1e100) + " " +
-                                                show_value(-0.0) + " " + show_value(2.0),
-                 "0.1 0.1 1e+100 -0 2"},
-        ValueRow{"floating_point_reads_back_exactly", show_value(0.1 + 0.2), "0.30000000000000004"},
-        ValueRow{"string_escaped", show_value(std::string("tab\there \"q\" \\ \x1b[0m\n\xc3\xa9\xff")),
-                 "\"tab\\there \\\"q\\\" \\\\ \\x1b[0m\\n\xc3\xa9\\xff\""},
-        ValueRow{"string_with_nul", show_value(std::string("a\0b", 3)), "\"a\\x00b\""},
-        ValueRow{"string_view_and_literal", show_value(std::string_view("sv")) + show_value("lit"), "\"sv\"\"lit\""},
-        ValueRow{"null_char_pointer", show_value(null_text), "nullptr"},
-        ValueRow{"nullptr", show_value(nullptr), "nullptr"},
-        ValueRow{"pointer_as_hex_address",
-                 show_value(reinterpret_cast<const void*>(std::uintptr_t{0xfedcba9876543210})), "0xfedcba9876543210"},
-        ValueRow{"optional", show_value(std::optional<int>()) + " " + show_value(std::optional<std::string>("x")),
-                 "none \"x\""},
-        ValueRow{"variant", show_value(std::variant<int, std::string>("v")), "\"v\""},
-        ValueRow{"pair_and_tuple", show_value(std::pair(1, 'c')) + show_value(std::tuple("s", 2.5, false)),
-                 "(1, 'c')(\"s\", 2.5, false)"},
-        ValueRow{"range_and_array", show_value(std::vector<std::string>{"a", "b"}) + show_value(array),
-                 "[\"a\", \"b\"][1, 2]"},
-        ValueRow{"empty_range", show_value(std::vector<int>()), "[]"},
-        ValueRow{"range_of_32_whole", show_value(counting(32)), "[" + counted_list(32) + "]"},
-        ValueRow{"long_range_cut_short", show_value(counting(40)), "[" + counted_list(32) + ", … (8 more)]"},
-        ValueRow{"map", show_value(std::map<std::string, std::vector<int>>{{"k", {1}}, {"l", {}}}),
-                 "{\"k\": [1], \"l\": []}"},
-        ValueRow{"operator_stream", show_value(Streamed{4}), "Streamed#4"},
-        ValueRow{"operator_stream_before_enum", show_value(Colour::red), "streamed colour"},
-        ValueRow{"enum_as_underlying_value", show_value(plain_three), "3"},
-        ValueRow{"one_byte_enums_as_numbers_unless_streamed",
-                 show_value(letter_a) + " " + show_value(small_seven) + " " + show_value(named_one),
-                 "65 7 named one"},
-        ValueRow{"nested_optionals_tell_their_levels_apart",
-                 show_value(std::optional<std::optional<int>>()) + " " +
-                     show_value(std::optional<std::optional<int>>(std::optional<int>())) + " " +
-                     show_value(std::optional<std::optional<int>>(3)),
-                 "none some(none) some(3)"},
-        // A path's elements are paths: shown as its text, not element by element.
-        ValueRow{"range_of_itself_as_its_text", show_value(std::filesystem::path("/tmp/a b\n")), "\"/tmp/a b\\n\""},
-        ValueRow{"range_of_itself_streamed", show_value(SelfRange{}), "self"},
-        ValueRow{"no_printer", show_value(Opaque{}), "{?} value_text_test::Opaque"}),
-    [](const auto& info) { return std::string(info.param.label); });
+RUNNER_TABLE_CASE(
+    value_text_shows_the_value_byte_for_byte, ValueRow,
+    {{"printer", {[] { return show_value(Point{1, -2}); }, "<1|-2>"}},
+     {"printer_before_built_in", {[] { return show_value(std::vector<char>{'a', 'b'}); }, "2 bytes"}},
+     {"bool", {[] { return show_value(true) + show_value(false); }, "truefalse"}},
+     {"char_quoted_and_escaped",
+      {[] { return show_value('a') + show_value('\'') + show_value('\n') + show_value('\xff'); },
+       "'a''\\'''\\n''\\xff'"}},
+     {"wide_char_as_its_character",
+      {[] { return show_value(U'\u00e9') + show_value(char32_t{0xD800}); }, "'\xc3\xa9''\\u{d800}'"}},
+     {"small_integers_are_numbers",
+      {[] { return show_value(std::int8_t{-5}) + show_value(std::uint8_t{200}); }, "-5200"}},
+     {"integer_limits",
+      {[] {
+         return show_value(std::numeric_limits<long long>::min()) + " " +
+                show_value(std::numeric_limits<unsigned long long>::max());
+       },
+       "-9223372036854775808 18446744073709551615"}},
+     {"floating_point_shortest",
+      {[] {
+         return show_value(0.1) + " " + show_value(0.1f) + " " + show_value(1e100) + " " + show_value(-0.0) + " " +
+                show_value(2.0);
+       },
+       "0.1 0.1 1e+100 -0 2"}},
+     {"floating_point_reads_back_exactly", {[] { return show_value(0.1 + 0.2); }, "0.30000000000000004"}},
+     {"string_escaped",
+      {[] { return show_value(std::string("tab\there \"q\" \\ \x1b[0m\n\xc3\xa9\xff")); },
+       "\"tab\\there \\\"q\\\" \\\\ \\x1b[0m\\n\xc3\xa9\\xff\""}},
+     {"string_with_nul", {[] { return show_value(std::string("a\0b", 3)); }, "\"a\\x00b\""}},
+     {"string_view_and_literal",
+      {[] { return show_value(std::string_view("sv")) + show_value("lit"); }, "\"sv\"\"lit\""}},
+     {"null_char_pointer", {[] { return show_value(null_text); }, "nullptr"}},
+     {"nullptr", {[] { return show_value(nullptr); }, "nullptr"}},
+     {"pointer_as_hex_address",
+      {[] { return show_value(reinterpret_cast<const void*>(std::uintptr_t{0xfedcba9876543210})); },
+       "0xfedcba9876543210"}},
+     {"optional",
+      {[] { return show_value(std::optional<int>()) + " " + show_value(std::optional<std::string>("x")); },
+       "none \"x\""}},
+     {"variant", {[] { return show_value(std::variant<int, std::string>("v")); }, "\"v\""}},
+     {"pair_and_tuple",
+      {[] { return show_value(std::pair(1, 'c')) + show_value(std::tuple("s", 2.5, false)); },
+       "(1, 'c')(\"s\", 2.5, false)"}},
+     {"range_and_array",
+      {[] { return show_value(std::vector<std::string>{"a", "b"}) + show_value(array); },
+       "[\"a\", \"b\"][1, 2]"}},
+     {"empty_range", {[] { return show_value(std::vector<int>()); }, "[]"}},
+     {"range_of_32_whole", {[] { return show_value(counting(32)); }, "[" + counted_list(32) + "]"}},
+     {"long_range_cut_short", {[] { return show_value(counting(40)); }, "[" + counted_list(32) + ", … (8 more)]"}},
+     {"map",
+      {[] { return show_value(std::map<std::string, std::vector<int>>{{"k", {1}}, {"l", {}}}); },
+       "{\"k\": [1], \"l\": []}"}},
+     {"operator_stream", {[] { return show_value(Streamed{4}); }, "Streamed#4"}},
+     {"operator_stream_before_enum", {[] { return show_value(Colour::red); }, "streamed colour"}},
+     {"enum_as_underlying_value", {[] { return show_value(plain_three); }, "3"}},
+     {"one_byte_enums_as_numbers_unless_streamed",
+      {[] { return show_value(letter_a) + " " + show_value(small_seven) + " " + show_value(named_one); },
+       "65 7 named one"}},
+     {"nested_optionals_tell_their_levels_apart",
+      {[] {
+         return show_value(std::optional<std::optional<int>>()) + " " +
+                show_value(std::optional<std::optional<int>>(std::optional<int>())) + " " +
+                show_value(std::optional<std::optional<int>>(3));
+       },
+       "none some(none) some(3)"}},
+     // A path's elements are paths: shown as its text, not element by element.
+     {"range_of_itself_as_its_text",
+      {[] { return show_value(std::filesystem::path("/tmp/a b\n")); }, "\"/tmp/a b\\n\""}},
+     {"range_of_itself_streamed", {[] { return show_value(SelfRange{}); }, "self"}},
+     {"no_printer", {[] { return show_value(Opaque{}); }, "{?} value_text_test::Opaque"}}}) {
+  RUNNER_EXPECT_EQ(row.shown(), row.expected);
+}
 
 #if defined(__SIZEOF_INT128__)
 __extension__ typedef __int128 wide_signed;
 __extension__ typedef unsigned __int128 wide_unsigned;
 
-TEST(ShowValue, WideIntegersWhole) {
-  EXPECT_EQ(show_value(static_cast<wide_signed>(static_cast<wide_unsigned>(1) << 127)),
-            "-170141183460469231731687303715884105728");
-  EXPECT_EQ(show_value(~static_cast<wide_unsigned>(0)), "340282366920938463463374607431768211455");
-  EXPECT_EQ(show_value(wide_signed{0}) + " " + show_value(wide_signed{-12}), "0 -12");
+RUNNER_CASE(value_text_shows_wide_integers_whole) {
+  RUNNER_EXPECT_EQ(show_value(static_cast<wide_signed>(static_cast<wide_unsigned>(1) << 127)),
+                   "-170141183460469231731687303715884105728");
+  RUNNER_EXPECT_EQ(show_value(~static_cast<wide_unsigned>(0)), "340282366920938463463374607431768211455");
+  RUNNER_EXPECT_EQ(show_value(wide_signed{0}) + " " + show_value(wide_signed{-12}), "0 -12");
 }
 #endif
 

@@ -1,38 +1,36 @@
 #include "runner/threads/thread_name.hpp"
 
-#include <gtest/gtest.h>
 #include <pthread.h>
 
+#include <string>
+#include <string_view>
 #include <thread>
+
+#include "runner/expression_checks.hpp"
+#include "runner/table_case.hpp"
 
 namespace runner {
 namespace {
 
 using namespace std::string_literals;
 
+// A thread's full name and the prefix the operating system can hold.
 struct OsNameRow {
-  const char* label;
   std::string name;
   std::string os_name;
 };
 
-class OsThreadNameTest : public ::testing::TestWithParam<OsNameRow> {};
-
-TEST_P(OsThreadNameTest, KeepsTheLongestPrefixThatFits) {
-  EXPECT_EQ(os_thread_name(GetParam().name), GetParam().os_name);
+RUNNER_TABLE_CASE(thread_name_os_name_keeps_the_longest_prefix_that_fits, OsNameRow,
+                  {{"short", {"golden_setup", "golden_setup"}},
+                   {"exactly_15", {"abcdefghijklmno", "abcdefghijklmno"}},
+                   {"long", {"golden_cleanup_session_empty", "golden_cleanup_"}},
+                   {"never_splits_a_character", {"abcdefghijklmn\xC3\xA9z", "abcdefghijklmn"}},
+                   {"four_byte_character_across_the_limit", {"abcdefghijkl\xF0\x9F\x90\xA6", "abcdefghijkl"}},
+                   {"stops_at_nul", {"ab\0cd"s, "ab"}}}) {
+  RUNNER_EXPECT_EQ(os_thread_name(row.name), row.os_name);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, OsThreadNameTest,
-    ::testing::Values(OsNameRow{"short", "golden_setup", "golden_setup"},
-                      OsNameRow{"exactly_15", "abcdefghijklmno", "abcdefghijklmno"},
-                      OsNameRow{"long", "golden_cleanup_session_empty", "golden_cleanup_"},
-                      OsNameRow{"never_splits_a_character", "abcdefghijklmn\xC3\xA9z", "abcdefghijklmn"},
-                      OsNameRow{"four_byte_character_across_the_limit", "abcdefghijkl\xF0\x9F\x90\xA6", "abcdefghijkl"},
-                      OsNameRow{"stops_at_nul", "ab\0cd"s, "ab"}),
-    [](const auto& info) { return std::string(info.param.label); });
-
-TEST(ThreadNameTest, KeepsTheFullNameWhileTheSystemHoldsAPrefix) {
+RUNNER_CASE(thread_name_keeps_the_full_name_while_the_system_holds_a_prefix) {
   std::string seen;
   char os_name[32] = {};
   std::thread worker([&] {
@@ -41,11 +39,15 @@ TEST(ThreadNameTest, KeepsTheFullNameWhileTheSystemHoldsAPrefix) {
     pthread_getname_np(pthread_self(), os_name, sizeof os_name);
   });
   worker.join();
-  EXPECT_EQ(seen, "golden_cleanup_session_empty");
-  EXPECT_STREQ(os_name, "golden_cleanup_");
+  RUNNER_EXPECT_EQ(seen, "golden_cleanup_session_empty");
+  RUNNER_EXPECT_EQ(std::string_view(os_name), "golden_cleanup_");
 }
 
-TEST(ThreadNameTest, MainThreadIsCalledMain) { EXPECT_EQ(current_thread_name(), "main"); }
+// The name of the main thread, taken while the process starts (cases run on
+// threads of their own), before anything named it.
+const std::string main_thread_name = current_thread_name();
+
+RUNNER_CASE(thread_name_main_thread_is_called_main) { RUNNER_EXPECT_EQ(main_thread_name, "main"); }
 
 }  // namespace
 }  // namespace runner
