@@ -50,14 +50,15 @@ std::function<void(JsonReportFormatter&)> result(CaseDescriptor d, TestOutcome o
 const std::string kSetup = "golden_setup";
 
 // Each event writes exactly its line, in one write.
-RUNNER_TABLE_CASE(json_lines_writes_the_line_in_one_call, LineRow, {
+RUNNER_TABLE_CASE(json_formatter_writes_the_line_in_one_call, LineRow, {
     {"discovery_start", {[](ListingFormatter& f) { f.on_discovery_start(); },
         "{ \"type\": \"suite\", \"event\": \"discovery\" }\n"}},
     {"discovered", {[](ListingFormatter& f) { f.on_case_discovered(setup_row(), "test"); },
         "{ \"type\": \"test\", \"event\": \"discovered\", \"name\": \"golden_setup\", \"ignore\": false, "
         "\"ignore_message\": \"\", \"source_path\": \"tests\\\\golden_kivo\", \"start_line\": 188, "
         "\"start_col\": 4, \"end_line\": 188, \"end_col\": 16 }\n"}},
-    {"discovered_ignored_benchmark", {[](ListingFormatter& f) { f.on_case_discovered(ignored_row("needs \"net\""), "benchmark"); },
+    {"discovered_ignored_benchmark",
+     {[](ListingFormatter& f) { f.on_case_discovered(ignored_row("needs \"net\""), "benchmark"); },
         "{ \"type\": \"benchmark\", \"event\": \"discovered\", \"name\": \"slow_case\", \"ignore\": true, "
         "\"ignore_message\": \"needs \\\"net\\\"\", \"source_path\": \"\", \"start_line\": 0, "
         "\"start_col\": 0, \"end_line\": 0, \"end_col\": 0 }\n"}},
@@ -104,7 +105,8 @@ RUNNER_TABLE_CASE(json_lines_writes_the_line_in_one_call, LineRow, {
     {"failed_invalid_utf8", {result(setup_row(), TestOutcome::failed(), std::nullopt, "a\xFF" "b"),
         "{ \"type\": \"test\", \"name\": \"golden_setup\", \"event\": \"failed\", "
         "\"stdout\": \"a\xEF\xBF\xBD" "b\" }\n"}},
-    {"failed_with_message", {result(setup_row(), TestOutcome::failed_with_message("did not \"panic\"\nat x"), 1500ms, "out"),
+    {"failed_with_message",
+     {result(setup_row(), TestOutcome::failed_with_message("did not \"panic\"\nat x"), 1500ms, "out"),
         "{ \"type\": \"test\", \"name\": \"golden_setup\", \"event\": \"failed\", \"exec_time\": 1.5, "
         "\"stdout\": \"out\", \"message\": \"did not \\\"panic\\\"\\nat x\" }\n"}},
     {"ignored", {result(ignored_row(std::nullopt), TestOutcome::ignored(), std::nullopt, ""),
@@ -145,18 +147,18 @@ RUNNER_TABLE_CASE(json_lines_writes_the_line_in_one_call, LineRow, {
   RUNNER_EXPECT_EQ(out.colour_calls(), 0u);
 }
 
-RUNNER_CASE(json_report_formatter_empty_selection) {
+RUNNER_CASE(json_formatter_empty_selection) {
   RecordingTerminal out;
   JsonReportFormatter formatter(out);
   FakeRun run(formatter, 0, 9);
   run.start();
   RUNNER_EXPECT(run.finish(4ms));
   RUNNER_EXPECT_EQ(out.text(), "{ \"type\": \"suite\", \"event\": \"started\", \"test_count\": 0 }\n"
-            "{ \"type\": \"suite\", \"event\": \"ok\", \"passed\": 0, \"failed\": 0, \"ignored\": 0, "
-            "\"measured\": 0, \"filtered_out\": 9, \"exec_time\": 0.004 }\n");
+                   "{ \"type\": \"suite\", \"event\": \"ok\", \"passed\": 0, \"failed\": 0, \"ignored\": 0, "
+                   "\"measured\": 0, \"filtered_out\": 9, \"exec_time\": 0.004 }\n");
 }
 
-RUNNER_CASE(json_report_formatter_failed_write_ends_the_event) {
+RUNNER_CASE(json_formatter_failed_write_ends_the_event) {
   RecordingTerminal out(0);
   JsonReportFormatter formatter(out);
   RUNNER_EXPECT_THROWS(IoError, [&] { formatter.on_run_start(9, std::nullopt); });

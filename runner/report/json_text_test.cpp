@@ -40,7 +40,7 @@ struct JsonRow {
   std::string escaped;
 };
 
-RUNNER_TABLE_CASE(json_text_escape_json_text_rows_escapes, JsonRow, {
+RUNNER_TABLE_CASE(json_text_escape_json_text_escapes, JsonRow, {
     {"empty", {"", ""}},
     {"mixed_name", {"a\"b\\c\td\x1B[31m\xC3\xA9", "a\\\"b\\\\c\\td\\u001b[31m\xC3\xA9"}},
     {"source_path", {"tests\\golden_kivo", "tests\\\\golden_kivo"}},

@@ -34,7 +34,7 @@ std::string passed_element(std::string_view name, std::string_view time = "0") {
          R"("/>)";
 }
 
-RUNNER_CASE(junit_report_formatter_all_nine_pass) {
+RUNNER_CASE(junit_formatter_all_nine_pass) {
   RecordingTerminal out;
   JunitReportFormatter formatter(out);
   RUNNER_EXPECT(run_nine(formatter));
@@ -44,7 +44,7 @@ RUNNER_CASE(junit_report_formatter_all_nine_pass) {
   RUNNER_EXPECT_EQ(out.colour_calls(), 0u);
 }
 
-RUNNER_CASE(junit_report_formatter_setup_fails) {
+RUNNER_CASE(junit_formatter_setup_fails) {
   RecordingTerminal out;
   JunitReportFormatter formatter(out);
   RUNNER_EXPECT(!(run_nine(formatter, "golden_setup")));
@@ -64,7 +64,7 @@ RUNNER_CASE(junit_report_formatter_setup_fails) {
   RUNNER_EXPECT_EQ(out.text(), document(1, 9, 0, cases));
 }
 
-RUNNER_CASE(junit_report_formatter_declaration_first_then_nothing_until_the_run_finishes) {
+RUNNER_CASE(junit_formatter_declaration_first_then_nothing_until_the_run_finishes) {
   RecordingTerminal out;
   JunitReportFormatter formatter(out);
   FakeRun run(formatter, 2);
@@ -78,7 +78,7 @@ RUNNER_CASE(junit_report_formatter_declaration_first_then_nothing_until_the_run_
   RUNNER_EXPECT_EQ(out.text().find('\n'), out.text().size() - 1);
 }
 
-RUNNER_CASE(junit_report_formatter_empty_selection) {
+RUNNER_CASE(junit_formatter_empty_selection) {
   RecordingTerminal out;
   JunitReportFormatter formatter(out);
   FakeRun run(formatter, 0, 9);
@@ -87,7 +87,7 @@ RUNNER_CASE(junit_report_formatter_empty_selection) {
   RUNNER_EXPECT_EQ(out.text(), document(0, 0, 0, ""));
 }
 
-RUNNER_CASE(junit_report_formatter_output_of_passing_cases_only_with_show_output) {
+RUNNER_CASE(junit_formatter_output_of_passing_cases_only_with_show_output) {
   for (bool show_output : {false, true}) {
     auto note = runner::note("show_output: ", show_output);
     RecordingTerminal out;
@@ -105,7 +105,7 @@ RUNNER_CASE(junit_report_formatter_output_of_passing_cases_only_with_show_output
   }
 }
 
-RUNNER_CASE(junit_report_formatter_ignored_cases_are_only_counted_as_skipped) {
+RUNNER_CASE(junit_formatter_ignored_cases_are_only_counted_as_skipped) {
   RecordingTerminal out;
   JunitReportFormatter formatter(out);
   FakeRun run(formatter, 3);
@@ -120,7 +120,7 @@ RUNNER_CASE(junit_report_formatter_ignored_cases_are_only_counted_as_skipped) {
   RUNNER_EXPECT_EQ(out.text(), document(0, 3, 2, passed_element("ran")));
 }
 
-RUNNER_CASE(junit_report_formatter_failure_forms) {
+RUNNER_CASE(junit_formatter_failure_forms) {
   RecordingTerminal out;
   JunitReportFormatter formatter(out, true);
   FakeRun run(formatter, 4);
@@ -131,15 +131,15 @@ RUNNER_CASE(junit_report_formatter_failure_forms) {
   run.result({case_row("fast"), TestOutcome::passed(), "", 1ns});
   RUNNER_EXPECT(!(run.finish(1s)));
   RUNNER_EXPECT_EQ(out.text(), document(3, 4, 0,
-                     R"(<testcase classname="integration" name="silent" time="1.5"><failure type="assert"/></testcase>)"
-                     R"(<testcase classname="integration" name="message" time="0">)"
-                     R"(<failure message="no &quot;panic&quot;&#xA; &amp; &lt;that>" type="assert"/>)"
-                     "<system-out><![CDATA[out\xEF\xBF\xBD[0m]]></system-out></testcase>"
-                     R"(<testcase classname="integration" name="slow" time="2"><failure type="timeout"/></testcase>)" +
-                         passed_element("fast", "0.000000001")));
+                   R"(<testcase classname="integration" name="silent" time="1.5"><failure type="assert"/></testcase>)"
+                   R"(<testcase classname="integration" name="message" time="0">)"
+                   R"(<failure message="no &quot;panic&quot;&#xA; &amp; &lt;that>" type="assert"/>)"
+                   "<system-out><![CDATA[out\xEF\xBF\xBD[0m]]></system-out></testcase>"
+                   R"(<testcase classname="integration" name="slow" time="2"><failure type="timeout"/></testcase>)" +
+                       passed_element("fast", "0.000000001")));
 }
 
-RUNNER_CASE(junit_report_formatter_benchmark_element) {
+RUNNER_CASE(junit_formatter_benchmark_element) {
   RecordingTerminal out;
   JunitReportFormatter formatter(out);
   FakeRun run(formatter, 1);
@@ -148,10 +148,11 @@ RUNNER_CASE(junit_report_formatter_benchmark_element) {
   bench.case_kind = CaseKind::Unit;
   run.result({bench, TestOutcome::measured({1245ns, 450ns, 62250ns}), "", 3s});
   RUNNER_EXPECT(run.finish(1s));
-  RUNNER_EXPECT_EQ(out.text(), document(0, 1, 0, R"(<testcase classname="benchmark::sums" name="add" time="62250" />)"));
+  RUNNER_EXPECT_EQ(out.text(),
+                   document(0, 1, 0, R"(<testcase classname="benchmark::sums" name="add" time="62250" />)"));
 }
 
-RUNNER_CASE(junit_report_formatter_names_are_escaped_and_mended) {
+RUNNER_CASE(junit_formatter_names_are_escaped_and_mended) {
   RecordingTerminal out;
   JunitReportFormatter formatter(out);
   FakeRun run(formatter, 1);
@@ -162,7 +163,7 @@ RUNNER_CASE(junit_report_formatter_names_are_escaped_and_mended) {
   RUNNER_EXPECT_EQ(out.text(), document(0, 1, 0, passed_element("a&quot;b&lt;c&amp;d\xEF\xBF\xBD")));
 }
 
-RUNNER_CASE(junit_report_formatter_failed_write_stops_the_document) {
+RUNNER_CASE(junit_formatter_failed_write_stops_the_document) {
   // Operation 0 is the declaration, 1 "<testsuites>", 2 the suite tag.
   RecordingTerminal out(2);
   JunitReportFormatter formatter(out);

@@ -96,7 +96,7 @@ CompletedTest result(std::string_view name, TestOutcome outcome, std::string out
 // order of its factory, with the case's name, outcome kind, message, time and
 // output; a long-running warning reaches no listener, and no listener changes
 // the run's success flag.
-RUNNER_CASE(listener_reports_each_event_reaches_the_listeners_after_the_built_in_reports_in_order) {
+RUNNER_CASE(listener_report_each_event_reaches_the_listeners_after_the_built_in_reports_in_order) {
   for (bool success : {true, false}) {
     auto note = runner::note("success: ", success);
     seen.clear();
@@ -118,19 +118,19 @@ RUNNER_CASE(listener_reports_each_event_reaches_the_listeners_after_the_built_in
     summary = RunSummary{4, 1, 2, 1, 0, 3, 11ns};
     RUNNER_EXPECT_EQ(run.on_run_finish(summary), success);
     RUNNER_EXPECT_EQ(seen, (std::vector<std::string>{
-                        "report run_start 4", "a run_start 4 seed 42", "b run_start 4 seed 42",
-                        "report start x", "a start x", "b start x", "report timeout x",
-                        "report result x", "a end x 1 [boom] 5 [printed\n]", "b end x 1 [boom] 5 [printed\n]",
-                        "report result y", "a end y 2 [not yet] - [dropped]", "b end y 2 [not yet] - [dropped]",
-                        "report result z", "a end z 0 [] 7 []", "b end z 0 [] 7 []",
-                        "report result t", "a end t 4 [] 9 []", "b end t 4 [] 9 []",
-                        "report finish", "a run_end 1/2/1/0/3 11", "b run_end 1/2/1/0/3 11"}));
+                     "report run_start 4", "a run_start 4 seed 42", "b run_start 4 seed 42",
+                     "report start x", "a start x", "b start x", "report timeout x",
+                     "report result x", "a end x 1 [boom] 5 [printed\n]", "b end x 1 [boom] 5 [printed\n]",
+                     "report result y", "a end y 2 [not yet] - [dropped]", "b end y 2 [not yet] - [dropped]",
+                     "report result z", "a end z 0 [] 7 []", "b end z 0 [] 7 []",
+                     "report result t", "a end t 4 [] 9 []", "b end t 4 [] 9 []",
+                     "report finish", "a run_end 1/2/1/0/3 11", "b run_end 1/2/1/0/3 11"}));
   }
 }
 
 // With no listener registered the built-in reports are used as they are,
 // not through a fan-out.
-RUNNER_CASE(listener_reports_no_listener_leaves_the_built_in_reports_alone) {
+RUNNER_CASE(listener_report_no_listener_leaves_the_built_in_reports_alone) {
   BuiltInReport built_in;
   ListenerReports reports(built_in, {});
   RUNNER_EXPECT_EQ(&reports.formatter(), &built_in);
@@ -139,7 +139,7 @@ RUNNER_CASE(listener_reports_no_listener_leaves_the_built_in_reports_alone) {
 // Whatever a listener throws, from any event or from its making, is an
 // output error naming the listener and what it threw; the built-in reports
 // have already had the event.
-RUNNER_CASE(listener_reports_what_a_listener_throws_is_an_output_error) {
+RUNNER_CASE(listener_report_what_a_listener_throws_is_an_output_error) {
   struct Row {
     std::string where;
     bool as_int;
@@ -165,7 +165,8 @@ RUNNER_CASE(listener_reports_what_a_listener_throws_is_an_output_error) {
       row.event(reports.formatter());
       runner::expect(false, runner::concat({row.where, " threw nothing"}));
     } catch (const IoError& error) {
-      RUNNER_EXPECT_EQ(std::string(error.what()), "ListenerFailed: " + type + (row.as_int ? "threw a int" : "disk full"), row.where);
+      RUNNER_EXPECT_EQ(std::string(error.what()),
+                       "ListenerFailed: " + type + (row.as_int ? "threw a int" : "disk full"), row.where);
     }
     RUNNER_EXPECT_EQ(seen, std::vector<std::string>{row.built_in_saw}, row.where);
   }

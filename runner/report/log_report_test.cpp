@@ -84,7 +84,7 @@ RUNNER_FIXTURE_TABLE_CASE(LogFileTest, log_report_one_line_per_result, LogLineRo
   RUNNER_EXPECT_EQ(contents(), row.line + "\n");
 }
 
-RUNNER_FIXTURE_CASE(LogFileTest, log_file_listing_lines_and_an_emptied_file) {
+RUNNER_FIXTURE_CASE(LogFileTest, log_report_listing_lines_and_an_emptied_file) {
   std::ofstream(path()) << "left over from before\n";
   {
     LogReport log(path());
@@ -96,7 +96,7 @@ RUNNER_FIXTURE_CASE(LogFileTest, log_file_listing_lines_and_an_emptied_file) {
   RUNNER_EXPECT_EQ(contents(), "test golden_setup\nbenchmark sum_bench\n");
 }
 
-RUNNER_FIXTURE_CASE(LogFileTest, log_file_creating_or_writing_fails) {
+RUNNER_FIXTURE_CASE(LogFileTest, log_report_creating_or_writing_fails) {
   try {
     LogReport log(path() + "/missing/log.txt");
     runner::expect(false, "a log in a missing directory was created");
@@ -177,7 +177,7 @@ RUNNER_FIXTURE_CASE(ComposedLogTest, log_report_composed_log_a_failing_format_en
   {
     RunReports reports(options_with_log(), run_format);
     RUNNER_EXPECT_THROWS(IoError, [&] { reports.formatter().on_case_result(
-                     CompletedTest{0, case_row("a"), TestOutcome::failed(), std::nullopt, ""}, RunSummary{}); });
+                         CompletedTest{0, case_row("a"), TestOutcome::failed(), std::nullopt, ""}, RunSummary{}); });
   }
   RUNNER_EXPECT_EQ(contents(), "failed a\n");
 
@@ -202,10 +202,8 @@ RUNNER_FIXTURE_CASE(ComposedLogTest, log_report_composed_log_the_formats_success
   for (bool with_log : {false, true}) {
     LogWatchingFormat format(*this, false, false);
     RunReports reports(with_log ? options_with_log() : RunOptions{}, format);
-    {
-      auto note = runner::note(with_log);
-      RUNNER_EXPECT(!(reports.formatter().on_run_finish(RunSummary{})));
-    }
+    auto note = runner::note("with_log: ", with_log);
+    RUNNER_EXPECT(!(reports.formatter().on_run_finish(RunSummary{})));
   }
   RUNNER_EXPECT_EQ(contents(), "");
 }

@@ -82,7 +82,8 @@ RUNNER_CASE(pretty_formatter_serial_run_shows_the_label_before_the_case_runs) {
   ignored.ignore_message = "needs network";
   formatter.on_case_start(ignored);
   formatter.on_case_result(CompletedTest{0, ignored, TestOutcome::ignored(), std::nullopt, ""}, summary);
-  RUNNER_EXPECT_EQ(out.text(), "\nrunning 2 tests\ntest golden_setup ... ok\ntest golden_slow ... ignored, needs network\n");
+  RUNNER_EXPECT_EQ(out.text(),
+                   "\nrunning 2 tests\ntest golden_setup ... ok\ntest golden_slow ... ignored, needs network\n");
 }
 
 // Without colour a result line reaches the terminal in one write (a
@@ -127,7 +128,7 @@ CaseDescriptor with(CaseDescriptor d, auto change) {
   return d;
 }
 
-RUNNER_TABLE_CASE(pretty_label_result_line, LabelRow, {
+RUNNER_TABLE_CASE(pretty_formatter_label_result_line, LabelRow, {
     {"plain", {case_row("a"), TestOutcome::passed(), "test a ... ok\n"}},
     {"failed", {case_row("a"), TestOutcome::failed(), "test a ... FAILED\n"}},
     {"failed_with_message", {case_row("a"), TestOutcome::failed_with_message("boom"),
@@ -190,7 +191,8 @@ RUNNER_CASE(pretty_formatter_empty_run_reports_filtered_out) {
   FakeRun run(formatter, 0, 9);
   run.start();
   RUNNER_EXPECT(run.finish(3ms));
-  RUNNER_EXPECT_EQ(out.text(), "\nrunning 0 tests\n\ntest result: ok. 0 passed; 0 failed; 0 ignored; 0 measured; 9 filtered out; "
+  RUNNER_EXPECT_EQ(out.text(),
+                   "\nrunning 0 tests\n\ntest result: ok. 0 passed; 0 failed; 0 ignored; 0 measured; 9 filtered out; "
             "finished in 0.00s\n\n");
 }
 
@@ -211,7 +213,7 @@ struct TimeRow {
   std::string expected;  // the annotation as marked text
 };
 
-RUNNER_TABLE_CASE(pretty_time_annotation_colour_follows_the_kinds_thresholds, TimeRow, {
+RUNNER_TABLE_CASE(pretty_formatter_time_annotation_colour_follows_the_kinds_thresholds, TimeRow, {
     {"unit_below_warn", {CaseKind::Unit, 49999999ns, " <0.050s>"}},
     {"unit_at_warn", {CaseKind::Unit, 50ms, "<yellow> <0.050s></>"}},
     {"unit_at_critical", {CaseKind::Unit, 100ms, "<red> <0.100s></>"}},
@@ -256,8 +258,8 @@ RUNNER_CASE(pretty_formatter_show_output_lists_silent_successes_by_name_only) {
   run.result({case_row("golden_deliver"), TestOutcome::passed()});
   run.finish(std::nullopt);
   RUNNER_EXPECT_EQ(out.text(), "\nrunning 2 tests\ntest golden_setup ... ok\ntest golden_deliver ... ok\n"
-            "\nsuccesses:\n\nsuccesses:\n    golden_deliver\n    golden_setup\n"
-            "\ntest result: ok. 2 passed; 0 failed; 0 ignored; 0 measured; 0 filtered out\n\n");
+                   "\nsuccesses:\n\nsuccesses:\n    golden_deliver\n    golden_setup\n"
+                   "\ntest result: ok. 2 passed; 0 failed; 0 ignored; 0 measured; 0 filtered out\n\n");
 }
 
 RUNNER_CASE(pretty_formatter_show_output_puts_successes_before_failures) {
@@ -268,9 +270,9 @@ RUNNER_CASE(pretty_formatter_show_output_puts_successes_before_failures) {
   run.result({case_row("f"), TestOutcome::failed(), "said bye"});
   run.finish(std::nullopt);
   RUNNER_EXPECT_EQ(out.text(), "test p ... ok\ntest f ... FAILED\n"
-            "\nsuccesses:\n\n---- p stdout ----\nsaid hi\n\n\nsuccesses:\n    p\n"
-            "\nfailures:\n\n---- f stdout ----\nsaid bye\n\nfailures:\n    f\n"
-            "\ntest result: FAILED. 1 passed; 1 failed; 0 ignored; 0 measured; 0 filtered out\n\n");
+                   "\nsuccesses:\n\n---- p stdout ----\nsaid hi\n\n\nsuccesses:\n    p\n"
+                   "\nfailures:\n\n---- f stdout ----\nsaid bye\n\nfailures:\n    f\n"
+                   "\ntest result: FAILED. 1 passed; 1 failed; 0 ignored; 0 measured; 0 filtered out\n\n");
 }
 
 RUNNER_CASE(pretty_formatter_failure_names_sort_by_bytes_while_blocks_keep_handled_order) {
@@ -287,11 +289,11 @@ RUNNER_CASE(pretty_formatter_failure_names_sort_by_bytes_while_blocks_keep_handl
   std::size_t section = text.find("\nfailures:\n");
   RUNNER_CHECK_NE(section, std::string::npos);
   RUNNER_EXPECT_EQ(text.substr(section), "\nfailures:\n\n"
-            "---- golden_b stdout ----\nb\n\n"
-            "---- Golden_Z stdout ----\nZ\n\n"
-            "---- golden_a stdout ----\na\n\n"
-            "\nfailures:\n    Golden_Z\n    golden_a\n    golden_ab\n    golden_b\n    golden_\xC3\xA9\n"
-            "\ntest result: FAILED. 0 passed; 5 failed; 0 ignored; 0 measured; 0 filtered out\n\n");
+                   "---- golden_b stdout ----\nb\n\n"
+                   "---- Golden_Z stdout ----\nZ\n\n"
+                   "---- golden_a stdout ----\na\n\n"
+                   "\nfailures:\n    Golden_Z\n    golden_a\n    golden_ab\n    golden_b\n    golden_\xC3\xA9\n"
+                   "\ntest result: FAILED. 0 passed; 5 failed; 0 ignored; 0 measured; 0 filtered out\n\n");
 }
 
 RUNNER_CASE(pretty_formatter_invalid_utf8_in_captured_output_is_replaced) {
@@ -300,7 +302,8 @@ RUNNER_CASE(pretty_formatter_invalid_utf8_in_captured_output_is_replaced) {
   FakeRun run(formatter, 1);
   run.result({case_row("a"), TestOutcome::failed(), "ok \xFF then \xE2\x82 end"});
   run.finish(std::nullopt);
-  RUNNER_EXPECT_NE(out.text().find("---- a stdout ----\nok \xEF\xBF\xBD then \xEF\xBF\xBD end\n"), std::string::npos, out.text());
+  RUNNER_EXPECT_NE(out.text().find("---- a stdout ----\nok \xEF\xBF\xBD then \xEF\xBF\xBD end\n"), std::string::npos,
+                   out.text());
 }
 
 RUNNER_CASE(pretty_formatter_failed_with_message_note_is_glued_to_the_last_line) {
@@ -310,8 +313,8 @@ RUNNER_CASE(pretty_formatter_failed_with_message_note_is_glued_to_the_last_line)
   run.result({case_row("a"), TestOutcome::failed_with_message("returned 3"), "partial"});
   run.finish(std::nullopt);
   RUNNER_EXPECT_EQ(out.text(), "test a ... FAILED\n"
-            "\nfailures:\n\n---- a stdout ----\npartialnote: returned 3\n\nfailures:\n    a\n"
-            "\ntest result: FAILED. 0 passed; 1 failed; 0 ignored; 0 measured; 0 filtered out\n\n");
+                   "\nfailures:\n\n---- a stdout ----\npartialnote: returned 3\n\nfailures:\n    a\n"
+                   "\ntest result: FAILED. 0 passed; 1 failed; 0 ignored; 0 measured; 0 filtered out\n\n");
 }
 
 RUNNER_CASE(pretty_formatter_listing) {

@@ -52,7 +52,7 @@ class NamedReport final : public ReportFormatter, public ListingFormatter {
   bool success_;
 };
 
-RUNNER_CASE(report_fan_out_every_operation_reaches_each_report_in_the_given_order) {
+RUNNER_CASE(report_fanout_every_operation_reaches_each_report_in_the_given_order) {
   std::vector<std::string> events;
   NamedReport a(events, "a");
   NamedReport b(events, "b");
@@ -71,13 +71,13 @@ RUNNER_CASE(report_fan_out_every_operation_reaches_each_report_in_the_given_orde
   listing.on_case_discovered(case_row("y"), "benchmark");
   listing.on_discovery_finish(DiscoverySummary{3, 0, 0});
   RUNNER_EXPECT_EQ(events, (std::vector<std::string>{
-                        "a run_start 2", "b run_start 2", "a start x", "b start x", "a timeout x", "b timeout x",
-                        "a result x out 1", "b result x out 1", "a finish", "b finish",
-                        "b discovery_start", "a discovery_start", "b discovered y benchmark",
-                        "a discovered y benchmark", "b discovery_finish 3", "a discovery_finish 3"}));
+                   "a run_start 2", "b run_start 2", "a start x", "b start x", "a timeout x", "b timeout x",
+                   "a result x out 1", "b result x out 1", "a finish", "b finish",
+                   "b discovery_start", "a discovery_start", "b discovered y benchmark",
+                   "a discovered y benchmark", "b discovery_finish 3", "a discovery_finish 3"}));
 }
 
-RUNNER_CASE(report_fan_out_the_first_failure_ends_each_operation) {
+RUNNER_CASE(report_fanout_the_first_failure_ends_each_operation) {
   std::vector<std::string> events;
   NamedReport failing(events, "failing", true);
   NamedReport after(events, "after");
@@ -104,17 +104,15 @@ RUNNER_CASE(report_fan_out_the_first_failure_ends_each_operation) {
 }
 
 // Every report finishes, and the run succeeds only when each one says so.
-RUNNER_CASE(report_fan_out_success_needs_every_report) {
+RUNNER_CASE(report_fanout_success_needs_every_report) {
   for (bool first : {false, true}) {
     std::vector<std::string> events;
     NamedReport a(events, "a", false, first);
     NamedReport b(events, "b", false, !first);
     const std::array<ReportFormatter*, 2> reports{&a, &b};
     ReportFanOut run(reports);
-    {
-      auto note = runner::note(first);
-      RUNNER_EXPECT(!(run.on_run_finish({})));
-    }
+    auto note = runner::note("first: ", first);
+    RUNNER_EXPECT(!(run.on_run_finish({})));
     RUNNER_EXPECT_EQ(events, (std::vector<std::string>{"a finish", "b finish"}));
   }
 }

@@ -82,7 +82,7 @@ struct WrapRow {
 
 const std::string k87(87, '.');
 
-RUNNER_TABLE_CASE(terse_wrap_writes_results_and_progress, WrapRow, {
+RUNNER_TABLE_CASE(terse_formatter_wrap_writes_results_and_progress, WrapRow, {
     {"short_line", {"..i.", 9, "..i."}},
     {"full_line", {k87, 200, k87 + " 87/200\n"}},
     {"next_line_starts_at_88", {k87 + "i", 200, k87 + " 87/200\ni"}},
@@ -105,7 +105,8 @@ RUNNER_CASE(terse_formatter_timeout_warning_keeps_the_counters) {
   formatter.on_case_timeout(case_row("slow"));
   formatter.on_case_result(CompletedTest{0, case_row("b"), TestOutcome::passed(), std::nullopt, ""}, RunSummary{});
   formatter.on_case_result(CompletedTest{0, case_row("slow"), TestOutcome::failed(), std::nullopt, ""}, RunSummary{});
-  RUNNER_EXPECT_EQ(out.text(), "\nrunning 5 tests\n.test slow has been running for over 60 seconds\n. 2/5\nslow --- FAILED\n");
+  RUNNER_EXPECT_EQ(out.text(),
+                   "\nrunning 5 tests\n.test slow has been running for over 60 seconds\n. 2/5\nslow --- FAILED\n");
 }
 
 RUNNER_CASE(terse_formatter_case_start_writes_nothing_in_serial_runs) {
@@ -147,8 +148,9 @@ RUNNER_CASE(terse_formatter_single_ignored_case_shows_its_message) {
     run.start();
     run.result({row.descriptor, TestOutcome::ignored()});
     RUNNER_EXPECT(run.finish(std::nullopt));
-    RUNNER_EXPECT_EQ(out.text(), "\nrunning 1 test\ni\ntest result: ok. 0 passed; 0 failed; 1 ignored; 0 measured; 0 filtered out\n\n" +
-                  row.tail);
+    RUNNER_EXPECT_EQ(out.text(),
+                     "\nrunning 1 test\ni\ntest result: ok. 0 passed; 0 failed; 1 ignored; 0 measured; 0 filtered out\n\n" +
+                         row.tail);
   }
 }
 
@@ -174,8 +176,8 @@ RUNNER_CASE(terse_formatter_sorted_failures_with_invalid_utf8_output) {
   run.result({case_row("A"), TestOutcome::failed()});
   run.finish(std::nullopt);
   RUNNER_EXPECT_EQ(out.text(), "b --- FAILED\nA --- FAILED\n"
-            "\nfailures:\n\n---- b stdout ----\nx\xEF\xBF\xBDynote: bad\n\nfailures:\n    A\n    b\n"
-            "\ntest result: FAILED. 0 passed; 2 failed; 0 ignored; 0 measured; 0 filtered out\n\n");
+                   "\nfailures:\n\n---- b stdout ----\nx\xEF\xBF\xBDynote: bad\n\nfailures:\n    A\n    b\n"
+                   "\ntest result: FAILED. 0 passed; 2 failed; 0 ignored; 0 measured; 0 filtered out\n\n");
 }
 
 RUNNER_CASE(terse_formatter_listing_has_no_count_line) {

@@ -20,7 +20,7 @@ struct XmlRow {
   std::string cdata;
 };
 
-RUNNER_TABLE_CASE(xml_text_rows_attribute_and_cdata, XmlRow, {
+RUNNER_TABLE_CASE(xml_text_attribute_and_cdata, XmlRow, {
     // The examples the format gives.
     {"plain", {"ok", "ok", "<![CDATA[ok]]>"}},
     {"close_inside", {"a]]>b", "a]]>b", "<![CDATA[a]]]]><![CDATA[>b]]>"}},

@@ -58,7 +58,9 @@ class DescriptorCapture {
     std::string text;
     char block[4096];
     ::lseek(::fileno(file_), 0, SEEK_SET);
-    for (ssize_t n; (n = ::read(::fileno(file_), block, sizeof block)) > 0;) text.append(block, static_cast<std::size_t>(n));
+    for (ssize_t n; (n = ::read(::fileno(file_), block, sizeof block)) > 0;) {
+      text.append(block, static_cast<std::size_t>(n));
+    }
     return text;
   }
 

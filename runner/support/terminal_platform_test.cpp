@@ -61,17 +61,10 @@ RUNNER_CASE(terminal_platform_read_regular_file_prefix_reads_up_to_the_limit_of_
                          Row{dir / "folder", 100, FileReadFailure::NotARegularFile, ""},
                          Row{"/dev/zero", 100, FileReadFailure::NotARegularFile, ""},
                          Row{dir / "missing", 100, FileReadFailure::CannotOpen, ""}}) {
+    auto note = runner::note(row.path, ", limit ", row.limit);
     std::string bytes = "left over";
-    {
-      auto note = runner::note(row.path, " ", row.limit);
-      RUNNER_EXPECT_EQ(read_regular_file_prefix(row.path.string(), row.limit, bytes), row.failure);
-    }
-    if (!row.failure) {
-      {
-        auto note = runner::note(row.path, " ", row.limit);
-        RUNNER_EXPECT_EQ(bytes, row.bytes);
-      }
-    }
+    RUNNER_EXPECT_EQ(read_regular_file_prefix(row.path.string(), row.limit, bytes), row.failure);
+    if (!row.failure) RUNNER_EXPECT_EQ(bytes, row.bytes);
   }
   std::filesystem::remove_all(dir);
 }

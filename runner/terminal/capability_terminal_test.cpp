@@ -88,7 +88,7 @@ RUNNER_CASE(capability_terminal_everything_it_writes_is_flushed_at_once) {
   terminal.write("ok");
   terminal.reset();
   RUNNER_EXPECT_EQ(log, (EventLog{"write test a ... ", "flush", "write <fg 2>", "flush", "write ok", "flush",
-                           "write <sgr0>", "flush"}));
+                   "write <sgr0>", "flush"}));
 }
 
 RUNNER_CASE(capability_terminal_an_expansion_error_is_an_invalid_data_output_error_and_writes_nothing) {

@@ -34,10 +34,9 @@ RUNNER_CASE(report_terminal_use_colour_follows_the_colour_setting_capture_and_th
     options.no_capture = row.no_capture;
     for (std::size_t threads : {1u, 4u}) {
       options.test_threads = threads;
-      {
-        auto note = runner::note(static_cast<int>(row.mode), " ", row.no_capture, " ", row.terminal, " ", threads);
-        RUNNER_EXPECT_EQ(use_colour(options, row.terminal), row.colour);
-      }
+      auto note = runner::note("mode ", static_cast<int>(row.mode), ", no_capture ", row.no_capture, ", terminal ",
+                               row.terminal, ", threads ", threads);
+      RUNNER_EXPECT_EQ(use_colour(options, row.terminal), row.colour);
     }
   }
 }

@@ -97,7 +97,8 @@ RUNNER_FIXTURE_CASE(CompiledEntriesTest, compiled_entries_extended_capabilities_
   RUNNER_EXPECT_EQ(read(dir_ / "h/hand-made"), expected(256));
 }
 
-RUNNER_FIXTURE_CASE(CompiledEntriesTest, compiled_entries_found_and_loaded_through_terminfo_dirs_in_the_letter_and_hex_layouts) {
+RUNNER_FIXTURE_CASE(CompiledEntriesTest,
+                    compiled_entries_found_and_loaded_through_terminfo_dirs_in_the_letter_and_hex_layouts) {
   RUNNER_CHECK(compile(source("16")));
   const std::filesystem::path other = dir_ / "other";
   std::filesystem::create_directories(other / "68");
@@ -108,7 +109,8 @@ RUNNER_FIXTURE_CASE(CompiledEntriesTest, compiled_entries_found_and_loaded_throu
       Values{{"TERM", "hand-made"}, {"TERMINFO_DIRS", other.string() + ":" + dir_.string()}});
   RUNNER_EXPECT_EQ(runner::find_capability_file("hand-made", hex_first), (other / "68/hand-made").string());
   runner::StdioStream out(stdout);
-  RUNNER_EXPECT_EQ(runner::CapabilityTerminal(out, runner::load_capability_entry(hex_first).value()).colour_count(), 16);
+  RUNNER_EXPECT_EQ(runner::CapabilityTerminal(out, runner::load_capability_entry(hex_first).value()).colour_count(),
+                   16);
 
   runner::MapEnvironment letter_first(
       Values{{"TERM", "hand-made"}, {"TERMINFO_DIRS", dir_.string() + ":" + other.string()}});

@@ -196,7 +196,7 @@ RUNNER_TABLE_CASE(evaluator_table_matches_the_library_or_keeps_an_explicit_diffe
 
 // The library keeps static variables from one expansion to the next; ours
 // starts every expansion with all variables at 0.
-RUNNER_CASE(evaluator_library_static_variables_do_not_carry_over) {
+RUNNER_CASE(evaluator_table_library_static_variables_do_not_carry_over) {
   RUNNER_EXPECT_EQ(ours("%p1%PY", {9}), "");
   RUNNER_EXPECT_EQ(ours("%gY%d", {}), "0");
   RUNNER_EXPECT_EQ(library("%p1%PY", {9}), "");

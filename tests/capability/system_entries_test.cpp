@@ -91,7 +91,7 @@ const std::string* reset_string(const std::map<std::string, std::string, std::le
   return nullptr;
 }
 
-RUNNER_CASE(system_database_every_entry_reads_and_expands_as_the_library_does) {
+RUNNER_CASE(system_entries_every_entry_reads_and_expands_as_the_library_does) {
   const std::vector<std::filesystem::path> files = system_entry_files();
   // The full database has about 2,900 entries; a machine without it fails
   // here rather than comparing a handful.
@@ -105,7 +105,7 @@ RUNNER_CASE(system_database_every_entry_reads_and_expands_as_the_library_does) {
     auto ours = runner::read_capability_file(file.string());
     auto theirs = library_read_file(file.string());
     RUNNER_CHECK(theirs.has_value());
-    if (!ours.entry) runner::fail("ours refused it: " + ours.malformed);
+    if (!ours.entry) runner::fail("ours refused it: " + std::string(ours.malformed));
     const CapabilityEntry& entry = *ours.entry;
     const runner::testing_support::NamedEntry named = runner::testing_support::named_entry(entry);
 
@@ -113,7 +113,7 @@ RUNNER_CASE(system_database_every_entry_reads_and_expands_as_the_library_does) {
     using Booleans = std::set<std::string, std::less<>>;
     RUNNER_EXPECT_EQ(named.booleans, Booleans(theirs->booleans.begin(), theirs->booleans.end()));
     RUNNER_EXPECT_EQ(named.numbers, (std::map<std::string, std::int32_t, std::less<>>(theirs->numbers.begin(),
-                                                                                theirs->numbers.end())));
+                     theirs->numbers.end())));
     const std::map<std::string, std::string, std::less<>> their_strings(theirs->strings.begin(),
                                                                        theirs->strings.end());
     RUNNER_EXPECT_EQ(named.strings, their_strings);
@@ -133,7 +133,8 @@ RUNNER_CASE(system_database_every_entry_reads_and_expands_as_the_library_does) {
         const std::array<std::int32_t, 1> parameter{colour};
         {
           auto note = runner::note("setaf ", colour);
-          RUNNER_EXPECT_EQ(our_expansion(named.strings.at("setaf"), parameter), library_expansion(their_strings.at("setaf"), parameter));
+          RUNNER_EXPECT_EQ(our_expansion(named.strings.at("setaf"), parameter),
+                           library_expansion(their_strings.at("setaf"), parameter));
         }
       }
     }

@@ -93,7 +93,8 @@ RUNNER_CASE(capability_entry_reader_extended_format_has_thirty_two_bit_numbers) 
   image.magic = kExtendedNumberEntryMagic;
   image.numbers = {-1, 0x7FFFFFFF, -2, 0x10000};
   const NamedEntry entry = named_entry(parsed(image.bytes()));
-  RUNNER_EXPECT_EQ(entry.numbers, (std::map<std::string, std::int32_t, std::less<>>{{"it", 0x7FFFFFFF}, {"lm", 0x10000}}));
+  RUNNER_EXPECT_EQ(entry.numbers,
+                   (std::map<std::string, std::int32_t, std::less<>>{{"it", 0x7FFFFFFF}, {"lm", 0x10000}}));
 }
 
 RUNNER_CASE(capability_entry_reader_absent_and_cancelled_capabilities_are_left_out) {
@@ -137,33 +138,25 @@ EntryImage with(void (*change)(EntryImage&)) {
   return image;
 }
 
-RUNNER_TABLE_CASE(capability_entry_malformed_entry_is_refused_for_its_reason, MalformedRow,
-                  {{"empty", {"", "truncated header"}},
-                   {"short_header", {std::string("\x1A\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00", 11),
-                     "truncated header"}},
-                   {"other_magic", {with([](EntryImage& i) { i.magic = 0433; }).bytes(), "bad magic number"}},
-                   {"big_endian_magic", {with([](EntryImage& i) { i.magic = 0x1A01; }).bytes(), "bad magic number"}},
-                   {"negative_names_size", {with([](EntryImage& i) { i.names_size = -1; }).bytes(),
-                     "negative size in header"}},
-                   {"negative_table_size", {with([](EntryImage& i) { i.table_size = -2; }).bytes(),
-                     "negative size in header"}},
-                   {"too_many_booleans", {with([](EntryImage& i) { i.booleans.assign(45, 0); }).bytes(),
-                     "too many booleans"}},
-                   {"too_many_numbers", {with([](EntryImage& i) { i.numbers.assign(40, -1); }).bytes(),
-                     "too many numbers"}},
-                   {"too_many_strings", {with([](EntryImage& i) { i.string_offsets.assign(415, -1); }).bytes(),
-                     "too many strings"}},
-                   {"names_without_nul", {with([](EntryImage& i) { i.names_size = 3; }).bytes(),
-                     "names not terminated"}},
-                   {"offset_past_table", {with([](EntryImage& i) { i.string_offsets[0] = 4000; }).bytes(),
-                     "string offset outside the table"}},
-                   {"offset_at_table_end", {with([](EntryImage& i) { i.string_offsets[0] = static_cast<std::int16_t>(i.table.size()); })
-                         .bytes(),
-                     "string offset outside the table"}},
-                   {"string_without_nul", {with([](EntryImage& i) { i.table.pop_back(); }).bytes(),
-                     "string not terminated"}},
-                   {"table_larger_than_file", {with([](EntryImage& i) { i.table_size = 30000; }).bytes(),
-                     "truncated string table"}}}) {
+RUNNER_TABLE_CASE(capability_entry_malformed_entry_is_refused_for_its_reason, MalformedRow, {
+    {"empty", {"", "truncated header"}},
+    {"short_header", {std::string("\x1A\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00", 11), "truncated header"}},
+    {"other_magic", {with([](EntryImage& i) { i.magic = 0433; }).bytes(), "bad magic number"}},
+    {"big_endian_magic", {with([](EntryImage& i) { i.magic = 0x1A01; }).bytes(), "bad magic number"}},
+    {"negative_names_size", {with([](EntryImage& i) { i.names_size = -1; }).bytes(), "negative size in header"}},
+    {"negative_table_size", {with([](EntryImage& i) { i.table_size = -2; }).bytes(), "negative size in header"}},
+    {"too_many_booleans", {with([](EntryImage& i) { i.booleans.assign(45, 0); }).bytes(), "too many booleans"}},
+    {"too_many_numbers", {with([](EntryImage& i) { i.numbers.assign(40, -1); }).bytes(), "too many numbers"}},
+    {"too_many_strings", {with([](EntryImage& i) { i.string_offsets.assign(415, -1); }).bytes(), "too many strings"}},
+    {"names_without_nul", {with([](EntryImage& i) { i.names_size = 3; }).bytes(), "names not terminated"}},
+    {"offset_past_table", {with([](EntryImage& i) { i.string_offsets[0] = 4000; }).bytes(),
+        "string offset outside the table"}},
+    {"offset_at_table_end",
+     {with([](EntryImage& i) { i.string_offsets[0] = static_cast<std::int16_t>(i.table.size()); }).bytes(),
+        "string offset outside the table"}},
+    {"string_without_nul", {with([](EntryImage& i) { i.table.pop_back(); }).bytes(), "string not terminated"}},
+    {"table_larger_than_file", {with([](EntryImage& i) { i.table_size = 30000; }).bytes(), "truncated string table"}},
+}) {
   EntryReading reading = parse_capability_entry(row.bytes);
   RUNNER_CHECK(!(reading.entry.has_value()));
   RUNNER_EXPECT_EQ(reading.malformed, row.reason);
@@ -175,10 +168,8 @@ RUNNER_CASE(capability_entry_reader_every_truncation_of_the_standard_sections_is
   for (std::uint16_t magic : {kLegacyEntryMagic, kExtendedNumberEntryMagic}) {
     const std::string full = image_of(sample_entry(), magic).bytes();
     for (std::size_t length = 0; length < full.size(); ++length) {
-      {
-        auto note = runner::note("magic ", magic, ", length ", length);
-        RUNNER_EXPECT(!(parse_capability_entry(full.substr(0, length)).entry.has_value()));
-      }
+      auto note = runner::note("magic ", magic, ", length ", length);
+      RUNNER_EXPECT(!(parse_capability_entry(full.substr(0, length)).entry.has_value()));
     }
   }
 }
@@ -197,7 +188,7 @@ class CapabilityFileTest {
   std::filesystem::path directory_ = folder_.path();
 };
 
-RUNNER_FIXTURE_CASE(CapabilityFileTest, capability_file_reads_the_standard_sections_of_a_large_file) {
+RUNNER_FIXTURE_CASE(CapabilityFileTest, capability_entry_file_reads_the_standard_sections_of_a_large_file) {
   EntryImage image = image_of(sample_entry(), kExtendedNumberEntryMagic);
   image.trailer = std::string(3 * kMaxStandardEntryBytes, '\xFF');
   EntryReading reading = read_capability_file(write("large", image.bytes()));
@@ -208,7 +199,7 @@ RUNNER_FIXTURE_CASE(CapabilityFileTest, capability_file_reads_the_standard_secti
   RUNNER_EXPECT_EQ(*reading.entry, sample_entry());
 }
 
-RUNNER_FIXTURE_CASE(CapabilityFileTest, capability_file_missing_unreadable_and_malformed_files_are_refused) {
+RUNNER_FIXTURE_CASE(CapabilityFileTest, capability_entry_file_missing_unreadable_and_malformed_files_are_refused) {
   RUNNER_EXPECT(!(read_capability_file((directory_ / "missing").string()).entry.has_value()));
   RUNNER_EXPECT(!(read_capability_file(directory_.string()).entry.has_value()));
   RUNNER_EXPECT(!(read_capability_file(write("text", "xterm|not compiled,\n")).entry.has_value()));

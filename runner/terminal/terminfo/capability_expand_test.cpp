@@ -49,26 +49,26 @@ RUNNER_TABLE_CASE(capability_expand_error_ends_with_the_message, ErrorRow,
   RUNNER_EXPECT_EQ(expand(row.capability, row.parameters), std::string("<error: ") + row.message + ">");
 }
 
-RUNNER_CASE(capability_expand_expand_capability_nine_parameters_fill_the_first_places_and_the_rest_are_zero) {
+RUNNER_CASE(capability_expand_nine_parameters_fill_the_first_places_and_the_rest_are_zero) {
   RUNNER_EXPECT_EQ(expand("%p1%d %p2%d %p9%d", {7}), "7 0 0");
   RUNNER_EXPECT_EQ(expand("%p9%d", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}), "9");
 }
 
-RUNNER_CASE(capability_expand_expand_capability_variables_start_at_zero_on_every_call) {
+RUNNER_CASE(capability_expand_variables_start_at_zero_on_every_call) {
   RUNNER_EXPECT_EQ(expand("%p1%Pa%p1%PA%ga%gA%+%d", {4}), "8");
   RUNNER_EXPECT_EQ(expand("%ga%d%gA%d"), "00");
 }
 
-RUNNER_CASE(capability_expand_expand_capability_output_may_hold_any_byte) {
+RUNNER_CASE(capability_expand_output_may_hold_any_byte) {
   RUNNER_EXPECT_EQ(expand("%p1%c%p2%c|\xFF", {256, 0}), std::string("\0\x80|\xFF", 4));
 }
 
-RUNNER_CASE(capability_expand_expand_capability_widest_fields_are_written) {
+RUNNER_CASE(capability_expand_widest_fields_are_written) {
   RUNNER_EXPECT_EQ(expand("%p1%65535d", {-1}), std::string(65533, ' ') + "-1");
   RUNNER_EXPECT_EQ(expand("%p1%.65535x", {255}), std::string(65533, '0') + "ff");
 }
 
-RUNNER_CASE(capability_expand_expand_capability_arithmetic_wraps_and_divides_without_trapping) {
+RUNNER_CASE(capability_expand_arithmetic_wraps_and_divides_without_trapping) {
   RUNNER_EXPECT_EQ(expand("%p1%p1%*%d", {INT_MIN}), "0");
   RUNNER_EXPECT_EQ(expand("%p1%{1}%-%d %p1%~%d", {INT_MIN}), "2147483647 2147483647");
   RUNNER_EXPECT_EQ(expand("%p1%p2%/%d %p1%p2%m%d", {INT_MIN, 2}), "-1073741824 0");

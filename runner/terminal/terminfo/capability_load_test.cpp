@@ -79,11 +79,12 @@ class LoadCapabilityEntryTest {
   CapabilityEntry entry_;
 };
 
-RUNNER_FIXTURE_CASE(LoadCapabilityEntryTest, capability_load_load_capability_entry_reads_the_entry_that_term_names) {
+RUNNER_FIXTURE_CASE(LoadCapabilityEntryTest, capability_load_reads_the_entry_that_term_names) {
   RUNNER_EXPECT_EQ(load_capability_entry(env({{"TERM", "good"}, {"MSYSCON", "mintty.exe"}})), entry_);
 }
 
-RUNNER_FIXTURE_CASE(LoadCapabilityEntryTest, capability_load_load_capability_entry_the_built_in_entry_only_under_mintty_when_term_names_no_usable_entry) {
+RUNNER_FIXTURE_CASE(LoadCapabilityEntryTest,
+                    capability_load_the_built_in_entry_only_under_mintty_when_term_names_no_usable_entry) {
   struct Row {
     std::map<std::string, std::string, std::less<>> values;
     bool builtin;
@@ -107,7 +108,8 @@ RUNNER_FIXTURE_CASE(LoadCapabilityEntryTest, capability_load_load_capability_ent
   }
 }
 
-RUNNER_FIXTURE_CASE(LoadCapabilityEntryTest, capability_load_load_capability_entry_a_candidate_that_is_not_a_regular_file_fails_to_load_and_ends_the_search) {
+RUNNER_FIXTURE_CASE(LoadCapabilityEntryTest,
+                    capability_load_a_candidate_that_is_not_a_regular_file_fails_to_load_and_ends_the_search) {
   // TERMINFO comes before TERMINFO_DIRS, whose g/good is usable; the FIFO
   // would hand over that same entry to anyone who read it.
   const std::filesystem::path candidate = dir_ / "first/g/good";

@@ -16,18 +16,18 @@ using Values = std::map<std::string, std::string, std::less<>>;
 
 using Paths = std::vector<std::string>;
 
-RUNNER_CASE(capability_directories_terminfo_then_the_system_directories) {
+RUNNER_CASE(capability_search_directories_terminfo_then_the_system_directories) {
   MapEnvironment env(Values{{"TERMINFO", "/mine"}, {"HOME", "/home/me"}});
   RUNNER_EXPECT_EQ(capability_directories(env), (Paths{"/mine", "/home/me/.terminfo", "/etc/terminfo", "/lib/terminfo",
-                                                "/usr/share/terminfo", "/boot/system/data/terminfo"}));
+                   "/usr/share/terminfo", "/boot/system/data/terminfo"}));
 }
 
-RUNNER_CASE(capability_directories_an_empty_terminfo_still_counts) {
+RUNNER_CASE(capability_search_directories_an_empty_terminfo_still_counts) {
   MapEnvironment env(Values{{"TERMINFO", ""}, {"TERMINFO_DIRS", "/a"}});
   RUNNER_EXPECT_EQ(capability_directories(env), (Paths{"", "/a"}));
 }
 
-RUNNER_CASE(capability_directories_terminfo_dirs_replaces_home_and_system_directories) {
+RUNNER_CASE(capability_search_directories_terminfo_dirs_replaces_home_and_system_directories) {
   struct Row {
     const char* dirs;
     Paths expected;
@@ -41,7 +41,7 @@ RUNNER_CASE(capability_directories_terminfo_dirs_replaces_home_and_system_direct
   }
 }
 
-RUNNER_CASE(capability_directories_terminfo_dirs_that_is_not_text_is_ignored) {
+RUNNER_CASE(capability_search_directories_terminfo_dirs_that_is_not_text_is_ignored) {
   MapEnvironment env(Values{{"TERMINFO_DIRS", "/a\xFF"}, {"HOME", "/h"}});
   RUNNER_EXPECT_EQ(capability_directories(env).front(), "/h/.terminfo");
   RUNNER_EXPECT_EQ(capability_directories(env).size(), 5u);
@@ -94,11 +94,13 @@ RUNNER_FIXTURE_CASE(CapabilitySearchTest, capability_search_home_terminfo_comes_
   RUNNER_EXPECT_EQ(find_capability_file("xterm", MapEnvironment(Values{{"HOME", dir("home")}})), mine);
 }
 
-RUNNER_FIXTURE_CASE(CapabilitySearchTest, capability_search_a_non_ascii_first_character_uses_all_its_bytes_or_its_code_point) {
+RUNNER_FIXTURE_CASE(CapabilitySearchTest,
+                    capability_search_a_non_ascii_first_character_uses_all_its_bytes_or_its_code_point) {
   auto letter = file("a/\xC3\xA9/\xC3\xA9term");
   auto hex = file("b/1f600/\xF0\x9F\x98\x80term");
   RUNNER_EXPECT_EQ(find_capability_file("\xC3\xA9term", MapEnvironment(Values{{"TERMINFO_DIRS", dir("a")}})), letter);
-  RUNNER_EXPECT_EQ(find_capability_file("\xF0\x9F\x98\x80term", MapEnvironment(Values{{"TERMINFO_DIRS", dir("b")}})), hex);
+  RUNNER_EXPECT_EQ(find_capability_file("\xF0\x9F\x98\x80term", MapEnvironment(Values{{"TERMINFO_DIRS", dir("b")}})),
+                   hex);
 }
 
 RUNNER_FIXTURE_CASE(CapabilitySearchTest, capability_search_nothing_for_an_empty_name_or_no_candidate) {
