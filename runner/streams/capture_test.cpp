@@ -96,14 +96,19 @@ class ChildChecks {
 // any case; fails the case with the child's failures when any of its
 // checks failed.
 template <class Body>
-void check_in_child(Body body) {
-  check_exits(0, [&] {
-    set_console_stdout(nullptr);
-    stop_current_capture();
-    ChildChecks checks;
-    body(checks);
-    checks.finish();
-  });
+void check_in_child(Body body, CallSite where = CallSite::here()) {
+  DeathOptions options;
+  options.text = "a check in the child failed";
+  check_exits(
+      0,
+      [&] {
+        set_console_stdout(nullptr);
+        stop_current_capture();
+        ChildChecks checks;
+        body(checks);
+        checks.finish();
+      },
+      options, where);
 }
 
 RUNNER_CASE(capture_concurrent_threads_each_capture_only_their_own_output) {
