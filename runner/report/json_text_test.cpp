@@ -28,10 +28,8 @@ RUNNER_CASE(json_text_escape_json_text_every_lone_byte_as_the_table_gives_it) {
     } else if (byte >= 0x80) {
       expected = kReplacement;  // alone, no byte above 0x7F is UTF-8
     }
-    {
-      auto note = runner::note("byte ", byte);
-      RUNNER_EXPECT_EQ(escape_json_text(input), expected);
-    }
+    auto note = runner::note("byte ", byte);
+    RUNNER_EXPECT_EQ(escape_json_text(input), expected);
   }
 }
 
@@ -54,10 +52,12 @@ RUNNER_TABLE_CASE(json_text_escape_json_text_escapes, JsonRow, {
         kReplacement + "\\\"" + kReplacement}},
     {"surrogate_and_overlong_byte_by_byte", {"\xED\xA0\x80\xC0\xAF",
         kReplacement + kReplacement + kReplacement + kReplacement + kReplacement}},
-    {"above_the_last_code_point", {"\xF4\x90\x80\x80" "a", kReplacement + kReplacement + kReplacement +
-                                                                kReplacement + "a"}},
+    {"above_the_last_code_point",
+     {"\xF4\x90\x80\x80" "a", kReplacement + kReplacement + kReplacement + kReplacement + "a"}},
     {"crlf_lines", {"one\r\ntwo\n", "one\\r\\ntwo\\n"}},
-}) { RUNNER_EXPECT_EQ(escape_json_text(row.input), row.escaped); }
+}) {
+  RUNNER_EXPECT_EQ(escape_json_text(row.input), row.escaped);
+}
 
 RUNNER_CASE(json_text_append_json_text_appends_behind_what_is_there) {
   std::string line = "{ \"name\": \"";

@@ -193,7 +193,7 @@ RUNNER_CASE(pretty_formatter_empty_run_reports_filtered_out) {
   RUNNER_EXPECT(run.finish(3ms));
   RUNNER_EXPECT_EQ(out.text(),
                    "\nrunning 0 tests\n\ntest result: ok. 0 passed; 0 failed; 0 ignored; 0 measured; 9 filtered out; "
-            "finished in 0.00s\n\n");
+                   "finished in 0.00s\n\n");
 }
 
 RUNNER_CASE(pretty_formatter_summary_without_run_time) {

@@ -48,7 +48,9 @@ RUNNER_TABLE_CASE(seconds_text_shortest_decimal_never_an_exponent, DecimalRow, {
     {"tiny", {1.5e-10, "0.00000000015"}},
     {"negative", {-0.5, "-0.5"}},
     {"nanoseconds_per_iteration", {1245.0, "1245"}},
-}) { RUNNER_EXPECT_EQ(shortest_decimal(row.value), row.text); }
+}) {
+  RUNNER_EXPECT_EQ(shortest_decimal(row.value), row.text);
+}
 
 // The significant digits of a decimal text, without sign, point, exponent,
 // leading or trailing zeros.

@@ -125,7 +125,7 @@ RUNNER_CASE(terse_formatter_time_limit_failures_are_counted_but_not_listed) {
   run.result({case_row("slow"), TestOutcome::time_limit_exceeded(), "printed\n", 2s});
   RUNNER_EXPECT(!(run.finish(2s)));
   RUNNER_EXPECT_EQ(out.text(), "\nrunning 2 tests\n. 1/2\nslow --- FAILED\n"
-            "\nfailures:\n\nfailures:\n"
+                   "\nfailures:\n\nfailures:\n"
             "\ntest result: FAILED. 1 passed; 1 failed; 0 ignored; 0 measured; 0 filtered out; finished in 2.00s\n\n");
 }
 
