@@ -2,17 +2,18 @@
 // changes nothing but the colour calls, the first failed write ends the
 // report, and --show-output lists the successes.
 
-#include <gtest/gtest.h>
+#include "runner/expression_checks.hpp"
 
 #include <cerrno>
 #include <chrono>
 #include <memory>
 #include <string>
 
-#include "runner/support/os_error.hpp"
 #include "runner/report/pretty_formatter.hpp"
 #include "runner/report/report_test_support.hpp"
 #include "runner/report/terse_formatter.hpp"
+#include "runner/support/os_error.hpp"
+#include "runner/typed_case.hpp"
 
 namespace runner {
 namespace {
@@ -75,26 +76,36 @@ struct Terse {
       "finished in 2.00s\n\n";
 };
 
-template <typename Format>
-class ConsoleFormatTest : public ::testing::Test {};
+}  // namespace
 
-using Formats = ::testing::Types<Pretty, Terse>;
-TYPED_TEST_SUITE(ConsoleFormatTest, Formats);
+// The formats name their cases: console_formats_..::pretty and ::terse.
+template <>
+struct TypeName<Pretty> {
+  static constexpr const char* value = "pretty";
+};
+template <>
+struct TypeName<Terse> {
+  static constexpr const char* value = "terse";
+};
 
-TYPED_TEST(ConsoleFormatTest, ColourOnAndOffWriteTheSameText) {
+namespace {
+
+using Formats = runner::Types<Pretty, Terse>;
+
+RUNNER_TYPED_CASE(console_formats_colour_on_and_off_write_the_same_text, Formats) {
   RecordingTerminal plain;
   coloured_run(*TypeParam::make(plain, false));
-  EXPECT_EQ(plain.colour_calls(), 0u);
+  RUNNER_EXPECT_EQ(plain.colour_calls(), 0u);
 
   RecordingTerminal coloured;
   coloured_run(*TypeParam::make(coloured, true));
-  EXPECT_EQ(coloured.text(), plain.text());
-  EXPECT_EQ(coloured.marked(), TypeParam::kColouredRun);
+  RUNNER_EXPECT_EQ(coloured.text(), plain.text());
+  RUNNER_EXPECT_EQ(coloured.marked(), TypeParam::kColouredRun);
 }
 
 // Failing at any write or colour switch ends the operation with the error at
 // once: what was written is exactly the beginning of the complete report.
-TYPED_TEST(ConsoleFormatTest, FirstWriteFailurePropagatesAndStopsWriting) {
+RUNNER_TYPED_CASE(console_formats_first_write_failure_propagates_and_stops_writing, Formats) {
   RecordingTerminal complete;
   coloured_run(*TypeParam::make(complete, true));
 
@@ -103,18 +114,18 @@ TYPED_TEST(ConsoleFormatTest, FirstWriteFailurePropagatesAndStopsWriting) {
     auto formatter = TypeParam::make(out, true);
     try {
       coloured_run(*formatter);
-      ADD_FAILURE() << "no error for a failure at operation " << fail_at;
+      runner::expect(false, "no error for a failure at operation " + std::to_string(fail_at));
     } catch (const IoError& error) {
-      EXPECT_EQ(error.code().value(), EPIPE);
+      RUNNER_EXPECT_EQ(error.code().value(), EPIPE);
     }
-    EXPECT_EQ(out.operations(), fail_at);
-    EXPECT_EQ(out.marked(), complete.marked().substr(0, out.marked().size()));
+    RUNNER_EXPECT_EQ(out.operations(), fail_at);
+    RUNNER_EXPECT_EQ(out.marked(), complete.marked().substr(0, out.marked().size()));
   }
 }
 
 // Both formats write the successes section the same way; only the result
 // lines before it differ.
-TYPED_TEST(ConsoleFormatTest, ShowOutputListsTheSuccesses) {
+RUNNER_TYPED_CASE(console_formats_show_output_lists_the_successes, Formats) {
   RecordingTerminal out;
   show_output_run(*TypeParam::make(out, false, true));
   const std::string section =
@@ -123,7 +134,7 @@ TYPED_TEST(ConsoleFormatTest, ShowOutputListsTheSuccesses) {
   const std::string results = std::is_same_v<TypeParam, Pretty>
                                   ? "test p_says ... ok\ntest a_silent ... ok\n"
                                   : "..";
-  EXPECT_EQ(out.text(), "\nrunning 2 tests\n" + results + section);
+  RUNNER_EXPECT_EQ(out.text(), "\nrunning 2 tests\n" + results + section);
 }
 
 }  // namespace

@@ -1,13 +1,13 @@
 #include "runner/report/json_formatter.hpp"
 
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <functional>
 #include <string>
 
-#include "runner/support/os_error.hpp"
+#include "runner/expression_checks.hpp"
 #include "runner/report/report_test_support.hpp"
+#include "runner/support/os_error.hpp"
+#include "runner/table_case.hpp"
 
 namespace runner {
 namespace {
@@ -36,23 +36,10 @@ CaseDescriptor ignored_row(std::optional<std::string_view> message) {
 }
 
 struct LineRow {
-  const char* label;
   std::function<void(JsonReportFormatter&)> event;
   std::string line;
   bool show_output = false;
 };
-
-class JsonLines : public ::testing::TestWithParam<LineRow> {};
-
-// Each event writes exactly its line, in one write.
-TEST_P(JsonLines, WritesTheLineInOneCall) {
-  RecordingTerminal out;
-  JsonReportFormatter formatter(out, GetParam().show_output);
-  GetParam().event(formatter);
-  EXPECT_EQ(out.text(), GetParam().line);
-  EXPECT_EQ(out.operations(), 1u);
-  EXPECT_EQ(out.colour_calls(), 0u);
-}
 
 // A result event with the given outcome, time and output.
 std::function<void(JsonReportFormatter&)> result(CaseDescriptor d, TestOutcome outcome, std::optional<Duration> time,
@@ -62,119 +49,120 @@ std::function<void(JsonReportFormatter&)> result(CaseDescriptor d, TestOutcome o
 
 const std::string kSetup = "golden_setup";
 
-INSTANTIATE_TEST_SUITE_P(
-    Events, JsonLines,
-    ::testing::Values(
-        LineRow{"discovery_start", [](ListingFormatter& f) { f.on_discovery_start(); },
-                "{ \"type\": \"suite\", \"event\": \"discovery\" }\n"},
-        LineRow{"discovered", [](ListingFormatter& f) { f.on_case_discovered(setup_row(), "test"); },
-                "{ \"type\": \"test\", \"event\": \"discovered\", \"name\": \"golden_setup\", \"ignore\": false, "
-                "\"ignore_message\": \"\", \"source_path\": \"tests\\\\golden_kivo\", \"start_line\": 188, "
-                "\"start_col\": 4, \"end_line\": 188, \"end_col\": 16 }\n"},
-        LineRow{"discovered_ignored_benchmark",
-                [](ListingFormatter& f) { f.on_case_discovered(ignored_row("needs \"net\""), "benchmark"); },
-                "{ \"type\": \"benchmark\", \"event\": \"discovered\", \"name\": \"slow_case\", \"ignore\": true, "
-                "\"ignore_message\": \"needs \\\"net\\\"\", \"source_path\": \"\", \"start_line\": 0, "
-                "\"start_col\": 0, \"end_line\": 0, \"end_col\": 0 }\n"},
-        LineRow{"discovered_texts_that_are_not_utf8",
-                [](ListingFormatter& f) {
-                  CaseDescriptor d = ignored_row("needs \xE2\x82 net");
-                  d.name = "slow\xC3(case";
-                  d.source_path = "src\xFF.cpp";
-                  f.on_case_discovered(d, "test");
-                },
-                "{ \"type\": \"test\", \"event\": \"discovered\", \"name\": \"slow\xEF\xBF\xBD(case\", "
-                "\"ignore\": true, \"ignore_message\": \"needs \xEF\xBF\xBD net\", "
-                "\"source_path\": \"src\xEF\xBF\xBD.cpp\", \"start_line\": 0, \"start_col\": 0, \"end_line\": 0, "
-                "\"end_col\": 0 }\n"},
-        LineRow{"discovery_finish", [](ListingFormatter& f) { f.on_discovery_finish({9, 2, 1}); },
-                "{ \"type\": \"suite\", \"event\": \"completed\", \"tests\": 9, \"benchmarks\": 2, \"total\": 11, "
-                "\"ignored\": 1 }\n"},
-        LineRow{"run_start", [](ReportFormatter& f) { f.on_run_start(9, std::nullopt); },
-                "{ \"type\": \"suite\", \"event\": \"started\", \"test_count\": 9 }\n"},
-        LineRow{"run_start_with_seed", [](ReportFormatter& f) { f.on_run_start(9, 42); },
-                "{ \"type\": \"suite\", \"event\": \"started\", \"test_count\": 9, \"shuffle_seed\": 42 }\n"},
-        LineRow{"run_start_with_largest_seed", [](ReportFormatter& f) { f.on_run_start(0, UINT64_MAX); },
-                "{ \"type\": \"suite\", \"event\": \"started\", \"test_count\": 0, "
-                "\"shuffle_seed\": 18446744073709551615 }\n"},
-        LineRow{"case_start", [](ReportFormatter& f) { f.on_case_start(setup_row()); },
-                "{ \"type\": \"test\", \"event\": \"started\", \"name\": \"golden_setup\" }\n"},
-        LineRow{"case_timeout", [](ReportFormatter& f) { f.on_case_timeout(setup_row()); },
-                "{ \"type\": \"test\", \"event\": \"timeout\", \"name\": \"golden_setup\" }\n"},
-        LineRow{"passed", result(setup_row(), TestOutcome::passed(), std::nullopt, ""),
-                "{ \"type\": \"test\", \"name\": \"golden_setup\", \"event\": \"ok\" }\n"},
-        LineRow{"passed_with_time", result(setup_row(), TestOutcome::passed(), 317125400ns, ""),
-                "{ \"type\": \"test\", \"name\": \"golden_setup\", \"event\": \"ok\", \"exec_time\": 0.3171254 }\n"},
-        LineRow{"passed_output_hidden", result(setup_row(), TestOutcome::passed(), std::nullopt, "hello\n"),
-                "{ \"type\": \"test\", \"name\": \"golden_setup\", \"event\": \"ok\" }\n"},
-        LineRow{"passed_output_shown", result(setup_row(), TestOutcome::passed(), 2s, "hello\n"),
-                "{ \"type\": \"test\", \"name\": \"golden_setup\", \"event\": \"ok\", \"exec_time\": 2, "
-                "\"stdout\": \"hello\\n\" }\n",
-                true},
-        LineRow{"failed_with_output", result(setup_row(), TestOutcome::failed(), std::nullopt, "\x1B[31mred\t\"x\"\n"),
-                "{ \"type\": \"test\", \"name\": \"golden_setup\", \"event\": \"failed\", "
-                "\"stdout\": \"\\u001b[31mred\\t\\\"x\\\"\\n\" }\n"},
-        LineRow{"failed_silent", result(setup_row(), TestOutcome::failed(), 1ns, ""),
-                "{ \"type\": \"test\", \"name\": \"golden_setup\", \"event\": \"failed\", "
-                "\"exec_time\": 0.000000001 }\n"},
-        LineRow{"failed_invalid_utf8", result(setup_row(), TestOutcome::failed(), std::nullopt, "a\xFF" "b"),
-                "{ \"type\": \"test\", \"name\": \"golden_setup\", \"event\": \"failed\", "
-                "\"stdout\": \"a\xEF\xBF\xBD" "b\" }\n"},
-        LineRow{"failed_with_message",
-                result(setup_row(), TestOutcome::failed_with_message("did not \"panic\"\nat x"), 1500ms, "out"),
-                "{ \"type\": \"test\", \"name\": \"golden_setup\", \"event\": \"failed\", \"exec_time\": 1.5, "
-                "\"stdout\": \"out\", \"message\": \"did not \\\"panic\\\"\\nat x\" }\n"},
-        LineRow{"ignored", result(ignored_row(std::nullopt), TestOutcome::ignored(), std::nullopt, ""),
-                "{ \"type\": \"test\", \"name\": \"slow_case\", \"event\": \"ignored\" }\n"},
-        LineRow{"ignored_with_message", result(ignored_row("takes an hour"), TestOutcome::ignored(), std::nullopt, ""),
-                "{ \"type\": \"test\", \"name\": \"slow_case\", \"event\": \"ignored\", "
-                "\"message\": \"takes an hour\" }\n"},
-        LineRow{"time_limit_exceeded", result(setup_row(), TestOutcome::time_limit_exceeded(), 123us, "slow\n"),
-                "{ \"type\": \"test\", \"name\": \"golden_setup\", \"event\": \"failed\", \"exec_time\": 0.000123, "
-                "\"stdout\": \"slow\\n\", \"reason\": \"time limit exceeded\" }\n"},
-        LineRow{"measured",
-                result(case_row("bench_sum"), TestOutcome::measured({1245ns, 450ns, 62250ns}), 3s, "ignored output"),
-                "{ \"type\": \"bench\", \"name\": \"bench_sum\", \"median\": 1245, \"deviation\": 450 }\n"},
-        LineRow{"run_finish_ok",
-                [](ReportFormatter& f) {
-                  RunSummary s;
-                  s.passed = 9;
-                  s.exec_time = 2506384100ns;
-                  EXPECT_TRUE(f.on_run_finish(s));
-                },
-                "{ \"type\": \"suite\", \"event\": \"ok\", \"passed\": 9, \"failed\": 0, \"ignored\": 0, "
-                "\"measured\": 0, \"filtered_out\": 0, \"exec_time\": 2.5063841 }\n"},
-        LineRow{"run_finish_failed_without_time",
-                [](ReportFormatter& f) {
-                  RunSummary s;
-                  s.passed = 8;
-                  s.failed = 1;
-                  s.ignored = 2;
-                  s.measured = 3;
-                  s.filtered_out = 4;
-                  EXPECT_FALSE(f.on_run_finish(s));
-                },
-                "{ \"type\": \"suite\", \"event\": \"failed\", \"passed\": 8, \"failed\": 1, \"ignored\": 2, "
-                "\"measured\": 3, \"filtered_out\": 4 }\n"}),
-    [](const auto& info) { return std::string(info.param.label); });
+// Each event writes exactly its line, in one write.
+RUNNER_TABLE_CASE(json_formatter_writes_the_line_in_one_call, LineRow, {
+    {"discovery_start", {[](ListingFormatter& f) { f.on_discovery_start(); },
+        "{ \"type\": \"suite\", \"event\": \"discovery\" }\n"}},
+    {"discovered", {[](ListingFormatter& f) { f.on_case_discovered(setup_row(), "test"); },
+        "{ \"type\": \"test\", \"event\": \"discovered\", \"name\": \"golden_setup\", \"ignore\": false, "
+        "\"ignore_message\": \"\", \"source_path\": \"tests\\\\golden_kivo\", \"start_line\": 188, "
+        "\"start_col\": 4, \"end_line\": 188, \"end_col\": 16 }\n"}},
+    {"discovered_ignored_benchmark",
+     {[](ListingFormatter& f) { f.on_case_discovered(ignored_row("needs \"net\""), "benchmark"); },
+        "{ \"type\": \"benchmark\", \"event\": \"discovered\", \"name\": \"slow_case\", \"ignore\": true, "
+        "\"ignore_message\": \"needs \\\"net\\\"\", \"source_path\": \"\", \"start_line\": 0, "
+        "\"start_col\": 0, \"end_line\": 0, \"end_col\": 0 }\n"}},
+    {"discovered_texts_that_are_not_utf8", {[](ListingFormatter& f) {
+          CaseDescriptor d = ignored_row("needs \xE2\x82 net");
+          d.name = "slow\xC3(case";
+          d.source_path = "src\xFF.cpp";
+          f.on_case_discovered(d, "test");
+        },
+        "{ \"type\": \"test\", \"event\": \"discovered\", \"name\": \"slow\xEF\xBF\xBD(case\", "
+        "\"ignore\": true, \"ignore_message\": \"needs \xEF\xBF\xBD net\", "
+        "\"source_path\": \"src\xEF\xBF\xBD.cpp\", \"start_line\": 0, \"start_col\": 0, \"end_line\": 0, "
+        "\"end_col\": 0 }\n"}},
+    {"discovery_finish", {[](ListingFormatter& f) { f.on_discovery_finish({9, 2, 1}); },
+        "{ \"type\": \"suite\", \"event\": \"completed\", \"tests\": 9, \"benchmarks\": 2, \"total\": 11, "
+        "\"ignored\": 1 }\n"}},
+    {"run_start", {[](ReportFormatter& f) { f.on_run_start(9, std::nullopt); },
+        "{ \"type\": \"suite\", \"event\": \"started\", \"test_count\": 9 }\n"}},
+    {"run_start_with_seed", {[](ReportFormatter& f) { f.on_run_start(9, 42); },
+        "{ \"type\": \"suite\", \"event\": \"started\", \"test_count\": 9, \"shuffle_seed\": 42 }\n"}},
+    {"run_start_with_largest_seed", {[](ReportFormatter& f) { f.on_run_start(0, UINT64_MAX); },
+        "{ \"type\": \"suite\", \"event\": \"started\", \"test_count\": 0, "
+        "\"shuffle_seed\": 18446744073709551615 }\n"}},
+    {"case_start", {[](ReportFormatter& f) { f.on_case_start(setup_row()); },
+        "{ \"type\": \"test\", \"event\": \"started\", \"name\": \"golden_setup\" }\n"}},
+    {"case_timeout", {[](ReportFormatter& f) { f.on_case_timeout(setup_row()); },
+        "{ \"type\": \"test\", \"event\": \"timeout\", \"name\": \"golden_setup\" }\n"}},
+    {"passed", {result(setup_row(), TestOutcome::passed(), std::nullopt, ""),
+        "{ \"type\": \"test\", \"name\": \"golden_setup\", \"event\": \"ok\" }\n"}},
+    {"passed_with_time", {result(setup_row(), TestOutcome::passed(), 317125400ns, ""),
+        "{ \"type\": \"test\", \"name\": \"golden_setup\", \"event\": \"ok\", \"exec_time\": 0.3171254 }\n"}},
+    {"passed_output_hidden", {result(setup_row(), TestOutcome::passed(), std::nullopt, "hello\n"),
+        "{ \"type\": \"test\", \"name\": \"golden_setup\", \"event\": \"ok\" }\n"}},
+    {"passed_output_shown", {result(setup_row(), TestOutcome::passed(), 2s, "hello\n"),
+        "{ \"type\": \"test\", \"name\": \"golden_setup\", \"event\": \"ok\", \"exec_time\": 2, "
+        "\"stdout\": \"hello\\n\" }\n",
+        true}},
+    {"failed_with_output", {result(setup_row(), TestOutcome::failed(), std::nullopt, "\x1B[31mred\t\"x\"\n"),
+        "{ \"type\": \"test\", \"name\": \"golden_setup\", \"event\": \"failed\", "
+        "\"stdout\": \"\\u001b[31mred\\t\\\"x\\\"\\n\" }\n"}},
+    {"failed_silent", {result(setup_row(), TestOutcome::failed(), 1ns, ""),
+        "{ \"type\": \"test\", \"name\": \"golden_setup\", \"event\": \"failed\", "
+        "\"exec_time\": 0.000000001 }\n"}},
+    {"failed_invalid_utf8", {result(setup_row(), TestOutcome::failed(), std::nullopt, "a\xFF" "b"),
+        "{ \"type\": \"test\", \"name\": \"golden_setup\", \"event\": \"failed\", "
+        "\"stdout\": \"a\xEF\xBF\xBD" "b\" }\n"}},
+    {"failed_with_message",
+     {result(setup_row(), TestOutcome::failed_with_message("did not \"panic\"\nat x"), 1500ms, "out"),
+        "{ \"type\": \"test\", \"name\": \"golden_setup\", \"event\": \"failed\", \"exec_time\": 1.5, "
+        "\"stdout\": \"out\", \"message\": \"did not \\\"panic\\\"\\nat x\" }\n"}},
+    {"ignored", {result(ignored_row(std::nullopt), TestOutcome::ignored(), std::nullopt, ""),
+        "{ \"type\": \"test\", \"name\": \"slow_case\", \"event\": \"ignored\" }\n"}},
+    {"ignored_with_message", {result(ignored_row("takes an hour"), TestOutcome::ignored(), std::nullopt, ""),
+        "{ \"type\": \"test\", \"name\": \"slow_case\", \"event\": \"ignored\", "
+        "\"message\": \"takes an hour\" }\n"}},
+    {"time_limit_exceeded", {result(setup_row(), TestOutcome::time_limit_exceeded(), 123us, "slow\n"),
+        "{ \"type\": \"test\", \"name\": \"golden_setup\", \"event\": \"failed\", \"exec_time\": 0.000123, "
+        "\"stdout\": \"slow\\n\", \"reason\": \"time limit exceeded\" }\n"}},
+    {"measured", {result(case_row("bench_sum"), TestOutcome::measured({1245ns, 450ns, 62250ns}), 3s, "ignored output"),
+        "{ \"type\": \"bench\", \"name\": \"bench_sum\", \"median\": 1245, \"deviation\": 450 }\n"}},
+    {"run_finish_ok", {[](ReportFormatter& f) {
+          RunSummary s;
+          s.passed = 9;
+          s.exec_time = 2506384100ns;
+          RUNNER_EXPECT(f.on_run_finish(s));
+        },
+        "{ \"type\": \"suite\", \"event\": \"ok\", \"passed\": 9, \"failed\": 0, \"ignored\": 0, "
+        "\"measured\": 0, \"filtered_out\": 0, \"exec_time\": 2.5063841 }\n"}},
+    {"run_finish_failed_without_time", {[](ReportFormatter& f) {
+          RunSummary s;
+          s.passed = 8;
+          s.failed = 1;
+          s.ignored = 2;
+          s.measured = 3;
+          s.filtered_out = 4;
+          RUNNER_EXPECT(!(f.on_run_finish(s)));
+        },
+        "{ \"type\": \"suite\", \"event\": \"failed\", \"passed\": 8, \"failed\": 1, \"ignored\": 2, "
+        "\"measured\": 3, \"filtered_out\": 4 }\n"}},
+}) {
+  RecordingTerminal out;
+  JsonReportFormatter formatter(out, row.show_output);
+  row.event(formatter);
+  RUNNER_EXPECT_EQ(out.text(), row.line);
+  RUNNER_EXPECT_EQ(out.operations(), 1u);
+  RUNNER_EXPECT_EQ(out.colour_calls(), 0u);
+}
 
-TEST(JsonReportFormatter, EmptySelection) {
+RUNNER_CASE(json_formatter_empty_selection) {
   RecordingTerminal out;
   JsonReportFormatter formatter(out);
   FakeRun run(formatter, 0, 9);
   run.start();
-  EXPECT_TRUE(run.finish(4ms));
-  EXPECT_EQ(out.text(),
-            "{ \"type\": \"suite\", \"event\": \"started\", \"test_count\": 0 }\n"
-            "{ \"type\": \"suite\", \"event\": \"ok\", \"passed\": 0, \"failed\": 0, \"ignored\": 0, "
-            "\"measured\": 0, \"filtered_out\": 9, \"exec_time\": 0.004 }\n");
+  RUNNER_EXPECT(run.finish(4ms));
+  RUNNER_EXPECT_EQ(out.text(), "{ \"type\": \"suite\", \"event\": \"started\", \"test_count\": 0 }\n"
+                   "{ \"type\": \"suite\", \"event\": \"ok\", \"passed\": 0, \"failed\": 0, \"ignored\": 0, "
+                   "\"measured\": 0, \"filtered_out\": 9, \"exec_time\": 0.004 }\n");
 }
 
-TEST(JsonReportFormatter, FailedWriteEndsTheEvent) {
+RUNNER_CASE(json_formatter_failed_write_ends_the_event) {
   RecordingTerminal out(0);
   JsonReportFormatter formatter(out);
-  EXPECT_THROW(formatter.on_run_start(9, std::nullopt), IoError);
-  EXPECT_EQ(out.text(), "");
+  RUNNER_EXPECT_THROWS(IoError, [&] { formatter.on_run_start(9, std::nullopt); });
+  RUNNER_EXPECT_EQ(out.text(), "");
 }
 
 }  // namespace

@@ -1,12 +1,13 @@
 #include "runner/report/junit_formatter.hpp"
 
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <string>
 
-#include "runner/support/os_error.hpp"
+#include "runner/expression_checks.hpp"
+#include "runner/note.hpp"
 #include "runner/report/report_test_support.hpp"
+#include "runner/support/os_error.hpp"
+#include "runner/table_case.hpp"
 
 namespace runner {
 namespace {
@@ -33,20 +34,20 @@ std::string passed_element(std::string_view name, std::string_view time = "0") {
          R"("/>)";
 }
 
-TEST(JunitReportFormatter, AllNinePass) {
+RUNNER_CASE(junit_formatter_all_nine_pass) {
   RecordingTerminal out;
   JunitReportFormatter formatter(out);
-  EXPECT_TRUE(run_nine(formatter));
+  RUNNER_EXPECT(run_nine(formatter));
   std::string cases;
   for (std::string_view name : kFinishOrder) cases += passed_element(name);
-  EXPECT_EQ(out.text(), document(0, 9, 0, cases));
-  EXPECT_EQ(out.colour_calls(), 0u);
+  RUNNER_EXPECT_EQ(out.text(), document(0, 9, 0, cases));
+  RUNNER_EXPECT_EQ(out.colour_calls(), 0u);
 }
 
-TEST(JunitReportFormatter, SetupFails) {
+RUNNER_CASE(junit_formatter_setup_fails) {
   RecordingTerminal out;
   JunitReportFormatter formatter(out);
-  EXPECT_FALSE(run_nine(formatter, "golden_setup"));
+  RUNNER_EXPECT(!(run_nine(formatter, "golden_setup")));
   std::string cases;
   for (std::string_view name : kFinishOrder) {
     if (name != "golden_setup") {
@@ -60,50 +61,51 @@ TEST(JunitReportFormatter, SetupFails) {
              "<![CDATA[note: run with `BACKTRACE=1` environment variable to display a backtrace]]>&#xA;"
              "<![CDATA[]]></system-out></testcase>";
   }
-  EXPECT_EQ(out.text(), document(1, 9, 0, cases));
+  RUNNER_EXPECT_EQ(out.text(), document(1, 9, 0, cases));
 }
 
-TEST(JunitReportFormatter, DeclarationFirstThenNothingUntilTheRunFinishes) {
+RUNNER_CASE(junit_formatter_declaration_first_then_nothing_until_the_run_finishes) {
   RecordingTerminal out;
   JunitReportFormatter formatter(out);
   FakeRun run(formatter, 2);
   run.start();
-  EXPECT_EQ(out.text(), kDeclaration);
+  RUNNER_EXPECT_EQ(out.text(), kDeclaration);
   run.result({case_row("a"), TestOutcome::failed(), "printed"});
   formatter.on_case_timeout(case_row("b"));
   run.result({case_row("b"), TestOutcome::passed()});
-  EXPECT_EQ(out.text(), kDeclaration);
-  EXPECT_FALSE(run.finish(1s));
-  EXPECT_EQ(out.text().find('\n'), out.text().size() - 1);
+  RUNNER_EXPECT_EQ(out.text(), kDeclaration);
+  RUNNER_EXPECT(!(run.finish(1s)));
+  RUNNER_EXPECT_EQ(out.text().find('\n'), out.text().size() - 1);
 }
 
-TEST(JunitReportFormatter, EmptySelection) {
+RUNNER_CASE(junit_formatter_empty_selection) {
   RecordingTerminal out;
   JunitReportFormatter formatter(out);
   FakeRun run(formatter, 0, 9);
   run.start();
-  EXPECT_TRUE(run.finish(1ms));
-  EXPECT_EQ(out.text(), document(0, 0, 0, ""));
+  RUNNER_EXPECT(run.finish(1ms));
+  RUNNER_EXPECT_EQ(out.text(), document(0, 0, 0, ""));
 }
 
-TEST(JunitReportFormatter, OutputOfPassingCasesOnlyWithShowOutput) {
+RUNNER_CASE(junit_formatter_output_of_passing_cases_only_with_show_output) {
   for (bool show_output : {false, true}) {
+    auto note = runner::note("show_output: ", show_output);
     RecordingTerminal out;
     JunitReportFormatter formatter(out, show_output);
     FakeRun run(formatter, 2);
     run.start();
     run.result({case_row("loud"), TestOutcome::passed(), "said <?this?>\n"});
     run.result({case_row("quiet"), TestOutcome::passed()});
-    EXPECT_TRUE(run.finish(1s));
+    RUNNER_EXPECT(run.finish(1s));
     const std::string loud =
         show_output ? R"(<testcase classname="integration" name="loud" time="0">)"
                       "<system-out><![CDATA[said <]]><![CDATA[?this?>]]>&#xA;<![CDATA[]]></system-out></testcase>"
                     : passed_element("loud");
-    EXPECT_EQ(out.text(), document(0, 2, 0, loud + passed_element("quiet"))) << show_output;
+    RUNNER_EXPECT_EQ(out.text(), document(0, 2, 0, loud + passed_element("quiet")));
   }
 }
 
-TEST(JunitReportFormatter, IgnoredCasesAreOnlyCountedAsSkipped) {
+RUNNER_CASE(junit_formatter_ignored_cases_are_only_counted_as_skipped) {
   RecordingTerminal out;
   JunitReportFormatter formatter(out);
   FakeRun run(formatter, 3);
@@ -114,11 +116,11 @@ TEST(JunitReportFormatter, IgnoredCasesAreOnlyCountedAsSkipped) {
   run.result({ignored, TestOutcome::ignored()});
   run.result({case_row("ran"), TestOutcome::passed()});
   run.result({case_row("ignored_two"), TestOutcome::ignored()});
-  EXPECT_TRUE(run.finish(1s));
-  EXPECT_EQ(out.text(), document(0, 3, 2, passed_element("ran")));
+  RUNNER_EXPECT(run.finish(1s));
+  RUNNER_EXPECT_EQ(out.text(), document(0, 3, 2, passed_element("ran")));
 }
 
-TEST(JunitReportFormatter, FailureForms) {
+RUNNER_CASE(junit_formatter_failure_forms) {
   RecordingTerminal out;
   JunitReportFormatter formatter(out, true);
   FakeRun run(formatter, 4);
@@ -127,18 +129,17 @@ TEST(JunitReportFormatter, FailureForms) {
   run.result({case_row("message"), TestOutcome::failed_with_message("no \"panic\"\n & <that>"), "out\x1B[0m"});
   run.result({case_row("slow"), TestOutcome::time_limit_exceeded(), "never shown", 2s});
   run.result({case_row("fast"), TestOutcome::passed(), "", 1ns});
-  EXPECT_FALSE(run.finish(1s));
-  EXPECT_EQ(out.text(),
-            document(3, 4, 0,
-                     R"(<testcase classname="integration" name="silent" time="1.5"><failure type="assert"/></testcase>)"
-                     R"(<testcase classname="integration" name="message" time="0">)"
-                     R"(<failure message="no &quot;panic&quot;&#xA; &amp; &lt;that>" type="assert"/>)"
-                     "<system-out><![CDATA[out\xEF\xBF\xBD[0m]]></system-out></testcase>"
-                     R"(<testcase classname="integration" name="slow" time="2"><failure type="timeout"/></testcase>)" +
-                         passed_element("fast", "0.000000001")));
+  RUNNER_EXPECT(!(run.finish(1s)));
+  RUNNER_EXPECT_EQ(out.text(), document(3, 4, 0,
+                   R"(<testcase classname="integration" name="silent" time="1.5"><failure type="assert"/></testcase>)"
+                   R"(<testcase classname="integration" name="message" time="0">)"
+                   R"(<failure message="no &quot;panic&quot;&#xA; &amp; &lt;that>" type="assert"/>)"
+                   "<system-out><![CDATA[out\xEF\xBF\xBD[0m]]></system-out></testcase>"
+                   R"(<testcase classname="integration" name="slow" time="2"><failure type="timeout"/></testcase>)" +
+                       passed_element("fast", "0.000000001")));
 }
 
-TEST(JunitReportFormatter, BenchmarkElement) {
+RUNNER_CASE(junit_formatter_benchmark_element) {
   RecordingTerminal out;
   JunitReportFormatter formatter(out);
   FakeRun run(formatter, 1);
@@ -146,63 +147,58 @@ TEST(JunitReportFormatter, BenchmarkElement) {
   CaseDescriptor bench = case_row("sums::add");
   bench.case_kind = CaseKind::Unit;
   run.result({bench, TestOutcome::measured({1245ns, 450ns, 62250ns}), "", 3s});
-  EXPECT_TRUE(run.finish(1s));
-  EXPECT_EQ(out.text(), document(0, 1, 0, R"(<testcase classname="benchmark::sums" name="add" time="62250" />)"));
+  RUNNER_EXPECT(run.finish(1s));
+  RUNNER_EXPECT_EQ(out.text(),
+                   document(0, 1, 0, R"(<testcase classname="benchmark::sums" name="add" time="62250" />)"));
 }
 
-TEST(JunitReportFormatter, NamesAreEscapedAndMended) {
+RUNNER_CASE(junit_formatter_names_are_escaped_and_mended) {
   RecordingTerminal out;
   JunitReportFormatter formatter(out);
   FakeRun run(formatter, 1);
   run.start();
   CaseDescriptor odd = case_row("a\"b<c&d\x1B");
   run.result({odd, TestOutcome::passed()});
-  EXPECT_TRUE(run.finish(1s));
-  EXPECT_EQ(out.text(), document(0, 1, 0, passed_element("a&quot;b&lt;c&amp;d\xEF\xBF\xBD")));
+  RUNNER_EXPECT(run.finish(1s));
+  RUNNER_EXPECT_EQ(out.text(), document(0, 1, 0, passed_element("a&quot;b&lt;c&amp;d\xEF\xBF\xBD")));
 }
 
-TEST(JunitReportFormatter, FailedWriteStopsTheDocument) {
+RUNNER_CASE(junit_formatter_failed_write_stops_the_document) {
   // Operation 0 is the declaration, 1 "<testsuites>", 2 the suite tag.
   RecordingTerminal out(2);
   JunitReportFormatter formatter(out);
   FakeRun run(formatter, 1);
   run.start();
   run.result({case_row("a"), TestOutcome::passed()});
-  EXPECT_THROW(run.finish(1s), IoError);
-  EXPECT_EQ(out.text(), kDeclaration + "<testsuites>");
+  RUNNER_EXPECT_THROWS(IoError, [&] { run.finish(1s); });
+  RUNNER_EXPECT_EQ(out.text(), kDeclaration + "<testsuites>");
 }
 
 struct SplitRow {
-  const char* label;
   CaseKind kind;
   const char* name;
   const char* class_name;
   const char* short_name;
 };
 
-class SplitClassAndName : public ::testing::TestWithParam<SplitRow> {};
-
-TEST_P(SplitClassAndName, ByKind) {
-  CaseDescriptor d = case_row(GetParam().name);
-  d.case_kind = GetParam().kind;
+RUNNER_TABLE_CASE(junit_formatter_split_class_and_name_by_kind, SplitRow, {
+    {"unit_path", {CaseKind::Unit, "config::tests::parses", "config::tests", "parses"}},
+    {"unit_single_segment", {CaseKind::Unit, "parses", "root", "parses"}},
+    {"unit_empty_segment", {CaseKind::Unit, "a::::b", "a::", "b"}},
+    {"unit_three_colons", {CaseKind::Unit, "a:::b", "a", ":b"}},
+    {"unit_trailing_separator", {CaseKind::Unit, "a::", "a", ""}},
+    {"integration", {CaseKind::Integration, "golden_setup", "integration", "golden_setup"}},
+    {"doc", {CaseKind::Doc, " src/lib.txt - add (line 4) ", "src/lib.txt", "add (line 4)"}},
+    {"doc_first_separator", {CaseKind::Doc, "a - b - c", "a", "b - c"}},
+    {"doc_without_separator", {CaseKind::Doc, " whole ", "whole", "whole"}},
+    {"unknown", {CaseKind::Unknown, "x::y", "unknown", "x::y"}},
+}) {
+  CaseDescriptor d = case_row(row.name);
+  d.case_kind = row.kind;
   ClassAndName split = split_class_and_name(d);
-  EXPECT_EQ(split.class_name, GetParam().class_name);
-  EXPECT_EQ(split.name, GetParam().short_name);
+  RUNNER_EXPECT_EQ(split.class_name, row.class_name);
+  RUNNER_EXPECT_EQ(split.name, row.short_name);
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    Rows, SplitClassAndName,
-    ::testing::Values(SplitRow{"unit_path", CaseKind::Unit, "config::tests::parses", "config::tests", "parses"},
-                      SplitRow{"unit_single_segment", CaseKind::Unit, "parses", "root", "parses"},
-                      SplitRow{"unit_empty_segment", CaseKind::Unit, "a::::b", "a::", "b"},
-                      SplitRow{"unit_three_colons", CaseKind::Unit, "a:::b", "a", ":b"},
-                      SplitRow{"unit_trailing_separator", CaseKind::Unit, "a::", "a", ""},
-                      SplitRow{"integration", CaseKind::Integration, "golden_setup", "integration", "golden_setup"},
-                      SplitRow{"doc", CaseKind::Doc, " src/lib.txt - add (line 4) ", "src/lib.txt", "add (line 4)"},
-                      SplitRow{"doc_first_separator", CaseKind::Doc, "a - b - c", "a", "b - c"},
-                      SplitRow{"doc_without_separator", CaseKind::Doc, " whole ", "whole", "whole"},
-                      SplitRow{"unknown", CaseKind::Unknown, "x::y", "unknown", "x::y"}),
-    [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace
 }  // namespace runner

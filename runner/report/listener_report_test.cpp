@@ -1,7 +1,5 @@
 #include "runner/report/listener_report.hpp"
 
-#include <gtest/gtest.h>
-
 #include <array>
 #include <chrono>
 #include <functional>
@@ -9,7 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "runner/expression_checks.hpp"
+#include "runner/note.hpp"
 #include "runner/report/report_test_support.hpp"
+#include "runner/support/concat.hpp"
 #include "runner/support/os_error.hpp"
 
 namespace runner {
@@ -95,8 +96,9 @@ CompletedTest result(std::string_view name, TestOutcome outcome, std::string out
 // order of its factory, with the case's name, outcome kind, message, time and
 // output; a long-running warning reaches no listener, and no listener changes
 // the run's success flag.
-TEST(ListenerReports, EachEventReachesTheListenersAfterTheBuiltInReportsInOrder) {
+RUNNER_CASE(listener_report_each_event_reaches_the_listeners_after_the_built_in_reports_in_order) {
   for (bool success : {true, false}) {
+    auto note = runner::note("success: ", success);
     seen.clear();
     BuiltInReport built_in(success);
     const std::array<ListenerFactory, 3> factories{&make_listener<NotingListener<'a'>>, &no_listener,
@@ -114,31 +116,30 @@ TEST(ListenerReports, EachEventReachesTheListenersAfterTheBuiltInReportsInOrder)
     run.on_case_result(result("z", TestOutcome::passed(), "", 7ns), summary);
     run.on_case_result(result("t", TestOutcome::time_limit_exceeded(), "", 9ns), summary);
     summary = RunSummary{4, 1, 2, 1, 0, 3, 11ns};
-    EXPECT_EQ(run.on_run_finish(summary), success);
-    EXPECT_EQ(seen, (std::vector<std::string>{
-                        "report run_start 4", "a run_start 4 seed 42", "b run_start 4 seed 42",
-                        "report start x", "a start x", "b start x", "report timeout x",
-                        "report result x", "a end x 1 [boom] 5 [printed\n]", "b end x 1 [boom] 5 [printed\n]",
-                        "report result y", "a end y 2 [not yet] - [dropped]", "b end y 2 [not yet] - [dropped]",
-                        "report result z", "a end z 0 [] 7 []", "b end z 0 [] 7 []",
-                        "report result t", "a end t 4 [] 9 []", "b end t 4 [] 9 []",
-                        "report finish", "a run_end 1/2/1/0/3 11", "b run_end 1/2/1/0/3 11"}))
-        << success;
+    RUNNER_EXPECT_EQ(run.on_run_finish(summary), success);
+    RUNNER_EXPECT_EQ(seen, (std::vector<std::string>{
+                     "report run_start 4", "a run_start 4 seed 42", "b run_start 4 seed 42",
+                     "report start x", "a start x", "b start x", "report timeout x",
+                     "report result x", "a end x 1 [boom] 5 [printed\n]", "b end x 1 [boom] 5 [printed\n]",
+                     "report result y", "a end y 2 [not yet] - [dropped]", "b end y 2 [not yet] - [dropped]",
+                     "report result z", "a end z 0 [] 7 []", "b end z 0 [] 7 []",
+                     "report result t", "a end t 4 [] 9 []", "b end t 4 [] 9 []",
+                     "report finish", "a run_end 1/2/1/0/3 11", "b run_end 1/2/1/0/3 11"}));
   }
 }
 
 // With no listener registered the built-in reports are used as they are,
 // not through a fan-out.
-TEST(ListenerReports, NoListenerLeavesTheBuiltInReportsAlone) {
+RUNNER_CASE(listener_report_no_listener_leaves_the_built_in_reports_alone) {
   BuiltInReport built_in;
   ListenerReports reports(built_in, {});
-  EXPECT_EQ(&reports.formatter(), &built_in);
+  RUNNER_EXPECT_EQ(&reports.formatter(), &built_in);
 }
 
 // Whatever a listener throws, from any event or from its making, is an
 // output error naming the listener and what it threw; the built-in reports
 // have already had the event.
-TEST(ListenerReports, WhatAListenerThrowsIsAnOutputError) {
+RUNNER_CASE(listener_report_what_a_listener_throws_is_an_output_error) {
   struct Row {
     std::string where;
     bool as_int;
@@ -162,21 +163,20 @@ TEST(ListenerReports, WhatAListenerThrowsIsAnOutputError) {
     ListenerReports reports(built_in, factories);
     try {
       row.event(reports.formatter());
-      ADD_FAILURE() << row.where << " threw nothing";
+      runner::expect(false, runner::concat({row.where, " threw nothing"}));
     } catch (const IoError& error) {
-      EXPECT_EQ(std::string(error.what()),
-                "ListenerFailed: " + type + (row.as_int ? "threw a int" : "disk full"))
-          << row.where;
+      RUNNER_EXPECT_EQ(std::string(error.what()),
+                       "ListenerFailed: " + type + (row.as_int ? "threw a int" : "disk full"), row.where);
     }
-    EXPECT_EQ(seen, std::vector<std::string>{row.built_in_saw}) << row.where;
+    RUNNER_EXPECT_EQ(seen, std::vector<std::string>{row.built_in_saw}, row.where);
   }
   BuiltInReport built_in;
   const std::array<ListenerFactory, 1> failing{&failing_factory};
   try {
     ListenerReports reports(built_in, failing);
-    ADD_FAILURE() << "the factory's exception was lost";
+    runner::expect(false, "the factory's exception was lost");
   } catch (const IoError& error) {
-    EXPECT_STREQ(error.what(), "ListenerFailed: a listener's factory: no room");
+    RUNNER_EXPECT_EQ(std::string_view(error.what()), std::string_view("ListenerFailed: a listener's factory: no room"));
   }
 }
 

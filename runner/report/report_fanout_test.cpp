@@ -1,14 +1,14 @@
 #include "runner/report/report_fanout.hpp"
 
-#include <gtest/gtest.h>
-
 #include <array>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "runner/support/os_error.hpp"
+#include "runner/expression_checks.hpp"
+#include "runner/note.hpp"
 #include "runner/report/report_test_support.hpp"
+#include "runner/support/os_error.hpp"
 
 namespace runner {
 namespace {
@@ -52,7 +52,7 @@ class NamedReport final : public ReportFormatter, public ListingFormatter {
   bool success_;
 };
 
-TEST(ReportFanOut, EveryOperationReachesEachReportInTheGivenOrder) {
+RUNNER_CASE(report_fanout_every_operation_reaches_each_report_in_the_given_order) {
   std::vector<std::string> events;
   NamedReport a(events, "a");
   NamedReport b(events, "b");
@@ -64,20 +64,20 @@ TEST(ReportFanOut, EveryOperationReachesEachReportInTheGivenOrder) {
   RunSummary summary;
   summary.passed = 1;
   run.on_case_result(CompletedTest{0, case_row("x"), TestOutcome::passed(), std::nullopt, "out"}, summary);
-  EXPECT_TRUE(run.on_run_finish(summary));
+  RUNNER_EXPECT(run.on_run_finish(summary));
   const std::array<ListingFormatter*, 2> listing_reports{&b, &a};
   ListingFanOut listing(listing_reports);
   listing.on_discovery_start();
   listing.on_case_discovered(case_row("y"), "benchmark");
   listing.on_discovery_finish(DiscoverySummary{3, 0, 0});
-  EXPECT_EQ(events, (std::vector<std::string>{
-                        "a run_start 2", "b run_start 2", "a start x", "b start x", "a timeout x", "b timeout x",
-                        "a result x out 1", "b result x out 1", "a finish", "b finish",
-                        "b discovery_start", "a discovery_start", "b discovered y benchmark",
-                        "a discovered y benchmark", "b discovery_finish 3", "a discovery_finish 3"}));
+  RUNNER_EXPECT_EQ(events, (std::vector<std::string>{
+                   "a run_start 2", "b run_start 2", "a start x", "b start x", "a timeout x", "b timeout x",
+                   "a result x out 1", "b result x out 1", "a finish", "b finish",
+                   "b discovery_start", "a discovery_start", "b discovered y benchmark",
+                   "a discovered y benchmark", "b discovery_finish 3", "a discovery_finish 3"}));
 }
 
-TEST(ReportFanOut, TheFirstFailureEndsEachOperation) {
+RUNNER_CASE(report_fanout_the_first_failure_ends_each_operation) {
   std::vector<std::string> events;
   NamedReport failing(events, "failing", true);
   NamedReport after(events, "after");
@@ -95,21 +95,25 @@ TEST(ReportFanOut, TheFirstFailureEndsEachOperation) {
       [&] { listing.on_case_discovered(case_row("x"), "test"); },
       [&] { listing.on_discovery_finish({}); }};
   for (std::size_t i = 0; i < operations.size(); ++i) {
-    EXPECT_THROW(operations[i](), IoError) << "operation " << i;
+    {
+      auto note = runner::note("operation ", i);
+      RUNNER_EXPECT_THROWS(IoError, [&] { operations[i](); });
+    }
   }
-  EXPECT_TRUE(events.empty());
+  RUNNER_EXPECT(events.empty());
 }
 
 // Every report finishes, and the run succeeds only when each one says so.
-TEST(ReportFanOut, SuccessNeedsEveryReport) {
+RUNNER_CASE(report_fanout_success_needs_every_report) {
   for (bool first : {false, true}) {
     std::vector<std::string> events;
     NamedReport a(events, "a", false, first);
     NamedReport b(events, "b", false, !first);
     const std::array<ReportFormatter*, 2> reports{&a, &b};
     ReportFanOut run(reports);
-    EXPECT_FALSE(run.on_run_finish({})) << first;
-    EXPECT_EQ(events, (std::vector<std::string>{"a finish", "b finish"}));
+    auto note = runner::note("first: ", first);
+    RUNNER_EXPECT(!(run.on_run_finish({})));
+    RUNNER_EXPECT_EQ(events, (std::vector<std::string>{"a finish", "b finish"}));
   }
 }
 

@@ -1,13 +1,13 @@
 #include "runner/report/terse_formatter.hpp"
 
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <string>
 #include <vector>
 
-#include "runner/support/os_error.hpp"
+#include "runner/expression_checks.hpp"
 #include "runner/report/report_test_support.hpp"
+#include "runner/support/os_error.hpp"
+#include "runner/table_case.hpp"
 
 namespace runner {
 namespace {
@@ -23,23 +23,20 @@ using testing_support::kFinishOrder;
 using testing_support::RecordingTerminal;
 using testing_support::run_nine;
 
-
-TEST(TerseFormatter, AllNinePass) {
+RUNNER_CASE(terse_formatter_all_nine_pass) {
   RecordingTerminal out;
   TerseFormatter formatter(out, false, true);
-  EXPECT_TRUE(run_nine(formatter));
-  EXPECT_EQ(out.text(),
-            lines({"", "running 9 tests", ".........",
+  RUNNER_EXPECT(run_nine(formatter));
+  RUNNER_EXPECT_EQ(out.text(), lines({"", "running 9 tests", ".........",
                    "test result: ok. 9 passed; 0 failed; 0 ignored; 0 measured; 0 filtered out; finished in 1.07s",
                    ""}));
 }
 
-TEST(TerseFormatter, SetupFailsFourth) {
+RUNNER_CASE(terse_formatter_setup_fails_fourth) {
   RecordingTerminal out;
   TerseFormatter formatter(out, false, true);
-  EXPECT_FALSE(run_nine(formatter, "golden_setup"));
-  EXPECT_EQ(out.text(),
-            lines({"",
+  RUNNER_EXPECT(!(run_nine(formatter, "golden_setup")));
+  RUNNER_EXPECT_EQ(out.text(), lines({"",
                    "running 9 tests",
                    "... 3/9",
                    "golden_setup --- FAILED",
@@ -78,36 +75,29 @@ std::string results_text(const std::string& pattern, std::size_t total) {
 }
 
 struct WrapRow {
-  const char* label;
   std::string pattern;
   std::size_t total;
   std::string expected;
 };
 
-class TerseWrapTest : public ::testing::TestWithParam<WrapRow> {};
-
-TEST_P(TerseWrapTest, WritesResultsAndProgress) {
-  EXPECT_EQ(results_text(GetParam().pattern, GetParam().total), GetParam().expected);
-}
-
 const std::string k87(87, '.');
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, TerseWrapTest,
-    ::testing::Values(
-        WrapRow{"short_line", "..i.", 9, "..i."},
-        WrapRow{"full_line", k87, 200, k87 + " 87/200\n"},
-        WrapRow{"next_line_starts_at_88", k87 + "i", 200, k87 + " 87/200\ni"},
-        WrapRow{"two_full_lines", k87 + k87 + "..", 200, k87 + " 87/200\n" + k87 + " 174/200\n.."},
-        WrapRow{"failure_first_needs_no_progress", "F..", 3, "case --- FAILED\n.."},
-        WrapRow{"failure_after_results", "...F.", 9, "... 3/9\ncase --- FAILED\n."},
-        WrapRow{"failures_in_a_row", "FT", 2, "case --- FAILED\ncase --- FAILED\n"},
-        WrapRow{"failure_after_full_line", k87 + "F.", 200, k87 + " 87/200\ncase --- FAILED\n."},
-        // The failing result counts: the next full line reports 88 + 87.
-        WrapRow{"failure_counts_in_progress", "F" + k87, 200, "case --- FAILED\n" + k87 + " 88/200\n"}),
-    [](const auto& info) { return std::string(info.param.label); });
+RUNNER_TABLE_CASE(terse_formatter_wrap_writes_results_and_progress, WrapRow, {
+    {"short_line", {"..i.", 9, "..i."}},
+    {"full_line", {k87, 200, k87 + " 87/200\n"}},
+    {"next_line_starts_at_88", {k87 + "i", 200, k87 + " 87/200\ni"}},
+    {"two_full_lines", {k87 + k87 + "..", 200, k87 + " 87/200\n" + k87 + " 174/200\n.."}},
+    {"failure_first_needs_no_progress", {"F..", 3, "case --- FAILED\n.."}},
+    {"failure_after_results", {"...F.", 9, "... 3/9\ncase --- FAILED\n."}},
+    {"failures_in_a_row", {"FT", 2, "case --- FAILED\ncase --- FAILED\n"}},
+    {"failure_after_full_line", {k87 + "F.", 200, k87 + " 87/200\ncase --- FAILED\n."}},
+    // The failing result counts: the next full line reports 88 + 87.
+    {"failure_counts_in_progress", {"F" + k87, 200, "case --- FAILED\n" + k87 + " 88/200\n"}},
+}) {
+  RUNNER_EXPECT_EQ(results_text(row.pattern, row.total), row.expected);
+}
 
-TEST(TerseFormatter, TimeoutWarningKeepsTheCounters) {
+RUNNER_CASE(terse_formatter_timeout_warning_keeps_the_counters) {
   RecordingTerminal out;
   TerseFormatter formatter(out, false, true);
   formatter.on_run_start(5, std::nullopt);
@@ -115,32 +105,31 @@ TEST(TerseFormatter, TimeoutWarningKeepsTheCounters) {
   formatter.on_case_timeout(case_row("slow"));
   formatter.on_case_result(CompletedTest{0, case_row("b"), TestOutcome::passed(), std::nullopt, ""}, RunSummary{});
   formatter.on_case_result(CompletedTest{0, case_row("slow"), TestOutcome::failed(), std::nullopt, ""}, RunSummary{});
-  EXPECT_EQ(out.text(),
-            "\nrunning 5 tests\n.test slow has been running for over 60 seconds\n. 2/5\nslow --- FAILED\n");
+  RUNNER_EXPECT_EQ(out.text(),
+                   "\nrunning 5 tests\n.test slow has been running for over 60 seconds\n. 2/5\nslow --- FAILED\n");
 }
 
-TEST(TerseFormatter, CaseStartWritesNothingInSerialRuns) {
+RUNNER_CASE(terse_formatter_case_start_writes_nothing_in_serial_runs) {
   RecordingTerminal out;
   TerseFormatter formatter(out, false, false);
   formatter.on_case_start(case_row("a"));
-  EXPECT_EQ(out.text(), "");
+  RUNNER_EXPECT_EQ(out.text(), "");
 }
 
-TEST(TerseFormatter, TimeLimitFailuresAreCountedButNotListed) {
+RUNNER_CASE(terse_formatter_time_limit_failures_are_counted_but_not_listed) {
   RecordingTerminal out;
   TerseFormatter formatter(out, false, true);
   FakeRun run(formatter, 2);
   run.start();
   run.result({case_row("a"), TestOutcome::passed()});
   run.result({case_row("slow"), TestOutcome::time_limit_exceeded(), "printed\n", 2s});
-  EXPECT_FALSE(run.finish(2s));
-  EXPECT_EQ(out.text(),
-            "\nrunning 2 tests\n. 1/2\nslow --- FAILED\n"
-            "\nfailures:\n\nfailures:\n"
+  RUNNER_EXPECT(!(run.finish(2s)));
+  RUNNER_EXPECT_EQ(out.text(), "\nrunning 2 tests\n. 1/2\nslow --- FAILED\n"
+                   "\nfailures:\n\nfailures:\n"
             "\ntest result: FAILED. 1 passed; 1 failed; 0 ignored; 0 measured; 0 filtered out; finished in 2.00s\n\n");
 }
 
-TEST(TerseFormatter, SingleIgnoredCaseShowsItsMessage) {
+RUNNER_CASE(terse_formatter_single_ignored_case_shows_its_message) {
   CaseDescriptor ignored = case_row("golden_slow");
   ignored.ignore = true;
   ignored.ignore_message = "needs network";
@@ -158,14 +147,14 @@ TEST(TerseFormatter, SingleIgnoredCaseShowsItsMessage) {
     FakeRun run(formatter, row.total);
     run.start();
     run.result({row.descriptor, TestOutcome::ignored()});
-    EXPECT_TRUE(run.finish(std::nullopt));
-    EXPECT_EQ(out.text(),
-              "\nrunning 1 test\ni\ntest result: ok. 0 passed; 0 failed; 1 ignored; 0 measured; 0 filtered out\n\n" +
-                  row.tail);
+    RUNNER_EXPECT(run.finish(std::nullopt));
+    RUNNER_EXPECT_EQ(out.text(),
+                     "\nrunning 1 test\ni\ntest result: ok. 0 passed; 0 failed; 1 ignored; 0 measured; 0 filtered out\n\n" +
+                         row.tail);
   }
 }
 
-TEST(TerseFormatter, NoIgnoreNoteWhenMoreThanOneCaseRan) {
+RUNNER_CASE(terse_formatter_no_ignore_note_when_more_than_one_case_ran) {
   CaseDescriptor ignored = case_row("golden_slow");
   ignored.ignore = true;
   ignored.ignore_message = "needs network";
@@ -176,23 +165,22 @@ TEST(TerseFormatter, NoIgnoreNoteWhenMoreThanOneCaseRan) {
   run.result({ignored, TestOutcome::ignored()});
   run.result({case_row("a"), TestOutcome::passed()});
   run.finish(std::nullopt);
-  EXPECT_EQ(out.text().find("ignore_message"), std::string::npos);
+  RUNNER_EXPECT_EQ(out.text().find("ignore_message"), std::string::npos);
 }
 
-TEST(TerseFormatter, SortedFailuresWithInvalidUtf8Output) {
+RUNNER_CASE(terse_formatter_sorted_failures_with_invalid_utf8_output) {
   RecordingTerminal out;
   TerseFormatter formatter(out, false, true);
   FakeRun run(formatter, 2);
   run.result({case_row("b"), TestOutcome::failed_with_message("bad"), "x\xC0y"});
   run.result({case_row("A"), TestOutcome::failed()});
   run.finish(std::nullopt);
-  EXPECT_EQ(out.text(),
-            "b --- FAILED\nA --- FAILED\n"
-            "\nfailures:\n\n---- b stdout ----\nx\xEF\xBF\xBDynote: bad\n\nfailures:\n    A\n    b\n"
-            "\ntest result: FAILED. 0 passed; 2 failed; 0 ignored; 0 measured; 0 filtered out\n\n");
+  RUNNER_EXPECT_EQ(out.text(), "b --- FAILED\nA --- FAILED\n"
+                   "\nfailures:\n\n---- b stdout ----\nx\xEF\xBF\xBDynote: bad\n\nfailures:\n    A\n    b\n"
+                   "\ntest result: FAILED. 0 passed; 2 failed; 0 ignored; 0 measured; 0 filtered out\n\n");
 }
 
-TEST(TerseFormatter, ListingHasNoCountLine) {
+RUNNER_CASE(terse_formatter_listing_has_no_count_line) {
   RecordingTerminal out;
   TerseFormatter formatter(out, false, true);
   formatter.on_discovery_start();
@@ -202,7 +190,7 @@ TEST(TerseFormatter, ListingHasNoCountLine) {
     expected.push_back(std::string(name) + ": test");
   }
   formatter.on_discovery_finish(DiscoverySummary{9, 0, 0});
-  EXPECT_EQ(out.text(), lines(expected));
+  RUNNER_EXPECT_EQ(out.text(), lines(expected));
 }
 
 }  // namespace

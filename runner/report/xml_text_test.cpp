@@ -1,12 +1,13 @@
 #include "runner/report/xml_text.hpp"
 
-#include <gtest/gtest.h>
-
 #include <random>
 #include <string>
 #include <vector>
 
+#include "runner/expression_checks.hpp"
+#include "runner/note.hpp"
 #include "runner/support/utf8.hpp"
+#include "runner/table_case.hpp"
 
 namespace runner {
 namespace {
@@ -14,69 +15,63 @@ namespace {
 const std::string R = "\xEF\xBF\xBD";  // U+FFFD
 
 struct XmlRow {
-  const char* label;
   std::string input;
   std::string attribute;
   std::string cdata;
 };
 
-class XmlTextRows : public ::testing::TestWithParam<XmlRow> {};
-
-TEST_P(XmlTextRows, AttributeAndCdata) {
-  EXPECT_EQ(escape_xml_attribute(GetParam().input), GetParam().attribute);
-  EXPECT_EQ(to_cdata(GetParam().input), GetParam().cdata);
+RUNNER_TABLE_CASE(xml_text_attribute_and_cdata, XmlRow, {
+    // The examples the format gives.
+    {"plain", {"ok", "ok", "<![CDATA[ok]]>"}},
+    {"close_inside", {"a]]>b", "a]]>b", "<![CDATA[a]]]]><![CDATA[>b]]>"}},
+    {"declaration_start_inside", {"x<?y", "x&lt;?y", "<![CDATA[x<]]><![CDATA[?y]]>"}},
+    {"two_lines", {"line1\nline2\n", "line1&#xA;line2&#xA;",
+        "<![CDATA[line1]]>&#xA;<![CDATA[line2]]>&#xA;<![CDATA[]]>"}},
+    {"two_line_feeds", {"\n\n", "&#xA;&#xA;", "<![CDATA[]]>&#xA;&#xA;<![CDATA[]]>"}},
+    {"empty", {"", "", "<![CDATA[]]>"}},
+    // Entities and what stays.
+    {"entities", {"a&b<c\"d>e'f", "a&amp;b&lt;c&quot;d>e'f", "<![CDATA[a&b<c\"d>e'f]]>"}},
+    {"message_with_quote_and_line_feed", {"panic message: \"x\"\n expected",
+        "panic message: &quot;x&quot;&#xA; expected",
+        "<![CDATA[panic message: \"x\"]]>&#xA;<![CDATA[ expected]]>"}},
+    {"tab_cr_delete_and_c1_stay", {"a\tb\rc\x7F\xC2\x85", "a\tb\rc\x7F\xC2\x85",
+        "<![CDATA[a\tb\rc\x7F\xC2\x85]]>"}},
+    {"letters_stay", {"h\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x90\xA6", "h\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x90\xA6",
+        "<![CDATA[h\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x90\xA6]]>"}},
+    // At the edges.
+    {"close_at_both_edges", {"]]>x]]>", "]]>x]]>", "<![CDATA[]]]]><![CDATA[>x]]]]><![CDATA[>]]>"}},
+    {"declaration_start_at_both_edges", {"<?x<?", "&lt;?x&lt;?",
+        "<![CDATA[<]]><![CDATA[?x<]]><![CDATA[?]]>"}},
+    {"extra_bracket_before_close", {"]]]>", "]]]>", "<![CDATA[]]]]]><![CDATA[>]]>"}},
+    {"line_feed_at_start", {"\nx", "&#xA;x", "<![CDATA[]]>&#xA;<![CDATA[x]]>"}},
+    {"three_line_feeds", {"\n\n\n", "&#xA;&#xA;&#xA;", "<![CDATA[]]>&#xA;&#xA;&#xA;<![CDATA[]]>"}},
+    {"close_then_line_feed", {"]]>\n", "]]>&#xA;", "<![CDATA[]]]]><![CDATA[>]]>&#xA;<![CDATA[]]>"}},
+    // Removing every empty section also takes an opening that the text
+    // itself ends a line with: the rule is applied as given.
+    {"text_opening_before_line_feed", {"x<![CDATA[\ny", "x&lt;![CDATA[&#xA;y",
+        "<![CDATA[x&#xA;<![CDATA[y]]>"}},
+    // Characters XML forbids become U+FFFD; invalid UTF-8 too.
+    {"coloured_output", {"\x1B[31mred\x1B[0m", R + "[31mred" + R + "[0m",
+        "<![CDATA[" + R + "[31mred" + R + "[0m]]>"}},
+    {"nul_and_bell", {std::string("a\0b\a", 4), "a" + R + "b" + R, "<![CDATA[a" + R + "b" + R + "]]>"}},
+    {"non_characters", {"\xEF\xBF\xBE|\xEF\xBF\xBF|\xEF\xBF\xBD", R + "|" + R + "|" + R,
+        "<![CDATA[" + R + "|" + R + "|" + R + "]]>"}},
+    {"invalid_utf8", {"a\xFF" "b\xE2\x82", "a" + R + "b" + R, "<![CDATA[a" + R + "b" + R + "]]>"}},
+}) {
+  RUNNER_EXPECT_EQ(escape_xml_attribute(row.input), row.attribute);
+  RUNNER_EXPECT_EQ(to_cdata(row.input), row.cdata);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, XmlTextRows,
-    ::testing::Values(
-        // The examples the format gives.
-        XmlRow{"plain", "ok", "ok", "<![CDATA[ok]]>"},
-        XmlRow{"close_inside", "a]]>b", "a]]>b", "<![CDATA[a]]]]><![CDATA[>b]]>"},
-        XmlRow{"declaration_start_inside", "x<?y", "x&lt;?y", "<![CDATA[x<]]><![CDATA[?y]]>"},
-        XmlRow{"two_lines", "line1\nline2\n", "line1&#xA;line2&#xA;",
-               "<![CDATA[line1]]>&#xA;<![CDATA[line2]]>&#xA;<![CDATA[]]>"},
-        XmlRow{"two_line_feeds", "\n\n", "&#xA;&#xA;", "<![CDATA[]]>&#xA;&#xA;<![CDATA[]]>"},
-        XmlRow{"empty", "", "", "<![CDATA[]]>"},
-        // Entities and what stays.
-        XmlRow{"entities", "a&b<c\"d>e'f", "a&amp;b&lt;c&quot;d>e'f", "<![CDATA[a&b<c\"d>e'f]]>"},
-        XmlRow{"message_with_quote_and_line_feed", "panic message: \"x\"\n expected",
-               "panic message: &quot;x&quot;&#xA; expected",
-               "<![CDATA[panic message: \"x\"]]>&#xA;<![CDATA[ expected]]>"},
-        XmlRow{"tab_cr_delete_and_c1_stay", "a\tb\rc\x7F\xC2\x85", "a\tb\rc\x7F\xC2\x85",
-               "<![CDATA[a\tb\rc\x7F\xC2\x85]]>"},
-        XmlRow{"letters_stay", "h\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x90\xA6", "h\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x90\xA6",
-               "<![CDATA[h\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x90\xA6]]>"},
-        // At the edges.
-        XmlRow{"close_at_both_edges", "]]>x]]>", "]]>x]]>", "<![CDATA[]]]]><![CDATA[>x]]]]><![CDATA[>]]>"},
-        XmlRow{"declaration_start_at_both_edges", "<?x<?", "&lt;?x&lt;?",
-               "<![CDATA[<]]><![CDATA[?x<]]><![CDATA[?]]>"},
-        XmlRow{"extra_bracket_before_close", "]]]>", "]]]>", "<![CDATA[]]]]]><![CDATA[>]]>"},
-        XmlRow{"line_feed_at_start", "\nx", "&#xA;x", "<![CDATA[]]>&#xA;<![CDATA[x]]>"},
-        XmlRow{"three_line_feeds", "\n\n\n", "&#xA;&#xA;&#xA;", "<![CDATA[]]>&#xA;&#xA;&#xA;<![CDATA[]]>"},
-        XmlRow{"close_then_line_feed", "]]>\n", "]]>&#xA;", "<![CDATA[]]]]><![CDATA[>]]>&#xA;<![CDATA[]]>"},
-        // Removing every empty section also takes an opening that the text
-        // itself ends a line with: the rule is applied as given.
-        XmlRow{"text_opening_before_line_feed", "x<![CDATA[\ny", "x&lt;![CDATA[&#xA;y",
-               "<![CDATA[x&#xA;<![CDATA[y]]>"},
-        // Characters XML forbids become U+FFFD; invalid UTF-8 too.
-        XmlRow{"coloured_output", "\x1B[31mred\x1B[0m", R + "[31mred" + R + "[0m",
-               "<![CDATA[" + R + "[31mred" + R + "[0m]]>"},
-        XmlRow{"nul_and_bell", std::string("a\0b\a", 4), "a" + R + "b" + R, "<![CDATA[a" + R + "b" + R + "]]>"},
-        XmlRow{"non_characters", "\xEF\xBF\xBE|\xEF\xBF\xBF|\xEF\xBF\xBD", R + "|" + R + "|" + R,
-               "<![CDATA[" + R + "|" + R + "|" + R + "]]>"},
-        XmlRow{"invalid_utf8", "a\xFF" "b\xE2\x82", "a" + R + "b" + R, "<![CDATA[a" + R + "b" + R + "]]>"}),
-    [](const auto& info) { return std::string(info.param.label); });
-
-TEST(XmlText, EveryForbiddenControlByteIsReplaced) {
+RUNNER_CASE(xml_text_every_forbidden_control_byte_is_replaced) {
   for (unsigned byte = 0; byte < 0x20; ++byte) {
+    auto note = runner::note("byte ", byte);
     const std::string input(1, static_cast<char>(byte));
     if (byte == '\t' || byte == '\r') {
-      EXPECT_EQ(escape_xml_attribute(input), input) << byte;
-      EXPECT_EQ(to_cdata(input), "<![CDATA[" + input + "]]>") << byte;
+      RUNNER_EXPECT_EQ(escape_xml_attribute(input), input);
+      RUNNER_EXPECT_EQ(to_cdata(input), "<![CDATA[" + input + "]]>");
     } else if (byte != '\n') {
-      EXPECT_EQ(escape_xml_attribute(input), R) << byte;
-      EXPECT_EQ(to_cdata(input), "<![CDATA[" + R + "]]>") << byte;
+      RUNNER_EXPECT_EQ(escape_xml_attribute(input), R);
+      RUNNER_EXPECT_EQ(to_cdata(input), "<![CDATA[" + R + "]]>");
     }
   }
 }
@@ -108,7 +103,7 @@ std::string reference_cdata(std::string_view bytes) {
   return "<![CDATA[" + text + "]]>";
 }
 
-TEST(ToCdata, AgreesWithTheStepByStepRuleOnRandomTexts) {
+RUNNER_CASE(xml_text_to_cdata_agrees_with_the_step_by_step_rule_on_random_texts) {
   const std::vector<std::string> pieces = {"]]>", "]", "]]", ">", "<?", "<", "?", "\n", "<![CDATA[", "[",
                                            "x",   "\x1B", "\xEF\xBF\xBE", "\xFF", "\xC3\xA9", "\t", "\r"};
   std::mt19937 random(2024);
@@ -117,16 +112,16 @@ TEST(ToCdata, AgreesWithTheStepByStepRuleOnRandomTexts) {
   for (int i = 0; i < 30000; ++i) {
     std::string text;
     for (int n = length(random); n > 0; --n) text += pieces[piece(random)];
-    ASSERT_EQ(to_cdata(text), reference_cdata(text)) << testing::PrintToString(text);
+    RUNNER_CHECK_EQ(to_cdata(text), reference_cdata(text), runner::show_value(text));
   }
 }
 
-TEST(AppendCdata, AppendsBehindADocumentThatEndsWithAnOpening) {
+RUNNER_CASE(xml_text_append_cdata_appends_behind_a_document_that_ends_with_an_opening) {
   // The opening of the wrap is never taken for an empty section, whatever
   // the text it is appended to ends with.
   std::string out = "<![CDATA[";
   append_cdata(out, "\n");
-  EXPECT_EQ(out, "<![CDATA[<![CDATA[]]>&#xA;<![CDATA[]]>");
+  RUNNER_EXPECT_EQ(out, "<![CDATA[<![CDATA[]]>&#xA;<![CDATA[]]>");
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 #include "runner/streams/standard_streams.hpp"
 
 #include <fcntl.h>
-#include <gtest/gtest.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/syscall.h>
@@ -18,18 +17,18 @@
 #include <string>
 #include <thread>
 
+#include "runner/death_checks.hpp"
+#include "runner/table_case.hpp"
+
 namespace runner {
 namespace {
 
 using Writer = void (*)(std::string_view) noexcept;
 
 struct WriterRow {
-  const char* label;
   int descriptor;
   Writer write;
 };
-
-void PrintTo(const WriterRow& row, std::ostream* out) { *out << row.label; }
 
 std::atomic<int> interruptions{0};
 
@@ -93,17 +92,12 @@ bool waits_in_write(long tid, int descriptor) {
   std::_Exit(drained == filled + message.size() ? 0 : 1);
 }
 
-class StandardStreamWriterTest : public ::testing::TestWithParam<WriterRow> {};
-
-TEST_P(StandardStreamWriterTest, WritesEverythingThroughAFullPipeAndAnInterruptedWrite) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(write_through_a_full_pipe_and_a_signal(GetParam()), ::testing::ExitedWithCode(0), "");
+RUNNER_TABLE_CASE(standard_streams_writer_writes_everything_through_a_full_pipe_and_an_interrupted_write, WriterRow, {
+    {"error", {STDERR_FILENO, write_standard_error}},
+    {"output", {STDOUT_FILENO, write_standard_output}},
+}) {
+  runner::expect_exits(0, [&] { write_through_a_full_pipe_and_a_signal(row); });
 }
-
-INSTANTIATE_TEST_SUITE_P(Streams, StandardStreamWriterTest,
-                         ::testing::Values(WriterRow{"error", STDERR_FILENO, write_standard_error},
-                                           WriterRow{"output", STDOUT_FILENO, write_standard_output}),
-                         [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace
 }  // namespace runner

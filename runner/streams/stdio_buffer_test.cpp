@@ -1,12 +1,14 @@
 #include "runner/streams/stdio_buffer.hpp"
 
 #include <fcntl.h>
-#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <string>
 #include <vector>
+
+#include "runner/expression_checks.hpp"
+#include "runner/note.hpp"
 
 namespace runner {
 namespace {
@@ -63,7 +65,7 @@ struct BufferCase {
 // A write said to stay in the buffer must reach no system call: nothing
 // arrives in the pipe. The answers are checked too, so that a predicate that
 // never says yes (and spares nothing) fails.
-TEST(StdioBuffer, AWriteSaidToStayBufferedReachesNoSystemCall) {
+RUNNER_CASE(stdio_buffer_a_write_said_to_stay_buffered_reaches_no_system_call) {
   const std::vector<BufferCase> cases = {
       // The first write reaches the system in the C library: nothing is
       // set up for writing into the buffer yet.
@@ -76,39 +78,39 @@ TEST(StdioBuffer, AWriteSaidToStayBufferedReachesNoSystemCall) {
       {"larger than the buffer", _IOFBF, {{"test a ... ", false}, {std::string(100, 'x'), false}}},
   };
   for (const BufferCase& buffer_case : cases) {
-    SCOPED_TRACE(buffer_case.name);
+    auto case_note = runner::note(buffer_case.name);
     PipeStream pipe(buffer_case.mode);
-    ASSERT_NE(pipe.stream(), nullptr);
+    RUNNER_CHECK_NE(pipe.stream(), nullptr);
     for (const WriteStep& step : buffer_case.steps) {
-      SCOPED_TRACE(step.bytes);
+      auto step_note = runner::note("write ", show_value(step.bytes));
       bool stays = false;
       {
         StdioStreamLock locked(pipe.stream());
         stays = stdio_write_stays_buffered(pipe.stream(), step.bytes);
-        ASSERT_EQ(std::fwrite(step.bytes.data(), 1, step.bytes.size(), pipe.stream()), step.bytes.size());
+        RUNNER_CHECK_EQ(std::fwrite(step.bytes.data(), 1, step.bytes.size(), pipe.stream()), step.bytes.size());
       }
-      EXPECT_EQ(stays, step.stays);
+      RUNNER_EXPECT_EQ(stays, step.stays);
       const std::string arrived = pipe.arrived();
       if (stays) {
-        EXPECT_EQ(arrived, "");
+        RUNNER_EXPECT_EQ(arrived, "");
       }
     }
   }
 }
 
-TEST(StdioBuffer, AFlushWritesNothingOnlyWhenNothingWaits) {
+RUNNER_CASE(stdio_buffer_a_flush_writes_nothing_only_when_nothing_waits) {
   PipeStream pipe(_IOFBF);
-  ASSERT_NE(pipe.stream(), nullptr);
+  RUNNER_CHECK_NE(pipe.stream(), nullptr);
   StdioStreamLock locked(pipe.stream());
   std::fputs("running 2 tests\n", pipe.stream());
   std::fflush(pipe.stream());
   pipe.arrived();
-  EXPECT_TRUE(stdio_flush_writes_nothing(pipe.stream()));
+  RUNNER_EXPECT(stdio_flush_writes_nothing(pipe.stream()));
   std::fputs("test a ... ", pipe.stream());
-  EXPECT_FALSE(stdio_flush_writes_nothing(pipe.stream()));
+  RUNNER_EXPECT(!(stdio_flush_writes_nothing(pipe.stream())));
   std::fflush(pipe.stream());
-  EXPECT_EQ(pipe.arrived(), "test a ... ");
-  EXPECT_TRUE(stdio_flush_writes_nothing(pipe.stream()));
+  RUNNER_EXPECT_EQ(pipe.arrived(), "test a ... ");
+  RUNNER_EXPECT(stdio_flush_writes_nothing(pipe.stream()));
 }
 
 }  // namespace

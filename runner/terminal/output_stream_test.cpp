@@ -1,11 +1,11 @@
 #include "runner/terminal/output_stream.hpp"
 
-#include <gtest/gtest.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <string>
 
+#include "runner/expression_checks.hpp"
+#include "runner/skip.hpp"
 #include "runner/support/os_error.hpp"
 
 namespace runner {
@@ -22,29 +22,29 @@ std::string flushed_bytes(std::FILE* file) {
   return seen;
 }
 
-TEST(StdioStream, WritesEveryByteAndShowsThemOnFlush) {
+RUNNER_CASE(output_stream_stdio_stream_writes_every_byte_and_shows_them_on_flush) {
   std::FILE* file = std::tmpfile();
-  ASSERT_NE(file, nullptr);
+  RUNNER_CHECK_NE(file, nullptr);
   StdioStream stream(file);
   const std::string bytes("running\0 \xFF tests\n", 17);
   stream.write(bytes);
   stream.write("");
-  EXPECT_EQ(flushed_bytes(file), "");
+  RUNNER_EXPECT_EQ(flushed_bytes(file), "");
   stream.flush();
-  EXPECT_EQ(flushed_bytes(file), bytes);
+  RUNNER_EXPECT_EQ(flushed_bytes(file), bytes);
   std::fclose(file);
 }
 
-TEST(StdioStream, FailedFlushIsAnIoErrorWithTheSystemCode) {
+RUNNER_CASE(output_stream_stdio_stream_failed_flush_is_an_io_error_with_the_system_code) {
   std::FILE* full = std::fopen("/dev/full", "w");
-  if (full == nullptr) GTEST_SKIP() << "/dev/full is not available";
+  if (full == nullptr) runner::skip("/dev/full is not available");
   StdioStream stream(full);
   try {
     stream.write("running 9 tests\n");
     stream.flush();
-    ADD_FAILURE() << "no error";
+    runner::expect(false, "no error");
   } catch (const IoError& error) {
-    EXPECT_EQ(error.code().value(), ENOSPC);
+    RUNNER_EXPECT_EQ(error.code().value(), ENOSPC);
   }
   std::fclose(full);
 }

@@ -1,14 +1,14 @@
 #include "runner/terminal/report_terminal.hpp"
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <fstream>
 
-#include "runner/terminal/terminfo/capability_entry_test_support.hpp"
+#include "runner/expression_checks.hpp"
+#include "runner/note.hpp"
 #include "runner/terminal/capability_terminal.hpp"
 #include "runner/terminal/console_terminal.hpp"
 #include "runner/terminal/terminal_test_support.hpp"
+#include "runner/terminal/terminfo/capability_entry_test_support.hpp"
 
 namespace runner {
 namespace {
@@ -19,7 +19,7 @@ using testing_support::EventLog;
 using testing_support::FakeConsole;
 using testing_support::RecordingStream;
 
-TEST(UseColour, FollowsTheColourSettingCaptureAndTheTerminal) {
+RUNNER_CASE(report_terminal_use_colour_follows_the_colour_setting_capture_and_the_terminal) {
   struct Row {
     ColorMode mode;
     bool no_capture;
@@ -34,13 +34,14 @@ TEST(UseColour, FollowsTheColourSettingCaptureAndTheTerminal) {
     options.no_capture = row.no_capture;
     for (std::size_t threads : {1u, 4u}) {
       options.test_threads = threads;
-      EXPECT_EQ(use_colour(options, row.terminal), row.colour)
-          << static_cast<int>(row.mode) << " " << row.no_capture << " " << row.terminal << " " << threads;
+      auto note = runner::note("mode ", static_cast<int>(row.mode), ", no_capture ", row.no_capture, ", terminal ",
+                               row.terminal, ", threads ", threads);
+      RUNNER_EXPECT_EQ(use_colour(options, row.terminal), row.colour);
     }
   }
 }
 
-TEST(OpenReportTerminal, ACapabilityTerminalWhenAnEntryLoadsElseTheConsole) {
+RUNNER_CASE(report_terminal_open_report_terminal_a_capability_terminal_when_an_entry_loads_else_the_console) {
   const std::filesystem::path dir = std::filesystem::temp_directory_path() / "open_report_terminal_test";
   std::filesystem::create_directories(dir / "t");
   CapabilityEntry entry;
@@ -53,16 +54,16 @@ TEST(OpenReportTerminal, ACapabilityTerminalWhenAnEntryLoadsElseTheConsole) {
   FakeConsole console(log, 0x07);
   auto found = open_report_terminal(MapEnvironment(Values{{"TERM", "tt"}, {"TERMINFO", dir.string()}}), out, console);
   auto* capability = dynamic_cast<CapabilityTerminal*>(found.get());
-  ASSERT_NE(capability, nullptr);
-  EXPECT_EQ(capability->entry(), entry);
-  EXPECT_EQ(log, EventLog{});  // the console is not asked
+  RUNNER_CHECK_NE(capability, nullptr);
+  RUNNER_EXPECT_EQ(capability->entry(), entry);
+  RUNNER_EXPECT_EQ(log, EventLog{});  // the console is not asked
 
   auto missing =
       open_report_terminal(MapEnvironment(Values{{"TERM", "none"}, {"TERMINFO_DIRS", dir.string()}}), out, console);
-  EXPECT_NE(dynamic_cast<ConsoleTerminal*>(missing.get()), nullptr);
+  RUNNER_EXPECT_NE(dynamic_cast<ConsoleTerminal*>(missing.get()), nullptr);
   auto without_term = open_report_terminal(MapEnvironment(Values{{"MSYSCON", "mintty.exe"}}), out, console);
-  EXPECT_NE(dynamic_cast<ConsoleTerminal*>(without_term.get()), nullptr);
-  EXPECT_EQ(log, (EventLog{"query", "query"}));
+  RUNNER_EXPECT_NE(dynamic_cast<ConsoleTerminal*>(without_term.get()), nullptr);
+  RUNNER_EXPECT_EQ(log, (EventLog{"query", "query"}));
   std::filesystem::remove_all(dir);
 }
 

@@ -3,36 +3,30 @@
 // capabilities that follow the standard sections, and the search and loading
 // find them through TERMINFO_DIRS.
 
-#include <gtest/gtest.h>
+#include "runner/expression_checks.hpp"
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "runner/fixture_case.hpp"
+#include "runner/support/case_folder_test_support.hpp"
 #include "runner/support/environment.hpp"
+#include "runner/terminal/capability_terminal.hpp"
+#include "runner/terminal/output_stream.hpp"
 #include "runner/terminal/terminfo/capability_entry.hpp"
 #include "runner/terminal/terminfo/capability_entry_test_support.hpp"
 #include "runner/terminal/terminfo/capability_load.hpp"
 #include "runner/terminal/terminfo/capability_search.hpp"
-#include "runner/terminal/capability_terminal.hpp"
-#include "runner/terminal/output_stream.hpp"
 
 namespace {
 
 using runner::CapabilityEntry;
 using Values = std::map<std::string, std::string, std::less<>>;
 
-class CompiledEntriesTest : public ::testing::Test {
+class CompiledEntriesTest {
  protected:
-  void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("compiled_entries_test_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
   // Compiles `source` into dir_ with tic (and `options`); returns false when tic fails.
   bool compile(const std::string& source, const std::string& options = "") {
     const std::filesystem::path file = dir_ / "source.ti";
@@ -52,13 +46,14 @@ class CompiledEntriesTest : public ::testing::Test {
   CapabilityEntry read(const std::filesystem::path& path) {
     auto reading = runner::read_capability_file(path.string());
     if (!reading.entry) {
-      ADD_FAILURE() << reading.malformed;
+      runner::expect(false, reading.malformed);
       return {};
     }
     return std::move(*reading.entry);
   }
 
-  std::filesystem::path dir_;
+  runner::testing_support::CaseFolder folder_{"compiled_entries_test"};
+  std::filesystem::path dir_ = folder_.path();
 };
 
 const char* const kSource =
@@ -83,41 +78,43 @@ CapabilityEntry expected(std::int32_t colours) {
   return runner::testing_support::entry_of(entry);
 }
 
-TEST_F(CompiledEntriesTest, LegacyFormat) {
-  ASSERT_TRUE(compile(source("8")));
+RUNNER_FIXTURE_CASE(CompiledEntriesTest, compiled_entries_legacy_format) {
+  RUNNER_CHECK(compile(source("8")));
   const auto path = dir_ / "h/hand-made";
-  EXPECT_EQ(magic_of(path), runner::kLegacyEntryMagic);
-  EXPECT_EQ(read(path), expected(8));
+  RUNNER_EXPECT_EQ(magic_of(path), runner::kLegacyEntryMagic);
+  RUNNER_EXPECT_EQ(read(path), expected(8));
 }
 
-TEST_F(CompiledEntriesTest, ExtendedNumberFormat) {
-  ASSERT_TRUE(compile(source("0x1000000")));
+RUNNER_FIXTURE_CASE(CompiledEntriesTest, compiled_entries_extended_number_format) {
+  RUNNER_CHECK(compile(source("0x1000000")));
   const auto path = dir_ / "h/hand-made";
-  EXPECT_EQ(magic_of(path), runner::kExtendedNumberEntryMagic);
-  EXPECT_EQ(read(path), expected(0x1000000));
+  RUNNER_EXPECT_EQ(magic_of(path), runner::kExtendedNumberEntryMagic);
+  RUNNER_EXPECT_EQ(read(path), expected(0x1000000));
 }
 
-TEST_F(CompiledEntriesTest, ExtendedCapabilitiesAreNotRead) {
-  ASSERT_TRUE(compile(source("256") + "\tXT, Tc, U8#1, Smulx=\\E[4:%p1%dm,\n", "-x"));
-  EXPECT_EQ(read(dir_ / "h/hand-made"), expected(256));
+RUNNER_FIXTURE_CASE(CompiledEntriesTest, compiled_entries_extended_capabilities_are_not_read) {
+  RUNNER_CHECK(compile(source("256") + "\tXT, Tc, U8#1, Smulx=\\E[4:%p1%dm,\n", "-x"));
+  RUNNER_EXPECT_EQ(read(dir_ / "h/hand-made"), expected(256));
 }
 
-TEST_F(CompiledEntriesTest, FoundAndLoadedThroughTerminfoDirsInTheLetterAndHexLayouts) {
-  ASSERT_TRUE(compile(source("16")));
+RUNNER_FIXTURE_CASE(CompiledEntriesTest,
+                    compiled_entries_found_and_loaded_through_terminfo_dirs_in_the_letter_and_hex_layouts) {
+  RUNNER_CHECK(compile(source("16")));
   const std::filesystem::path other = dir_ / "other";
   std::filesystem::create_directories(other / "68");
   std::filesystem::copy_file(dir_ / "h/hand-made", other / "68/hand-made");
-  ASSERT_TRUE(compile(source("8")));  // overwrite the first with 8 colours
+  RUNNER_CHECK(compile(source("8")));  // overwrite the first with 8 colours
 
   runner::MapEnvironment hex_first(
       Values{{"TERM", "hand-made"}, {"TERMINFO_DIRS", other.string() + ":" + dir_.string()}});
-  EXPECT_EQ(runner::find_capability_file("hand-made", hex_first), (other / "68/hand-made").string());
+  RUNNER_EXPECT_EQ(runner::find_capability_file("hand-made", hex_first), (other / "68/hand-made").string());
   runner::StdioStream out(stdout);
-  EXPECT_EQ(runner::CapabilityTerminal(out, runner::load_capability_entry(hex_first).value()).colour_count(), 16);
+  RUNNER_EXPECT_EQ(runner::CapabilityTerminal(out, runner::load_capability_entry(hex_first).value()).colour_count(),
+                   16);
 
   runner::MapEnvironment letter_first(
       Values{{"TERM", "hand-made"}, {"TERMINFO_DIRS", dir_.string() + ":" + other.string()}});
-  EXPECT_EQ(runner::load_capability_entry(letter_first), expected(8));
+  RUNNER_EXPECT_EQ(runner::load_capability_entry(letter_first), expected(8));
 }
 
 }  // namespace

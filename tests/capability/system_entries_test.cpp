@@ -3,7 +3,7 @@
 // capabilities, the same colour count, and the same bytes for "setaf" with
 // colours 0 to 15 and for the reset string.
 
-#include <gtest/gtest.h>
+#include "runner/expression_checks.hpp"
 
 #include <algorithm>
 #include <array>
@@ -12,10 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "runner/note.hpp"
+#include "runner/terminal/capability_terminal.hpp"
 #include "runner/terminal/terminfo/capability_entry.hpp"
 #include "runner/terminal/terminfo/capability_entry_test_support.hpp"
 #include "runner/terminal/terminfo/capability_expand.hpp"
-#include "runner/terminal/capability_terminal.hpp"
 #include "tests/capability/terminal_library.hpp"
 
 namespace {
@@ -90,32 +91,32 @@ const std::string* reset_string(const std::map<std::string, std::string, std::le
   return nullptr;
 }
 
-TEST(SystemDatabase, EveryEntryReadsAndExpandsAsTheLibraryDoes) {
+RUNNER_CASE(system_entries_every_entry_reads_and_expands_as_the_library_does) {
   const std::vector<std::filesystem::path> files = system_entry_files();
   // The full database has about 2,900 entries; a machine without it fails
   // here rather than comparing a handful.
-  ASSERT_GT(files.size(), 2500u) << "install the full terminal database (ncurses-term)";
+  RUNNER_CHECK_GT(files.size(), 2500u, "install the full terminal database (ncurses-term)");
 
   std::size_t compared = 0;
   std::size_t with_colours = 0;
   std::size_t known_differences = 0;
   for (const std::filesystem::path& file : files) {
-    SCOPED_TRACE(file.string());
+    auto note = runner::note(file.string());
     auto ours = runner::read_capability_file(file.string());
     auto theirs = library_read_file(file.string());
-    ASSERT_TRUE(theirs.has_value());
-    if (!ours.entry) FAIL() << "ours refused it: " << ours.malformed;
+    RUNNER_CHECK(theirs.has_value());
+    if (!ours.entry) runner::fail("ours refused it: " + std::string(ours.malformed));
     const CapabilityEntry& entry = *ours.entry;
     const runner::testing_support::NamedEntry named = runner::testing_support::named_entry(entry);
 
-    EXPECT_EQ(joined_names(entry), theirs->names);
+    RUNNER_EXPECT_EQ(joined_names(entry), theirs->names);
     using Booleans = std::set<std::string, std::less<>>;
-    EXPECT_EQ(named.booleans, Booleans(theirs->booleans.begin(), theirs->booleans.end()));
-    EXPECT_EQ(named.numbers, (std::map<std::string, std::int32_t, std::less<>>(theirs->numbers.begin(),
-                                                                                theirs->numbers.end())));
+    RUNNER_EXPECT_EQ(named.booleans, Booleans(theirs->booleans.begin(), theirs->booleans.end()));
+    RUNNER_EXPECT_EQ(named.numbers, (std::map<std::string, std::int32_t, std::less<>>(theirs->numbers.begin(),
+                     theirs->numbers.end())));
     const std::map<std::string, std::string, std::less<>> their_strings(theirs->strings.begin(),
                                                                        theirs->strings.end());
-    EXPECT_EQ(named.strings, their_strings);
+    RUNNER_EXPECT_EQ(named.strings, their_strings);
 
     // The colour count as the terminal derives it, from the library's values.
     const bool can_colour = their_strings.contains("setaf") && their_strings.contains("setab");
@@ -124,32 +125,34 @@ TEST(SystemDatabase, EveryEntryReadsAndExpandsAsTheLibraryDoes) {
       if (name == "colors" && can_colour) their_colours = value;
     }
     runner::StdioStream unused(stdout);
-    EXPECT_EQ(runner::CapabilityTerminal(unused, entry).colour_count(), their_colours);
+    RUNNER_EXPECT_EQ(runner::CapabilityTerminal(unused, entry).colour_count(), their_colours);
 
     if (can_colour) {
       ++with_colours;
       for (std::int32_t colour = 0; colour < 16; ++colour) {
         const std::array<std::int32_t, 1> parameter{colour};
-        EXPECT_EQ(our_expansion(named.strings.at("setaf"), parameter),
-                  library_expansion(their_strings.at("setaf"), parameter))
-            << "setaf " << colour;
+        {
+          auto note = runner::note("setaf ", colour);
+          RUNNER_EXPECT_EQ(our_expansion(named.strings.at("setaf"), parameter),
+                           library_expansion(their_strings.at("setaf"), parameter));
+        }
       }
     }
     const std::string* ours_reset = reset_string(named.strings);
     const std::string* their_reset = reset_string(their_strings);
-    ASSERT_EQ(ours_reset == nullptr, their_reset == nullptr);
+    RUNNER_CHECK_EQ(ours_reset == nullptr, their_reset == nullptr);
     if (ours_reset != nullptr) {
       if (const KnownResetDifference* known = known_reset_difference(file)) {
-        EXPECT_EQ(our_expansion(*ours_reset, {}), known->ours);
-        EXPECT_EQ(library_expansion(*their_reset, {}), known->library);
+        RUNNER_EXPECT_EQ(our_expansion(*ours_reset, {}), known->ours);
+        RUNNER_EXPECT_EQ(library_expansion(*their_reset, {}), known->library);
         ++known_differences;
       } else {
-        EXPECT_EQ(our_expansion(*ours_reset, {}), library_expansion(*their_reset, {}));
+        RUNNER_EXPECT_EQ(our_expansion(*ours_reset, {}), library_expansion(*their_reset, {}));
       }
     }
     ++compared;
   }
-  EXPECT_EQ(known_differences, kKnownResetDifferences.size());
+  RUNNER_EXPECT_EQ(known_differences, kKnownResetDifferences.size());
   std::printf("compared %zu entries (%zu with setaf and setab)\n", compared, with_colours);
 }
 

@@ -1,7 +1,6 @@
 #include "runner/terminal/terminfo/capability_load.hpp"
 
 #include <fcntl.h>
-#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,9 +12,13 @@
 #include <system_error>
 #include <thread>
 
-#include "runner/terminal/terminfo/capability_entry_test_support.hpp"
+#include "runner/expression_checks.hpp"
+#include "runner/fixture_case.hpp"
+#include "runner/note.hpp"
+#include "runner/support/case_folder_test_support.hpp"
 #include "runner/terminal/capability_terminal.hpp"
 #include "runner/terminal/terminal_test_support.hpp"
+#include "runner/terminal/terminfo/capability_entry_test_support.hpp"
 
 namespace runner {
 namespace {
@@ -52,12 +55,9 @@ class FeedingFifo {
   std::thread writer_;
 };
 
-class LoadCapabilityEntryTest : public ::testing::Test {
+class LoadCapabilityEntryTest {
  protected:
-  void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("capability_load_test_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    std::filesystem::remove_all(dir_);
+  void set_up() {
     std::filesystem::create_directories(dir_ / "g");
     std::filesystem::create_directories(dir_ / "b");
     testing_support::NamedEntry named;
@@ -67,7 +67,6 @@ class LoadCapabilityEntryTest : public ::testing::Test {
     std::ofstream(dir_ / "g/good", std::ios::binary) << image_of(entry_, kLegacyEntryMagic).bytes();
     std::ofstream(dir_ / "b/bad", std::ios::binary) << "not an entry";
   }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
 
   // The environment with TERMINFO_DIRS at the test directory.
   MapEnvironment env(std::map<std::string, std::string, std::less<>> values) {
@@ -75,15 +74,17 @@ class LoadCapabilityEntryTest : public ::testing::Test {
     return MapEnvironment(std::move(values));
   }
 
-  std::filesystem::path dir_;
+  testing_support::CaseFolder folder_{"capability_load_test"};
+  std::filesystem::path dir_ = folder_.path();
   CapabilityEntry entry_;
 };
 
-TEST_F(LoadCapabilityEntryTest, ReadsTheEntryThatTermNames) {
-  EXPECT_EQ(load_capability_entry(env({{"TERM", "good"}, {"MSYSCON", "mintty.exe"}})), entry_);
+RUNNER_FIXTURE_CASE(LoadCapabilityEntryTest, capability_load_reads_the_entry_that_term_names) {
+  RUNNER_EXPECT_EQ(load_capability_entry(env({{"TERM", "good"}, {"MSYSCON", "mintty.exe"}})), entry_);
 }
 
-TEST_F(LoadCapabilityEntryTest, TheBuiltInEntryOnlyUnderMinttyWhenTermNamesNoUsableEntry) {
+RUNNER_FIXTURE_CASE(LoadCapabilityEntryTest,
+                    capability_load_the_built_in_entry_only_under_mintty_when_term_names_no_usable_entry) {
   struct Row {
     std::map<std::string, std::string, std::less<>> values;
     bool builtin;
@@ -100,14 +101,15 @@ TEST_F(LoadCapabilityEntryTest, TheBuiltInEntryOnlyUnderMinttyWhenTermNamesNoUsa
                          Row{{{"TERM", "good\xFF"}, {"MSYSCON", "mintty.exe"}}, false}}) {
     auto loaded = load_capability_entry(env(row.values));
     if (row.builtin) {
-      EXPECT_EQ(loaded, builtin_capability_entry());
+      RUNNER_EXPECT_EQ(loaded, builtin_capability_entry());
     } else {
-      EXPECT_EQ(loaded, std::nullopt);
+      RUNNER_EXPECT_EQ(loaded, std::nullopt);
     }
   }
 }
 
-TEST_F(LoadCapabilityEntryTest, ACandidateThatIsNotARegularFileFailsToLoadAndEndsTheSearch) {
+RUNNER_FIXTURE_CASE(LoadCapabilityEntryTest,
+                    capability_load_a_candidate_that_is_not_a_regular_file_fails_to_load_and_ends_the_search) {
   // TERMINFO comes before TERMINFO_DIRS, whose g/good is usable; the FIFO
   // would hand over that same entry to anyone who read it.
   const std::filesystem::path candidate = dir_ / "first/g/good";
@@ -133,26 +135,29 @@ TEST_F(LoadCapabilityEntryTest, ACandidateThatIsNotARegularFileFailsToLoadAndEnd
       // Falls back exactly as for a description that fails to load.
       const std::optional<CapabilityEntry> expected =
           mintty ? std::optional(builtin_capability_entry()) : std::nullopt;
-      EXPECT_EQ(load_capability_entry(values), expected) << what << (mintty ? " under mintty" : "");
+      {
+        auto note = runner::note(what, (mintty ? " under mintty" : ""));
+        RUNNER_EXPECT_EQ(load_capability_entry(values), expected);
+      }
       fifo.reset();
       std::filesystem::remove_all(candidate);
     }
   }
 }
 
-TEST(BuiltinCapabilityEntry, ColoursGreenAndResets) {
+RUNNER_CASE(capability_load_builtin_capability_entry_colours_green_and_resets) {
   const CapabilityEntry& entry = builtin_capability_entry();
-  EXPECT_EQ(entry.names, std::vector<std::string>{"cygwin"});
-  EXPECT_TRUE(named_entry(entry).booleans.empty());
-  EXPECT_EQ(named_entry(entry).strings.at("bold"), "\x1B[1m");
+  RUNNER_EXPECT_EQ(entry.names, std::vector<std::string>{"cygwin"});
+  RUNNER_EXPECT(named_entry(entry).booleans.empty());
+  RUNNER_EXPECT_EQ(named_entry(entry).strings.at("bold"), "\x1B[1m");
   EventLog log;
   RecordingStream out(log);
   CapabilityTerminal terminal(out, entry);
-  EXPECT_EQ(terminal.colour_count(), 8);
-  EXPECT_TRUE(terminal.set_foreground(Colour::Green));
-  EXPECT_TRUE(terminal.set_foreground(static_cast<Colour>(11)));
-  EXPECT_TRUE(terminal.reset());
-  EXPECT_EQ(out.bytes(), "\x1B[32m\x1B[33m\x1B[0m");
+  RUNNER_EXPECT_EQ(terminal.colour_count(), 8);
+  RUNNER_EXPECT(terminal.set_foreground(Colour::Green));
+  RUNNER_EXPECT(terminal.set_foreground(static_cast<Colour>(11)));
+  RUNNER_EXPECT(terminal.reset());
+  RUNNER_EXPECT_EQ(out.bytes(), "\x1B[32m\x1B[33m\x1B[0m");
 }
 
 }  // namespace
