@@ -55,7 +55,7 @@ bool set(const Values& values, std::string_view name) {
 // The message of a malformed value of `name`, when reading it fails.
 std::optional<std::string> reading_error(std::string_view name, const std::string& value) {
   const auto message = [](const auto& reading) -> std::optional<std::string> {
-    if (reading.failure) return reading.failure->message;
+    if (!reading) return reading.error().message;
     return std::nullopt;
   };
   if (!runner::is_valid_utf8(value)) return std::nullopt;
