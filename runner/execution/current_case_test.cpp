@@ -32,6 +32,8 @@ void records_names() {
   seen_on_started_thread = on_started;
 }
 
+// What the last body saw of the names, reset for each test, and the name
+// of the case that runs the test.
 class SeenNames {
  protected:
   SeenNames() {
@@ -39,8 +41,7 @@ class SeenNames {
     seen_in_body = "(not run)";
     seen_on_started_thread = "(not run)";
   }
-  // The name of the case that runs this test, which the thread has again
-  // once an inner case has ended.
+  // The thread has this name again once an inner case has ended.
   const std::string hosting_name{current_case_name()};
 };
 

@@ -116,6 +116,8 @@ class RecordingFormatter : public ReportFormatter {
   RunSummary last_summary;
 };
 
+// A run of rows made for one test, reported to a recording formatter; the
+// gates the slow cases wait on start closed.
 class RunLoop {
  protected:
   RunLoop() {
