@@ -136,7 +136,7 @@ void BM_TrivialCases(benchmark::State& state) {
     runner::StdioStream stream(out.get());
     runner::ConsoleTerminal terminal(stream, runner::system_console());
     runner::PrettyFormatter formatter(terminal, false, workers > 1, std::nullopt);
-    runner::RunResult result = runner::run_cases(runner::RunPlan{options, workers}, table.table(), formatter);
+    runner::RunConclusion result = runner::run_cases(runner::RunPlan{options, workers}, table.table(), formatter);
     benchmark::DoNotOptimize(result);
   }
   state.counters["per_case"] = benchmark::Counter(
@@ -176,7 +176,7 @@ void BM_TrivialCasesOverFloor(benchmark::State& state) {
     runner::StdioStream stream(out.get());
     runner::ConsoleTerminal terminal(stream, runner::system_console());
     runner::PrettyFormatter formatter(terminal, false, workers > 1, std::nullopt);
-    runner::RunResult result = runner::run_cases(runner::RunPlan{options, workers}, table.table(), formatter);
+    runner::RunConclusion result = runner::run_cases(runner::RunPlan{options, workers}, table.table(), formatter);
     benchmark::DoNotOptimize(result);
     const auto run_end = std::chrono::steady_clock::now();
     ratios.push_back(std::chrono::duration<double>(run_end - run_start).count() /
@@ -200,7 +200,7 @@ void BM_CapturedPrinting(benchmark::State& state) {
   for (auto _ : state) {
     NullFormatter formatter;
     options.show_output = false;
-    runner::RunResult result =
+    runner::RunConclusion result =
         runner::run_cases(runner::RunPlan{options, static_cast<std::size_t>(state.range(0))}, table.table(), formatter);
     benchmark::DoNotOptimize(result);
     bytes += formatter.bytes;

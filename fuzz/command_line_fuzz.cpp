@@ -55,7 +55,7 @@ bool set(const Values& values, std::string_view name) {
 // The message of a malformed value of `name`, when reading it fails.
 std::optional<std::string> reading_error(std::string_view name, const std::string& value) {
   const auto message = [](const auto& reading) -> std::optional<std::string> {
-    if (reading.failure) return reading.failure->message;
+    if (!reading) return reading.error().message;
     return std::nullopt;
   };
   if (!runner::is_valid_utf8(value)) return std::nullopt;
@@ -200,7 +200,7 @@ void check_ready(const RunOptions& options, const std::vector<std::string>& argu
       const runner::ThresholdPair& pair = *options.time_limits.*pairs[i];
       if (set(values, kTimeVariables[i])) {
         const auto reading = runner::read_threshold(kTimeVariables[i], values.at(kTimeVariables[i]));
-        require(!reading.failure && pair == reading.value, "time limits differ from their variable");
+        require(reading && pair == *reading, "time limits differ from their variable");
       } else {
         require(pair == defaults.*pairs[i], "time limits without a variable are not the default");
       }
@@ -212,7 +212,7 @@ void check_ready(const RunOptions& options, const std::vector<std::string>& argu
   }
   if (read(outcome, "TEST_SHUFFLE_SEED") && set(values, "TEST_SHUFFLE_SEED")) {
     const auto reading = runner::read_shuffle_seed(values.at("TEST_SHUFFLE_SEED"));
-    require(!reading.failure && options.shuffle_seed == reading.value,
+    require(reading && options.shuffle_seed == *reading,
             "seed differs from TEST_SHUFFLE_SEED");
   }
   if (read(outcome, "TEST_NOCAPTURE")) {

@@ -41,7 +41,6 @@
 
 using fuzz::require;
 using runner::MapEnvironment;
-using runner::SettingError;
 using runner::ThresholdPair;
 
 namespace {
@@ -66,8 +65,8 @@ std::vector<std::string> split_at_nul(std::string_view payload) {
 }
 
 template <typename T>
-const std::string* message_of(const runner::Reading<T>& reading) {
-  return reading.failure ? &reading.failure->message : nullptr;
+const std::string* message_of(const runner::Result<T, runner::Fatal>& reading) {
+  return reading ? nullptr : &reading.error().message;
 }
 
 void check_switches(const std::string& value) {
@@ -84,7 +83,7 @@ void check_shuffle_seed(const std::string& value) {
   const auto reading = runner::read_shuffle_seed(value);
   const std::optional<std::uint64_t> expected = fuzz::number_value(value, UINT64_MAX);
   if (expected) {
-    require(!reading.failure && reading.value == *expected,
+    require(reading && *reading == *expected,
             "seed value");
   } else {
     require(message_of(reading) != nullptr &&
@@ -93,9 +92,9 @@ void check_shuffle_seed(const std::string& value) {
   }
   const auto variable = runner::shuffle_seed_variable(MapEnvironment({{"TEST_SHUFFLE_SEED", value}}));
   if (!valid(value)) {
-    require(variable == runner::Reading<std::optional<std::uint64_t>>(std::nullopt), "seed that is not text is read");
+    require(variable == runner::Result<std::optional<std::uint64_t>, runner::Fatal>(std::nullopt), "seed that is not text is read");
   } else if (expected) {
-    require(variable == runner::Reading<std::optional<std::uint64_t>>(expected), "seed variable");
+    require(variable == runner::Result<std::optional<std::uint64_t>, runner::Fatal>(expected), "seed variable");
   } else {
     require(message_of(variable) != nullptr && *message_of(variable) == *message_of(reading), "seed variable message");
   }
@@ -106,7 +105,7 @@ void check_thread_count(const std::string& value) {
   std::optional<std::uint64_t> expected = fuzz::number_value(value, SIZE_MAX);
   if (expected == 0u) expected.reset();
   if (expected) {
-    require(!reading.failure && reading.value == *expected,
+    require(reading && *reading == *expected,
             "thread count value");
   } else {
     require(message_of(reading) != nullptr &&
@@ -115,9 +114,9 @@ void check_thread_count(const std::string& value) {
   }
   const auto variable = runner::thread_count_variable(MapEnvironment({{"TEST_THREADS", value}}));
   if (!valid(value)) {
-    require(variable == runner::Reading<std::optional<std::size_t>>(std::nullopt), "thread count that is not text is read");
+    require(variable == runner::Result<std::optional<std::size_t>, runner::Fatal>(std::nullopt), "thread count that is not text is read");
   } else if (expected) {
-    require(variable == runner::Reading<std::optional<std::size_t>>(static_cast<std::size_t>(*expected)),
+    require(variable == runner::Result<std::optional<std::size_t>, runner::Fatal>(static_cast<std::size_t>(*expected)),
             "thread count variable");
   } else {
     require(message_of(variable) != nullptr && *message_of(variable) == *message_of(reading),
@@ -155,8 +154,8 @@ void check_threshold(const char* name, const std::string& value) {
     require(message_of(variable) != nullptr && *message_of(variable) == *message, "time limit variable message");
     return;
   }
-  require(!reading.failure, "valid time limits refused");
-  const ThresholdPair* pair = &reading.value;
+  require(reading.ok(), "valid time limits refused");
+  const ThresholdPair* pair = &*reading;
   // Kept exactly up to the longest span that signed 64-bit nanoseconds hold,
   // and capped there.
   const auto longest = static_cast<std::uint64_t>(
@@ -167,7 +166,7 @@ void check_threshold(const char* name, const std::string& value) {
   require(pair->warn_time <= pair->critical_time, "warn time above critical time");
 
   if (!valid(value)) return;
-  require(runner::threshold_variable(MapEnvironment({{name, value}}), name, fallback) == runner::Reading<ThresholdPair>(*pair),
+  require(runner::threshold_variable(MapEnvironment({{name, value}}), name, fallback) == runner::Result<ThresholdPair, runner::Fatal>(*pair),
           "time limit variable");
 }
 
@@ -175,7 +174,7 @@ void check_invalid_threshold_is_unset(const char* name, const std::string& value
   if (valid(value)) return;
   const ThresholdPair fallback{std::chrono::milliseconds(7), std::chrono::milliseconds(9)};
   require(runner::threshold_variable(MapEnvironment({{name, value}}), name, fallback) ==
-              runner::Reading<ThresholdPair>(fallback),
+              runner::Result<ThresholdPair, runner::Fatal>(fallback),
           "time limit that is not text is read");
 }
 

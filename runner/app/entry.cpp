@@ -61,9 +61,9 @@ int run(RunOptions options, CaseTable table, bool test_protocol) {
   options = protocol.options(std::move(options));
   // The worker count is settled here, for a run only: a malformed
   // TEST_THREADS ends the process before any report text.
-  OrFatal<RunPlan> planned = plan_run(std::move(options));
-  if (planned.failure) fatal_error(planned.failure->message);
-  const RunPlan& plan = planned.value;
+  Result<RunPlan, Fatal> planned = plan_run(std::move(options));
+  if (!planned) fatal_error(planned.error().message);
+  const RunPlan& plan = *planned;
   RunReport report = make_run_report(plan.options, plan.parallel());
   // A JSON or JUnit document on standard output must stay whole: with capture
   // on, what the capture cannot take (threads a case started, raw writes,
@@ -88,7 +88,7 @@ int run(RunOptions options, CaseTable table, bool test_protocol) {
   // (the abandoned cases below are still part of the run).
   ExitWatch exits;
   int status = kFailureStatus;
-  RunResult result;
+  RunConclusion result;
   {
     // With capture off it still reports a check that fails outside its case.
     TerminationWatch watch;
@@ -103,13 +103,13 @@ int run(RunOptions options, CaseTable table, bool test_protocol) {
                                 registered_listeners());
       result = run_cases(plan, table, listeners.formatter());
     } catch (const IoError& error) {
-      result.end = error;
+      result.end = failed(error);
     }
-    if (const auto* fatal = std::get_if<Fatal>(&result.end)) fatal_error(fatal->message);
-    if (const auto* error = std::get_if<IoError>(&result.end)) {
-      write_error_line(std::string("io error when running tests: ") + error->what());
+    if (!result.end) {
+      if (const auto* fatal = std::get_if<Fatal>(&result.end.error())) fatal_error(fatal->message);
+      write_error_line(std::string("io error when running tests: ") + std::get<IoError>(result.end.error()).what());
     } else {
-      status = std::get<bool>(result.end) ? 0 : kFailureStatus;
+      status = *result.end ? 0 : kFailureStatus;
       run_end_actions(RunEnd{result.selected_every_case, status == 0 && !result.abandoned_cases});
       if (run_failed_at_end()) status = kFailureStatus;
     }

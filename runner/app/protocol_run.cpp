@@ -10,9 +10,9 @@ namespace runner {
 
 ProtocolRun::ProtocolRun(bool read_environment) {
   if (!read_environment) return;
-  Reading<TestProtocol> read = read_test_protocol();
-  if (read.failure) fatal_error(read.failure->message);
-  protocol_ = std::move(read.value);
+  Result<TestProtocol, Fatal> read = read_test_protocol();
+  if (!read) fatal_error(read.error().message);
+  protocol_ = std::move(read).value();
 }
 
 void ProtocolRun::start() {

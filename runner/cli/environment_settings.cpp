@@ -21,10 +21,10 @@ constexpr std::string_view kShuffleSeedVariable = "TEST_SHUFFLE_SEED";
 constexpr std::string_view kThreadsVariable = "TEST_THREADS";
 
 // A part of a time-limit variable, or the message when it is not a number.
-Reading<std::uint64_t> duration_part(std::string_view name, std::string_view part) {
+Result<std::uint64_t, Fatal> duration_part(std::string_view name, std::string_view part) {
   ParsedNumber parsed = parse_unsigned(part, UINT64_MAX);
   if (parsed.error) {
-    return SettingError{concat({"Duration value in variable ", name, " is expected to be a number, but got ", part})};
+    return failed(Fatal{concat({"Duration value in variable ", name, " is expected to be a number, but got ", part})});
   }
   return parsed.value;
 }
@@ -35,9 +35,9 @@ std::chrono::milliseconds capped(std::uint64_t ms) {
 
 // A set variable's reading, as an optional value.
 template <typename T>
-Reading<std::optional<T>> when_set(Reading<T> reading) {
-  if (reading.failure) return std::move(*reading.failure);
-  return std::optional<T>(std::move(reading.value));
+Result<std::optional<T>, Fatal> when_set(Result<T, Fatal> reading) {
+  if (!reading) return failed(std::move(reading).error());
+  return std::optional<T>(std::move(reading).value());
 }
 
 }  // namespace
@@ -53,50 +53,50 @@ bool switch_variable(const Environment& environment, std::string_view name) {
   return value && *value != "0";
 }
 
-Reading<ThresholdPair> read_threshold(std::string_view name, std::string_view value) {
+Result<ThresholdPair, Fatal> read_threshold(std::string_view name, std::string_view value) {
   std::size_t comma = value.find(',');
   if (comma == std::string_view::npos) {
-    return SettingError{
-        concat({"Duration variable ", name, " expected to have 2 numbers separated by comma, but got ", value})};
+    return failed(Fatal{
+        concat({"Duration variable ", name, " expected to have 2 numbers separated by comma, but got ", value})});
   }
   auto warn = duration_part(name, value.substr(0, comma));
-  if (warn.failure) return std::move(*warn.failure);
+  if (!warn) return failed(warn.error());
   auto critical = duration_part(name, value.substr(comma + 1));
-  if (critical.failure) return std::move(*critical.failure);
-  if (warn.value > critical.value) {
-    return SettingError{"Test execution warn time should be less or equal to the critical time"};
+  if (!critical) return failed(critical.error());
+  if (*warn > *critical) {
+    return failed(Fatal{"Test execution warn time should be less or equal to the critical time"});
   }
-  return ThresholdPair{capped(warn.value), capped(critical.value)};
+  return ThresholdPair{capped(*warn), capped(*critical)};
 }
 
-Reading<std::uint64_t> read_shuffle_seed(std::string_view value) {
+Result<std::uint64_t, Fatal> read_shuffle_seed(std::string_view value) {
   ParsedNumber parsed = parse_unsigned(value, UINT64_MAX);
-  if (parsed.error) return SettingError{concat({kShuffleSeedVariable, " is `", value, "`, should be a number."})};
+  if (parsed.error) return failed(Fatal{concat({kShuffleSeedVariable, " is `", value, "`, should be a number."})});
   return parsed.value;
 }
 
-Reading<std::size_t> read_thread_count(std::string_view value) {
+Result<std::size_t, Fatal> read_thread_count(std::string_view value) {
   ParsedNumber parsed = parse_unsigned(value, SIZE_MAX);
   if (parsed.error || parsed.value == 0) {
-    return SettingError{concat({kThreadsVariable, " is `", value, "`, should be a positive integer."})};
+    return failed(Fatal{concat({kThreadsVariable, " is `", value, "`, should be a positive integer."})});
   }
   return static_cast<std::size_t>(parsed.value);
 }
 
-Reading<ThresholdPair> threshold_variable(const Environment& environment, std::string_view name,
+Result<ThresholdPair, Fatal> threshold_variable(const Environment& environment, std::string_view name,
                                           ThresholdPair fallback) {
   std::optional<std::string> value = setting_variable(environment, name);
   if (!value) return fallback;
   return read_threshold(name, *value);
 }
 
-Reading<std::optional<std::uint64_t>> shuffle_seed_variable(const Environment& environment) {
+Result<std::optional<std::uint64_t>, Fatal> shuffle_seed_variable(const Environment& environment) {
   std::optional<std::string> value = setting_variable(environment, kShuffleSeedVariable);
   if (!value) return std::optional<std::uint64_t>();
   return when_set(read_shuffle_seed(*value));
 }
 
-Reading<std::optional<std::size_t>> thread_count_variable(const Environment& environment) {
+Result<std::optional<std::size_t>, Fatal> thread_count_variable(const Environment& environment) {
   std::optional<std::string> value = setting_variable(environment, kThreadsVariable);
   if (!value) return std::optional<std::size_t>();
   return when_set(read_thread_count(*value));

@@ -99,16 +99,16 @@ std::string help_block(const OptionSpec& spec, bool any_short) {
   return block;
 }
 
-ArgumentError unrecognized(std::string_view name) {
-  return {concat({"Unrecognized option: '", name, "'"})};
+Failed<ArgumentError> unrecognized(std::string_view name) {
+  return failed(ArgumentError{concat({"Unrecognized option: '", name, "'"})});
 }
 
-ArgumentError value_missing(std::string_view name) {
-  return {concat({"Argument to option '", name, "' missing"})};
+Failed<ArgumentError> value_missing(std::string_view name) {
+  return failed(ArgumentError{concat({"Argument to option '", name, "' missing"})});
 }
 
-ArgumentError flag_with_value(std::string_view name) {
-  return {concat({"Option '", name, "' does not take an argument"})};
+Failed<ArgumentError> flag_with_value(std::string_view name) {
+  return failed(ArgumentError{concat({"Option '", name, "' does not take an argument"})});
 }
 
 }  // namespace
@@ -185,7 +185,7 @@ std::vector<std::string> ParsedArguments::all_values(std::string_view name) cons
   return values;
 }
 
-ArgumentsParse parse_arguments(const OptionSet& option_set, const std::vector<std::string>& arguments) {
+Result<ParsedArguments, ArgumentError> parse_arguments(const OptionSet& option_set, const std::vector<std::string>& arguments) {
   const std::vector<OptionSpec>& options = option_set.options();
   std::vector<std::size_t> occurrences;
   std::vector<std::string> values;
@@ -262,7 +262,7 @@ ArgumentsParse parse_arguments(const OptionSet& option_set, const std::vector<st
     for (std::size_t option : occurrences) count += option == i ? 1 : 0;
     if (count > 1) {
       std::string_view primary = options[i].long_form.empty() ? options[i].short_form : options[i].long_form;
-      return ArgumentError{concat({"Option '", primary, "' given more than once"})};
+      return failed(ArgumentError{concat({"Option '", primary, "' given more than once"})});
     }
   }
   return ParsedArguments(option_set, std::move(occurrences), std::move(values), std::move(free_arguments));

@@ -4,8 +4,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
+
+#include "runner/result.hpp"
 
 namespace runner {
 
@@ -72,21 +73,12 @@ class ParsedArguments {
 // Why an argument list was rejected: one of the parser's four messages.
 struct ArgumentError {
   std::string message;
+  friend bool operator==(const ArgumentError&, const ArgumentError&) = default;
 };
 
-// The parsed arguments, or why they were rejected: `error` is the message
-// when they were (`arguments` is then empty), and empty when they were not.
-struct ArgumentsParse {
-  ArgumentsParse(ParsedArguments arguments) : arguments(std::move(arguments)) {}
-  ArgumentsParse(ArgumentError error) : error(std::move(error.message)) {}
-
-  ParsedArguments arguments;
-  std::string error;
-};
-
-// Parses `arguments` (without the program's name) against `option_set`.
-// Writes nothing; a failure comes back as its message.
-ArgumentsParse parse_arguments(const OptionSet& option_set, const std::vector<std::string>& arguments);
+// Parses `arguments` (without the program's name) against `option_set`:
+// the parsed arguments, or why they were rejected. Writes nothing.
+Result<ParsedArguments, ArgumentError> parse_arguments(const OptionSet& option_set, const std::vector<std::string>& arguments);
 
 // The brief, a line break, an empty line, "Options:" and one block per option
 // in registration order, each followed by a line break.

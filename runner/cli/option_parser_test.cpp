@@ -1,10 +1,13 @@
 #include "runner/cli/option_parser.hpp"
 
-#include <gtest/gtest.h>
-
-#include <ostream>
+#include <csignal>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "runner/death_checks.hpp"
+#include "runner/expression_checks.hpp"
+#include "runner/table_case.hpp"
 
 namespace runner {
 namespace {
@@ -50,154 +53,129 @@ struct GrammarRow {
   std::string expected;  // describe() of the result, or the failure message
 };
 
-void PrintTo(const GrammarRow& row, std::ostream* out) {
-  for (const std::string& argument : row.arguments) *out << "[" << argument << "]";
-}
-
-class GrammarTest : public ::testing::TestWithParam<GrammarRow> {};
-
-TEST_P(GrammarTest, ParsesOrFailsWithMessage) {
-  const GrammarRow& row = GetParam();
+// The parse as one line: describe() of the arguments, or the failure message.
+std::string parse_line(const std::vector<std::string>& arguments) {
   OptionSet set = sample_set();
-  auto result = parse_arguments(set, row.arguments);
-  if (!result.error.empty()) {
-    EXPECT_EQ(result.error, row.expected);
-  } else {
-    EXPECT_EQ(describe(set, result.arguments), row.expected);
-  }
+  Result<ParsedArguments, ArgumentError> result = parse_arguments(set, arguments);
+  return result ? describe(set, *result) : result.error().message;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Accepted, GrammarTest,
-    ::testing::Values(
-        GrammarRow{{}, "free:"}, GrammarRow{{"--list"}, "list free:"},
-        GrammarRow{{"-qh"}, "help quiet free:"},
-        GrammarRow{{"--h"}, "help free:"},
-        GrammarRow{{"--Z=unstable-options"}, "Z=unstable-options free:"},
-        GrammarRow{{"-Zunstable-options"}, "Z=unstable-options free:"},
-        GrammarRow{{"-Z", "unstable-options"}, "Z=unstable-options free:"},
-        GrammarRow{{"-qZunstable-options"}, "quiet Z=unstable-options free:"},
-        GrammarRow{{"-Z=x"}, "Z==x free:"},
-        GrammarRow{{"-qZ", "x"}, "quiet Z=x free:"},
-        GrammarRow{{"--test-threads", "--list"}, "test-threads=--list free:"},
-        GrammarRow{{"--skip", "--"}, "skip=-- free:"},
-        GrammarRow{{"--format=a=b"}, "format=a=b free:"},
-        GrammarRow{{"--skip", "a", "--skip=b", "--skip="}, "skip=a,b, free:"},
-        GrammarRow{{"--format="}, "format= free:"},
-        GrammarRow{{"a", "--list", "b"}, "list free:[a][b]"},
-        GrammarRow{{"--", "-x", "--list"}, "free:[-x][--list]"},
-        GrammarRow{{"-", ""}, "free:[-][]"},
-        GrammarRow{{"--list", "--", "--list"}, "list free:[--list]"}));
+RUNNER_TABLE_CASE(
+    option_parser_accepts, GrammarRow,
+    {
+        {"nothing", {{}, "free:"}},
+        {"long_flag", {{"--list"}, "list free:"}},
+        {"short_cluster", {{"-qh"}, "help quiet free:"}},
+        {"double_dash_one_byte_is_short", {{"--h"}, "help free:"}},
+        {"long_z_attached", {{"--Z=unstable-options"}, "Z=unstable-options free:"}},
+        {"short_z_attached", {{"-Zunstable-options"}, "Z=unstable-options free:"}},
+        {"short_z_separate", {{"-Z", "unstable-options"}, "Z=unstable-options free:"}},
+        {"z_ending_a_cluster", {{"-qZunstable-options"}, "quiet Z=unstable-options free:"}},
+        {"short_value_keeps_equals", {{"-Z=x"}, "Z==x free:"}},
+        {"cluster_value_from_next", {{"-qZ", "x"}, "quiet Z=x free:"}},
+        {"value_that_looks_like_an_option", {{"--test-threads", "--list"}, "test-threads=--list free:"}},
+        {"value_that_is_the_terminator", {{"--skip", "--"}, "skip=-- free:"}},
+        {"long_value_keeps_equals", {{"--format=a=b"}, "format=a=b free:"}},
+        {"repeatable_collects_all", {{"--skip", "a", "--skip=b", "--skip="}, "skip=a,b, free:"}},
+        {"empty_attached_value", {{"--format="}, "format= free:"}},
+        {"free_around_options", {{"a", "--list", "b"}, "list free:[a][b]"}},
+        {"terminator_makes_rest_free", {{"--", "-x", "--list"}, "free:[-x][--list]"}},
+        {"lone_dash_and_empty_are_free", {{"-", ""}, "free:[-][]"}},
+        {"option_after_terminator_is_free", {{"--list", "--", "--list"}, "list free:[--list]"}}}) {
+  RUNNER_EXPECT_EQ(parse_line(row.arguments), row.expected);
+}
 
-INSTANTIATE_TEST_SUITE_P(
-    Rejected, GrammarTest,
-    ::testing::Values(
-        GrammarRow{{"--lis"}, "Unrecognized option: 'lis'"},
-        GrammarRow{{"--LIST"}, "Unrecognized option: 'LIST'"},
-        GrammarRow{{"-list"}, "Unrecognized option: 'l'"},
-        GrammarRow{{"--bogus=1"}, "Unrecognized option: 'bogus'"},
-        GrammarRow{{"--x"}, "Unrecognized option: 'x'"},
-        GrammarRow{{"--=1"}, "Unrecognized option: ''"},
-        GrammarRow{{"-qx"}, "Unrecognized option: 'x'"},
-        GrammarRow{{"-q\xC3\xA9"}, "Unrecognized option: '\xC3\xA9'"},
-        GrammarRow{{"--list=yes"}, "Option 'list' does not take an argument"},
-        GrammarRow{{"--list="}, "Option 'list' does not take an argument"},
-        GrammarRow{{"--h=1"}, "Option 'h' does not take an argument"},
-        GrammarRow{{"--test-threads"}, "Argument to option 'test-threads' missing"},
-        GrammarRow{{"-Z"}, "Argument to option 'Z' missing"},
-        GrammarRow{{"--Z"}, "Argument to option 'Z' missing"},
-        GrammarRow{{"-qZ"}, "Argument to option 'Z' missing"},
-        GrammarRow{{"-q", "-q"}, "Option 'quiet' given more than once"},
-        GrammarRow{{"-q", "--quiet"}, "Option 'quiet' given more than once"},
-        GrammarRow{{"-qq"}, "Option 'quiet' given more than once"},
-        GrammarRow{{"-h", "-h"}, "Option 'help' given more than once"},
-        GrammarRow{{"-Z", "a", "-Zb"}, "Option 'Z' given more than once"},
-        GrammarRow{{"--format", "a", "--format=b"}, "Option 'format' given more than once"},
+RUNNER_TABLE_CASE(
+    option_parser_rejects_with_message, GrammarRow,
+    {
+        {"long_prefix", {{"--lis"}, "Unrecognized option: 'lis'"}},
+        {"long_wrong_case", {{"--LIST"}, "Unrecognized option: 'LIST'"}},
+        {"single_dash_long_name", {{"-list"}, "Unrecognized option: 'l'"}},
+        {"unknown_with_value", {{"--bogus=1"}, "Unrecognized option: 'bogus'"}},
+        {"unknown_one_byte_long", {{"--x"}, "Unrecognized option: 'x'"}},
+        {"empty_long_name", {{"--=1"}, "Unrecognized option: ''"}},
+        {"unknown_in_cluster", {{"-qx"}, "Unrecognized option: 'x'"}},
+        {"non_ascii_in_cluster", {{"-q\xC3\xA9"}, "Unrecognized option: '\xC3\xA9'"}},
+        {"flag_with_value", {{"--list=yes"}, "Option 'list' does not take an argument"}},
+        {"flag_with_empty_value", {{"--list="}, "Option 'list' does not take an argument"}},
+        {"short_as_long_with_value", {{"--h=1"}, "Option 'h' does not take an argument"}},
+        {"long_value_missing", {{"--test-threads"}, "Argument to option 'test-threads' missing"}},
+        {"short_value_missing", {{"-Z"}, "Argument to option 'Z' missing"}},
+        {"z_as_long_value_missing", {{"--Z"}, "Argument to option 'Z' missing"}},
+        {"cluster_value_missing", {{"-qZ"}, "Argument to option 'Z' missing"}},
+        {"short_flag_twice", {{"-q", "-q"}, "Option 'quiet' given more than once"}},
+        {"short_and_long_twice", {{"-q", "--quiet"}, "Option 'quiet' given more than once"}},
+        {"flag_twice_in_cluster", {{"-qq"}, "Option 'quiet' given more than once"}},
+        {"help_twice", {{"-h", "-h"}, "Option 'help' given more than once"}},
+        {"value_option_twice", {{"-Z", "a", "-Zb"}, "Option 'Z' given more than once"}},
+        {"long_value_option_twice", {{"--format", "a", "--format=b"}, "Option 'format' given more than once"}},
         // Repetition is judged after the whole list: a later grammar failure
         // wins, and the first repeated option in registration order is named.
-        GrammarRow{{"--list", "--list", "--bogus"}, "Unrecognized option: 'bogus'"},
-        GrammarRow{{"--list", "--list", "--list=1"}, "Option 'list' does not take an argument"},
-        GrammarRow{{"-q", "-q", "--test-threads"}, "Argument to option 'test-threads' missing"},
-        GrammarRow{{"--exact", "--exact", "--list", "--list"}, "Option 'list' given more than once"}));
-
-TEST(ParsedArgumentsTest, QueriesFindAnOptionByEitherName) {
-  OptionSet set = sample_set();
-  auto result = parse_arguments(set, {"--quiet", "--skip", "a", "--skip", "b", "--test-threads", "3"});
-  ASSERT_EQ(result.error, "");
-  const ParsedArguments& parsed = result.arguments;
-  EXPECT_TRUE(parsed.is_present("q"));
-  EXPECT_TRUE(parsed.is_present("quiet"));
-  EXPECT_FALSE(parsed.is_present("h"));
-  EXPECT_FALSE(parsed.is_present("help"));
-  EXPECT_EQ(parsed.first_value("skip"), "a");
-  EXPECT_EQ(parsed.all_values("skip"), (std::vector<std::string>{"a", "b"}));
-  EXPECT_EQ(parsed.first_value("test-threads"), "3");
-  EXPECT_EQ(parsed.first_value("quiet"), std::nullopt) << "a flag has no value";
-  EXPECT_EQ(parsed.first_value("format"), std::nullopt) << "absent option";
-  EXPECT_TRUE(parsed.all_values("format").empty());
+        {"grammar_failure_beats_repetition", {{"--list", "--list", "--bogus"}, "Unrecognized option: 'bogus'"}},
+        {"flag_value_beats_repetition", {{"--list", "--list", "--list=1"}, "Option 'list' does not take an argument"}},
+        {"missing_value_beats_repetition", {{"-q", "-q", "--test-threads"}, "Argument to option 'test-threads' missing"}},
+        {"first_repeated_in_registration_order", {{"--exact", "--exact", "--list", "--list"}, "Option 'list' given more than once"}}}) {
+  RUNNER_EXPECT_EQ(parse_line(row.arguments), row.expected);
 }
 
-TEST(ParsedArgumentsDeathTest, QueryForUnregisteredNameStops) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
+RUNNER_CASE(option_parser_queries_find_an_option_by_either_name) {
   OptionSet set = sample_set();
-  ParsedArguments parsed = parse_arguments(set, {}).arguments;
-  EXPECT_DEATH(parsed.is_present("nope"), "never registered.*'nope'");
-  EXPECT_DEATH(parsed.first_value("x"), "never registered.*'x'");
+  auto result = parse_arguments(set, {"--quiet", "--skip", "a", "--skip", "b", "--test-threads", "3"});
+  RUNNER_CHECK(result.ok());
+  const ParsedArguments& parsed = *result;
+  RUNNER_EXPECT(parsed.is_present("q"));
+  RUNNER_EXPECT(parsed.is_present("quiet"));
+  RUNNER_EXPECT(!(parsed.is_present("h")));
+  RUNNER_EXPECT(!(parsed.is_present("help")));
+  RUNNER_EXPECT_EQ(parsed.first_value("skip"), std::optional<std::string_view>("a"));
+  RUNNER_EXPECT_EQ(parsed.all_values("skip"), (std::vector<std::string>{"a", "b"}));
+  RUNNER_EXPECT_EQ(parsed.first_value("test-threads"), std::optional<std::string_view>("3"));
+  RUNNER_EXPECT_EQ(parsed.first_value("quiet"), std::nullopt, "a flag has no value");
+  RUNNER_EXPECT_EQ(parsed.first_value("format"), std::nullopt, "absent option");
+  RUNNER_EXPECT(parsed.all_values("format").empty());
+}
+
+// The parser stops the process (abort, after a line on standard error) on a
+// programming error: a query for a name never registered.
+RUNNER_CASE(option_parser_query_for_unregistered_name_stops) {
+  OptionSet set = sample_set();
+  const ParsedArguments parsed = *parse_arguments(set, {});
+  runner::expect_killed_by(SIGABRT, [&] { (void)parsed.is_present("nope"); }, "never registered: 'nope'");
+  runner::expect_killed_by(SIGABRT, [&] { (void)parsed.first_value("x"); }, "never registered: 'x'");
   // "l" is one byte, so it is a short name, and no option has it.
-  EXPECT_DEATH(parsed.all_values("l"), "never registered.*'l'");
+  runner::expect_killed_by(SIGABRT, [&] { (void)parsed.all_values("l"); }, "never registered: 'l'");
 }
 
 struct BadRegistration {
-  const char* label;
   OptionSpec spec;
-  const char* pattern;
+  const char* message;  // what standard error says before the process stops
 };
 
-void PrintTo(const BadRegistration& row, std::ostream* out) { *out << row.label; }
-
-class RegistrationDeathTest : public ::testing::TestWithParam<BadRegistration> {};
-
-TEST_P(RegistrationDeathTest, MalformedRegistrationStops) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
+RUNNER_TABLE_CASE(option_parser_malformed_registration_stops, BadRegistration,
+                  {{"short_of_two", {{"ab", "", "", "", ValueKind::Flag}, "one character: 'ab'"}},
+                   {"short_non_ascii", {{"\xC3\xA9", "", "", "", ValueKind::Flag}, "one character"}},
+                   {"long_of_one", {{"", "x", "", "", ValueKind::Flag}, "at least two characters: 'x'"}},
+                   {"no_name", {{"", "", "", "d", ValueKind::Flag}, "without a name"}},
+                   {"short_twice", {{"q", "other", "", "", ValueKind::Flag}, "twice: 'q'"}},
+                   {"long_twice", {{"", "list", "", "", ValueKind::Flag}, "twice: 'list'"}}}) {
   OptionSet set = sample_set();
-  EXPECT_DEATH(set.register_option(GetParam().spec), GetParam().pattern);
+  runner::check_killed_by(SIGABRT, [&] { set.register_option(row.spec); }, row.message);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, RegistrationDeathTest,
-    ::testing::Values(BadRegistration{"short_of_two", {"ab", "", "", "", ValueKind::Flag}, "one character.*'ab'"},
-                      BadRegistration{"short_non_ascii", {"\xC3\xA9", "", "", "", ValueKind::Flag}, "one character"},
-                      BadRegistration{"long_of_one", {"", "x", "", "", ValueKind::Flag}, "at least two.*'x'"},
-                      BadRegistration{"no_name", {"", "", "", "d", ValueKind::Flag}, "without a name"},
-                      BadRegistration{"short_twice", {"q", "other", "", "", ValueKind::Flag}, "twice.*'q'"},
-                      BadRegistration{"long_twice", {"", "list", "", "", ValueKind::Flag}, "twice.*'list'"}),
-    [](const auto& info) { return std::string(info.param.label); });
-
 struct HelpRow {
-  const char* label;
   std::vector<OptionSpec> options;
   std::string blocks;  // the text after "Options:\n"
 };
-
-void PrintTo(const HelpRow& row, std::ostream* out) { *out << row.label; }
-
-class HelpLayoutTest : public ::testing::TestWithParam<HelpRow> {};
-
-TEST_P(HelpLayoutTest, LaysOutBlocks) {
-  OptionSet set;
-  for (const OptionSpec& spec : GetParam().options) set.register_option(spec);
-  EXPECT_EQ(options_help(set, "Usage: p"), "Usage: p\n\nOptions:\n" + GetParam().blocks);
-}
 
 // Descriptions are views, so the texts built here live as long as the rows.
 const std::string words_54 = std::string(26, 'a') + " " + std::string(27, 'b');
 const std::string words_55 = words_54 + "c";
 const std::string long_word_between = "x " + std::string(60, 'w') + " y";
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, HelpLayoutTest,
-    ::testing::Values(
-        HelpRow{"three_runner_blocks",
+RUNNER_TABLE_CASE(
+    option_parser_lays_out_help_blocks, HelpRow,
+    {
+        {"three_runner_blocks", {
                 {{"h", "help", "", "Display this message", ValueKind::Flag},
                  {"", "include-ignored", "", "Run ignored and not ignored tests", ValueKind::Flag},
                  {"Z", "", "unstable-options",
@@ -206,35 +184,38 @@ INSTANTIATE_TEST_SUITE_P(
                 "        --include-ignored \n"
                 "                        Run ignored and not ignored tests\n"
                 "    -Z unstable-options Enable nightly-only flags:\n"
-                "                        unstable-options = Allow use of experimental features\n"},
-        HelpRow{"no_short_names_no_extra_indent",
+                "                        unstable-options = Allow use of experimental features\n"}},
+        {"no_short_names_no_extra_indent", {
                 {{"", "list", "", "List", ValueKind::Flag}, {"", "logfile", "PATH", "Log", ValueKind::Single}},
                 "    --list              List\n"
-                "    --logfile PATH      Log\n"},
-        HelpRow{"names_of_exactly_24_break_the_line",
+                "    --logfile PATH      Log\n"}},
+        {"names_of_exactly_24_break_the_line", {
                 {{"", "abcdefghijklm", "PATH", "D", ValueKind::Single}},
-                "    --abcdefghijklm PATH\n                        D\n"},
-        HelpRow{"exactly_54_fits",
+                "    --abcdefghijklm PATH\n                        D\n"}},
+        {"exactly_54_fits", {
                 {{"", "ab", "", words_54, ValueKind::Flag}},
-                "    --ab                " + words_54 + "\n"},
-        HelpRow{"55_wraps",
+                "    --ab                " + words_54 + "\n"}},
+        {"55_wraps", {
                 {{"", "ab", "", words_55, ValueKind::Flag}},
                 "    --ab                " + std::string(26, 'a') + "\n                        " +
-                    std::string(27, 'b') + "c\n"},
-        HelpRow{"long_word_stands_alone",
+                    std::string(27, 'b') + "c\n"}},
+        {"long_word_stands_alone", {
                 {{"", "ab", "", long_word_between, ValueKind::Flag}},
                 "    --ab                x\n                        " + std::string(60, 'w') +
-                    "\n                        y\n"},
-        HelpRow{"trim_collapse_and_keep_source_lines_apart",
+                    "\n                        y\n"}},
+        {"trim_collapse_and_keep_source_lines_apart", {
                 {{"", "ab", "", "  \n one   two\n\n\n three \t four\n  \n", ValueKind::Flag}},
-                "    --ab                one two\n                        three four\n"},
-        HelpRow{"empty_description",
+                "    --ab                one two\n                        three four\n"}},
+        {"empty_description", {
                 {{"", "ab", "", "", ValueKind::Flag}},
-                "    --ab                \n"},
-        HelpRow{"value_label_only_for_value_options",
+                "    --ab                \n"}},
+        {"value_label_only_for_value_options", {
                 {{"", "ab", "IGNORED", "d", ValueKind::Flag}},
-                "    --ab                d\n"}),
-    [](const auto& info) { return std::string(info.param.label); });
+                "    --ab                d\n"}}}) {
+  OptionSet set;
+  for (const OptionSpec& spec : row.options) set.register_option(spec);
+  RUNNER_EXPECT_EQ(options_help(set, "Usage: p"), "Usage: p\n\nOptions:\n" + row.blocks);
+}
 
 }  // namespace
 }  // namespace runner

@@ -55,9 +55,9 @@ ParseResult derive_options(const std::string& program, const RunnerArguments& ar
     for (auto [name, pair] : {std::pair{"TEST_TIME_UNIT", &limits.unit_limits},
                               std::pair{"TEST_TIME_INTEGRATION", &limits.integration_limits},
                               std::pair{"TEST_TIME_DOCTEST", &limits.doctest_limits}}) {
-      Reading<ThresholdPair> reading = threshold_variable(environment, name, *pair);
-      if (reading.failure) return std::move(*reading.failure);
-      *pair = reading.value;
+      Result<ThresholdPair, Fatal> reading = threshold_variable(environment, name, *pair);
+      if (!reading) return std::move(reading).error();
+      *pair = *reading;
     }
     options.time_limits = limits;
   }
@@ -78,9 +78,9 @@ ParseResult derive_options(const std::string& program, const RunnerArguments& ar
     }
     options.shuffle_seed = parsed.value;
   } else if (unstable) {
-    Reading<std::optional<std::uint64_t>> reading = shuffle_seed_variable(environment);
-    if (reading.failure) return std::move(*reading.failure);
-    options.shuffle_seed = reading.value;
+    Result<std::optional<std::uint64_t>, Fatal> reading = shuffle_seed_variable(environment);
+    if (!reading) return std::move(reading).error();
+    options.shuffle_seed = *reading;
   }
 
   bool include_ignored = args.is_present(Option::include_ignored);
@@ -162,24 +162,24 @@ ParseResult parse_command_line(const std::vector<std::string>& arguments, const 
   std::vector<std::string> rest;
   for (std::size_t i = 1; i < arguments.size(); ++i) rest.push_back(arguments[i]);
 
-  auto parsed = parse_arguments(runner_option_set(true), rest);
-  if (!parsed.error.empty()) return Invalid{std::move(parsed.error)};
-  return derive_options(program, RunnerArguments(parsed.arguments), environment);
+  Result<ParsedArguments, ArgumentError> parsed = parse_arguments(runner_option_set(true), rest);
+  if (!parsed) return Invalid{std::move(parsed).error().message};
+  return derive_options(program, RunnerArguments(*parsed), environment);
 }
 
-OrFatal<std::size_t> worker_count(const RunOptions& options, const Environment& environment) {
+Result<std::size_t, Fatal> worker_count(const RunOptions& options, const Environment& environment) {
   if (options.test_threads) return *options.test_threads;
-  Reading<std::optional<std::size_t>> reading = thread_count_variable(environment);
-  if (reading.failure) return std::move(*reading.failure);
-  if (reading.value) return *reading.value;
+  Result<std::optional<std::size_t>, Fatal> reading = thread_count_variable(environment);
+  if (!reading) return failed(std::move(reading).error());
+  if (*reading) return **reading;
   std::size_t available = available_hardware_threads();
   return available > 0 ? available : 1;
 }
 
-OrFatal<RunPlan> plan_run(RunOptions options, const Environment& environment) {
-  OrFatal<std::size_t> workers = worker_count(options, environment);
-  if (workers.failure) return std::move(*workers.failure);
-  return RunPlan{std::move(options), workers.value};
+Result<RunPlan, Fatal> plan_run(RunOptions options, const Environment& environment) {
+  Result<std::size_t, Fatal> workers = worker_count(options, environment);
+  if (!workers) return failed(std::move(workers).error());
+  return RunPlan{std::move(options), *workers};
 }
 
 }  // namespace runner

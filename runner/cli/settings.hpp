@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "runner/result.hpp"
 #include "runner/support/environment.hpp"
 #include "runner/model/fatal.hpp"
 #include "runner/model/run_options.hpp"
@@ -59,12 +60,12 @@ ParseResult parse_command_line(const std::vector<std::string>& arguments,
 // How many cases may run at once: --test-threads, else TEST_THREADS, else the
 // hardware threads available to the process, else 1; or the failure of a
 // malformed TEST_THREADS.
-OrFatal<std::size_t> worker_count(const RunOptions& options, const Environment& environment = Environment::process());
+Result<std::size_t, Fatal> worker_count(const RunOptions& options, const Environment& environment = Environment::process());
 
 // Settles a run: resolves the worker count (worker_count), which reads
 // TEST_THREADS unless --test-threads was given; a malformed value comes back
 // as the Fatal that ends the process. Called for a run only, never for the
 // help or a listing.
-OrFatal<RunPlan> plan_run(RunOptions options, const Environment& environment = Environment::process());
+Result<RunPlan, Fatal> plan_run(RunOptions options, const Environment& environment = Environment::process());
 
 }  // namespace runner

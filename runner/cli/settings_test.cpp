@@ -1,18 +1,22 @@
 #include "runner/cli/settings.hpp"
 
-#include <gtest/gtest.h>
 #include <sched.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <map>
-#include <ostream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "runner/cli/help_text.hpp"
+#include "runner/death_checks.hpp"
+#include "runner/expression_checks.hpp"
+#include "runner/note.hpp"
+#include "runner/streams/capture.hpp"
+#include "runner/table_case.hpp"
 
 namespace runner {
 namespace {
@@ -25,13 +29,15 @@ struct Outcome {
 };
 
 // Parses `rest` after the program name "golden_kivo" with `variables` as the
-// whole environment. Parsing itself writes nothing to standard output.
+// whole environment. Parsing itself writes nothing to the standard streams.
 Outcome parse(std::vector<std::string> rest, const Variables& variables = {}) {
   rest.insert(rest.begin(), "golden_kivo");
   MapEnvironment environment(variables);
-  ::testing::internal::CaptureStdout();
+  CaptureBuffer written;
+  std::optional<ScopedCapture> capture(std::in_place, written);
   ParseResult result = parse_command_line(rest, environment);
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "") << "parsing wrote to standard output";
+  capture.reset();
+  RUNNER_EXPECT_EQ(written.contents(), "", "parsing wrote to the standard streams");
   std::string printed = result.kind == ParseResult::Kind::Ready ? result.text : std::string();
   return {std::move(result), std::move(printed)};
 }
@@ -113,102 +119,88 @@ Variables with(Variables base, const Variables& more) {
 // Accepted command lines: the expected options are the defaults with a change.
 
 struct ReadyRow {
-  const char* label;
   std::vector<std::string> arguments;
   Variables variables;
   std::function<void(RunOptions&)> change;
 };
 
-void PrintTo(const ReadyRow& row, std::ostream* out) { *out << row.label; }
-
-class ReadyTest : public ::testing::TestWithParam<ReadyRow> {};
-
-TEST_P(ReadyTest, DerivesOptions) {
-  const ReadyRow& row = GetParam();
-  Outcome outcome = parse(row.arguments, row.variables);
-  ASSERT_TRUE(outcome.result.kind == ParseResult::Kind::Ready) << outcome.result.text;
-  RunOptions expected;
-  if (row.change) row.change(expected);
-  EXPECT_EQ(describe(outcome.result.options), describe(expected));
-}
-
 const std::string not_utf8 = "\xFF\xFE";
 constexpr std::int64_t longest_ms = 9223372036854;  // signed 64-bit nanoseconds, in whole ms
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, ReadyTest,
-    ::testing::Values(
-        ReadyRow{"defaults", {}, {}, {}},
-        ReadyRow{"quiet_then_pretty_is_pretty", {"--quiet", "--format=pretty"}, {}, {}},
-        ReadyRow{"q_alone_is_terse", {"-q"}, {}, [](RunOptions& o) { o.format = ReportFormat::Terse; }},
-        ReadyRow{"format_terse", {"--format", "terse"}, {}, [](RunOptions& o) { o.format = ReportFormat::Terse; }},
-        ReadyRow{"json_in_unstable_mode", unstable({"--format", "json"}), unstable_env,
-                 [](RunOptions& o) { o.format = ReportFormat::Json; }},
-        ReadyRow{"junit_in_unstable_mode_with_q", unstable({"-q", "--format=junit"}), unstable_env,
-                 [](RunOptions& o) { o.format = ReportFormat::Junit; }},
-        ReadyRow{"color_always", {"--color", "always"}, {}, [](RunOptions& o) { o.color = ColorMode::Always; }},
-        ReadyRow{"color_never", {"--color=never"}, {}, [](RunOptions& o) { o.color = ColorMode::Never; }},
-        ReadyRow{"color_auto", {"--color=auto"}, {}, {}},
-        ReadyRow{"test_threads_plus", {"--test-threads=+4"}, {}, [](RunOptions& o) { o.test_threads = 4; }},
-        ReadyRow{"test_threads_word_max", {"--test-threads", std::to_string(SIZE_MAX)}, {},
-                 [](RunOptions& o) { o.test_threads = SIZE_MAX; }},
-        ReadyRow{"skip_collects", {"--skip", "a", "--skip=b"}, {}, [](RunOptions& o) { o.skip = {"a", "b"}; }},
-        ReadyRow{"filters_and_terminator", {"a", "--exact", "b", "--", "--c"}, {},
+RUNNER_TABLE_CASE(
+    settings_derive_options, ReadyRow,
+    {
+        {"defaults", {{}, {}, {}}},
+        {"quiet_then_pretty_is_pretty", {{"--quiet", "--format=pretty"}, {}, {}}},
+        {"q_alone_is_terse", {{"-q"}, {}, [](RunOptions& o) { o.format = ReportFormat::Terse; }}},
+        {"format_terse", {{"--format", "terse"}, {}, [](RunOptions& o) { o.format = ReportFormat::Terse; }}},
+        {"json_in_unstable_mode", {unstable({"--format", "json"}), unstable_env,
+                 [](RunOptions& o) { o.format = ReportFormat::Json; }}},
+        {"junit_in_unstable_mode_with_q", {unstable({"-q", "--format=junit"}), unstable_env,
+                 [](RunOptions& o) { o.format = ReportFormat::Junit; }}},
+        {"color_always", {{"--color", "always"}, {}, [](RunOptions& o) { o.color = ColorMode::Always; }}},
+        {"color_never", {{"--color=never"}, {}, [](RunOptions& o) { o.color = ColorMode::Never; }}},
+        {"color_auto", {{"--color=auto"}, {}, {}}},
+        {"test_threads_plus", {{"--test-threads=+4"}, {}, [](RunOptions& o) { o.test_threads = 4; }}},
+        {"test_threads_word_max", {{"--test-threads", std::to_string(SIZE_MAX)}, {},
+                 [](RunOptions& o) { o.test_threads = SIZE_MAX; }}},
+        {"skip_collects", {{"--skip", "a", "--skip=b"}, {}, [](RunOptions& o) { o.skip = {"a", "b"}; }}},
+        {"filters_and_terminator", {{"a", "--exact", "b", "--", "--c"}, {},
                  [](RunOptions& o) {
                    o.filters = {"a", "b", "--c"};
                    o.exact = true;
-                 }},
-        ReadyRow{"list_and_show_output", {"--list", "--show-output"}, {},
+                 }}},
+        {"list_and_show_output", {{"--list", "--show-output"}, {},
                  [](RunOptions& o) {
                    o.list = true;
                    o.show_output = true;
-                 }},
-        ReadyRow{"ignored_only", {"--ignored"}, {}, [](RunOptions& o) { o.ignored_mode = IgnoredMode::Only; }},
-        ReadyRow{"include_ignored", {"--include-ignored"}, {},
-                 [](RunOptions& o) { o.ignored_mode = IgnoredMode::Include; }},
-        ReadyRow{"bench_alone_disables_cases", {"--bench"}, {},
+                 }}},
+        {"ignored_only", {{"--ignored"}, {}, [](RunOptions& o) { o.ignored_mode = IgnoredMode::Only; }}},
+        {"include_ignored", {{"--include-ignored"}, {},
+                 [](RunOptions& o) { o.ignored_mode = IgnoredMode::Include; }}},
+        {"bench_alone_disables_cases", {{"--bench"}, {},
                  [](RunOptions& o) {
                    o.bench_mode = true;
                    o.cases_enabled = false;
-                 }},
-        ReadyRow{"bench_with_test", {"--bench", "--test"}, {}, [](RunOptions& o) { o.bench_mode = true; }},
-        ReadyRow{"test_alone", {"--test"}, {}, {}},
-        ReadyRow{"both_capture_spellings", {"--nocapture", "--no-capture"}, {},
-                 [](RunOptions& o) { o.no_capture = true; }},
-        ReadyRow{"hidden_alias", {"--nocapture"}, {}, [](RunOptions& o) { o.no_capture = true; }},
-        ReadyRow{"nocapture_variable_zero", {}, {{"TEST_NOCAPTURE", "0"}}, {}},
-        ReadyRow{"nocapture_variable_false", {}, {{"TEST_NOCAPTURE", "false"}},
-                 [](RunOptions& o) { o.no_capture = true; }},
-        ReadyRow{"nocapture_variable_empty", {}, {{"TEST_NOCAPTURE", ""}}, [](RunOptions& o) { o.no_capture = true; }},
-        ReadyRow{"nocapture_variable_not_utf8", {}, {{"TEST_NOCAPTURE", not_utf8}}, {}},
-        ReadyRow{"nocapture_flag_beats_zero", {"--no-capture"}, {{"TEST_NOCAPTURE", "0"}},
-                 [](RunOptions& o) { o.no_capture = true; }},
-        ReadyRow{"unstable_flags", unstable({"--force-run-in-process", "--exclude-should-panic", "--fail-fast"}),
+                 }}},
+        {"bench_with_test", {{"--bench", "--test"}, {}, [](RunOptions& o) { o.bench_mode = true; }}},
+        {"test_alone", {{"--test"}, {}, {}}},
+        {"both_capture_spellings", {{"--nocapture", "--no-capture"}, {},
+                 [](RunOptions& o) { o.no_capture = true; }}},
+        {"hidden_alias", {{"--nocapture"}, {}, [](RunOptions& o) { o.no_capture = true; }}},
+        {"nocapture_variable_zero", {{}, {{"TEST_NOCAPTURE", "0"}}, {}}},
+        {"nocapture_variable_false", {{}, {{"TEST_NOCAPTURE", "false"}},
+                 [](RunOptions& o) { o.no_capture = true; }}},
+        {"nocapture_variable_empty", {{}, {{"TEST_NOCAPTURE", ""}}, [](RunOptions& o) { o.no_capture = true; }}},
+        {"nocapture_variable_not_utf8", {{}, {{"TEST_NOCAPTURE", not_utf8}}, {}}},
+        {"nocapture_flag_beats_zero", {{"--no-capture"}, {{"TEST_NOCAPTURE", "0"}},
+                 [](RunOptions& o) { o.no_capture = true; }}},
+        {"unstable_flags", {unstable({"--force-run-in-process", "--exclude-should-panic", "--fail-fast"}),
                  {{"UNSTABLE_BOOTSTRAP", "0"}},
                  [](RunOptions& o) {
                    o.force_run_in_process = true;
                    o.exclude_expected_failure = true;
                    o.fail_fast = true;
-                 }},
-        ReadyRow{"attached_z_spellings", {"-Zunstable-options", "--shuffle"}, unstable_env,
-                 [](RunOptions& o) { o.shuffle = true; }},
-        ReadyRow{"long_z_spelling", {"--Z=unstable-options", "--shuffle-seed=+42"}, unstable_env,
-                 [](RunOptions& o) { o.shuffle_seed = 42; }},
-        ReadyRow{"seed_u64_max", unstable({"--shuffle-seed", "18446744073709551615"}), unstable_env,
-                 [](RunOptions& o) { o.shuffle_seed = UINT64_MAX; }},
-        ReadyRow{"shuffle_variable_ignored_when_stable", {}, {{"TEST_SHUFFLE", "1"}, {"TEST_SHUFFLE_SEED", "bad"}}, {}},
-        ReadyRow{"shuffle_variable_in_unstable_mode", unstable({}), with(unstable_env, {{"TEST_SHUFFLE", "1"}}),
-                 [](RunOptions& o) { o.shuffle = true; }},
-        ReadyRow{"shuffle_variable_zero", unstable({}), with(unstable_env, {{"TEST_SHUFFLE", "0"}}), {}},
-        ReadyRow{"seed_variable_in_unstable_mode", unstable({}), with(unstable_env, {{"TEST_SHUFFLE_SEED", "42"}}),
-                 [](RunOptions& o) { o.shuffle_seed = 42; }},
-        ReadyRow{"seed_option_wins_and_variable_unread", unstable({"--shuffle-seed", "5"}),
-                 with(unstable_env, {{"TEST_SHUFFLE_SEED", "bad"}}), [](RunOptions& o) { o.shuffle_seed = 5; }},
-        ReadyRow{"seed_variable_not_utf8_is_unset", unstable({}), with(unstable_env, {{"TEST_SHUFFLE_SEED", not_utf8}}),
-                 {}},
-        ReadyRow{"report_time_defaults", unstable({"--report-time"}), unstable_env,
-                 [](RunOptions& o) { o.time_limits = TimeLimits{}; }},
-        ReadyRow{"ensure_time_with_variables", unstable({"--ensure-time"}),
+                 }}},
+        {"attached_z_spellings", {{"-Zunstable-options", "--shuffle"}, unstable_env,
+                 [](RunOptions& o) { o.shuffle = true; }}},
+        {"long_z_spelling", {{"--Z=unstable-options", "--shuffle-seed=+42"}, unstable_env,
+                 [](RunOptions& o) { o.shuffle_seed = 42; }}},
+        {"seed_u64_max", {unstable({"--shuffle-seed", "18446744073709551615"}), unstable_env,
+                 [](RunOptions& o) { o.shuffle_seed = UINT64_MAX; }}},
+        {"shuffle_variable_ignored_when_stable", {{}, {{"TEST_SHUFFLE", "1"}, {"TEST_SHUFFLE_SEED", "bad"}}, {}}},
+        {"shuffle_variable_in_unstable_mode", {unstable({}), with(unstable_env, {{"TEST_SHUFFLE", "1"}}),
+                 [](RunOptions& o) { o.shuffle = true; }}},
+        {"shuffle_variable_zero", {unstable({}), with(unstable_env, {{"TEST_SHUFFLE", "0"}}), {}}},
+        {"seed_variable_in_unstable_mode", {unstable({}), with(unstable_env, {{"TEST_SHUFFLE_SEED", "42"}}),
+                 [](RunOptions& o) { o.shuffle_seed = 42; }}},
+        {"seed_option_wins_and_variable_unread", {unstable({"--shuffle-seed", "5"}),
+                 with(unstable_env, {{"TEST_SHUFFLE_SEED", "bad"}}), [](RunOptions& o) { o.shuffle_seed = 5; }}},
+        {"seed_variable_not_utf8_is_unset", {unstable({}), with(unstable_env, {{"TEST_SHUFFLE_SEED", not_utf8}}),
+                 {}}},
+        {"report_time_defaults", {unstable({"--report-time"}), unstable_env,
+                 [](RunOptions& o) { o.time_limits = TimeLimits{}; }}},
+        {"ensure_time_with_variables", {unstable({"--ensure-time"}),
                  with(unstable_env, {{"TEST_TIME_UNIT", "500,2000"},
                                      {"TEST_TIME_INTEGRATION", "500,500"},
                                      {"TEST_TIME_DOCTEST", "+1,+2"}}),
@@ -219,139 +211,123 @@ INSTANTIATE_TEST_SUITE_P(
                    limits.integration_limits = {std::chrono::milliseconds(500), std::chrono::milliseconds(500)};
                    limits.doctest_limits = {std::chrono::milliseconds(1), std::chrono::milliseconds(2)};
                    o.time_limits = limits;
-                 }},
-        ReadyRow{"huge_limits_are_capped", unstable({"--report-time"}),
+                 }}},
+        {"huge_limits_are_capped", {unstable({"--report-time"}),
                  with(unstable_env, {{"TEST_TIME_UNIT", "9223372036855,18446744073709551615"}}),
                  [](RunOptions& o) {
                    TimeLimits limits;
                    limits.unit_limits = {std::chrono::milliseconds(longest_ms), std::chrono::milliseconds(longest_ms)};
                    o.time_limits = limits;
-                 }},
-        ReadyRow{"time_variable_not_utf8_is_unset", unstable({"--report-time"}),
-                 with(unstable_env, {{"TEST_TIME_UNIT", not_utf8}}), [](RunOptions& o) { o.time_limits = TimeLimits{}; }},
-        ReadyRow{"time_variables_unread_without_time_option", unstable({}),
-                 with(unstable_env, {{"TEST_TIME_UNIT", "bad"}}), {}},
-        ReadyRow{"time_variables_unread_when_stable", {}, {{"TEST_TIME_UNIT", "bad"}}, {}},
-        ReadyRow{"test_threads_variable_unread_by_parsing", {}, {{"TEST_THREADS", "bad"}}, {}}),
-    [](const auto& info) { return std::string(info.param.label); });
+                 }}},
+        {"time_variable_not_utf8_is_unset", {unstable({"--report-time"}),
+                 with(unstable_env, {{"TEST_TIME_UNIT", not_utf8}}), [](RunOptions& o) { o.time_limits = TimeLimits{}; }}},
+        {"time_variables_unread_without_time_option", {unstable({}),
+                 with(unstable_env, {{"TEST_TIME_UNIT", "bad"}}), {}}},
+        {"time_variables_unread_when_stable", {{}, {{"TEST_TIME_UNIT", "bad"}}, {}}},
+        {"test_threads_variable_unread_by_parsing", {{}, {{"TEST_THREADS", "bad"}}, {}}}}) {
+  Outcome outcome = parse(row.arguments, row.variables);
+  RUNNER_CHECK_EQ(outcome.result.kind, ParseResult::Kind::Ready, outcome.result.text);
+  RunOptions expected;
+  if (row.change) row.change(expected);
+  RUNNER_EXPECT_EQ(describe(outcome.result.options), describe(expected));
+}
 
 // ---------------------------------------------------------------------------
 // Rejected command lines. Each row that carries two problems shows which
 // check comes first.
 
 struct InvalidRow {
-  const char* label;
   std::vector<std::string> arguments;
   Variables variables;
   std::string message;
 };
 
-void PrintTo(const InvalidRow& row, std::ostream* out) { *out << row.label; }
-
-class InvalidTest : public ::testing::TestWithParam<InvalidRow> {};
-
-TEST_P(InvalidTest, RejectsWithMessage) {
-  const InvalidRow& row = GetParam();
-  Outcome outcome = parse(row.arguments, row.variables);
-  ASSERT_TRUE(outcome.result.kind == ParseResult::Kind::Invalid);
-  EXPECT_EQ(outcome.result.text, row.message);
-  EXPECT_EQ(outcome.printed, "");
-}
-
 std::string nightly(const std::string& what) {
   return "The \"" + what + "\" flag is only accepted on the nightly compiler with -Z unstable-options";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, InvalidTest,
-    ::testing::Values(
-        InvalidRow{"parser_before_help", {"--help", "--bogus"}, {}, "Unrecognized option: 'bogus'"},
-        InvalidRow{"repetition", {"--exact", "--exact"}, {}, "Option 'exact' given more than once"},
-        InvalidRow{"alias_counts_on_its_own", {"--nocapture", "--nocapture"}, {},
-                   "Option 'nocapture' given more than once"},
-        InvalidRow{"z_needs_bootstrap_before_shuffle", unstable({"--shuffle"}), {},
-                   "the option `Z` is only accepted on the nightly compiler"},
-        InvalidRow{"z_bootstrap_before_value", {"-Z", "other"}, {},
-                   "the option `Z` is only accepted on the nightly compiler"},
-        InvalidRow{"z_bootstrap_not_utf8", unstable({}), {{"UNSTABLE_BOOTSTRAP", not_utf8}},
-                   "the option `Z` is only accepted on the nightly compiler"},
-        InvalidRow{"z_value", {"-Z", "other", "--force-run-in-process"}, unstable_env, "Unrecognized option to `Z`"},
-        InvalidRow{"bootstrap_alone_is_not_unstable", {"--force-run-in-process"}, unstable_env,
-                   nightly("force-run-in-process")},
-        InvalidRow{"force_before_exclude", {"--exclude-should-panic", "--force-run-in-process"}, {},
-                   nightly("force-run-in-process")},
-        InvalidRow{"exclude_before_fail_fast", {"--fail-fast", "--exclude-should-panic"}, {},
-                   nightly("exclude-should-panic")},
-        InvalidRow{"fail_fast_before_report_time", {"--report-time", "--fail-fast"}, {}, nightly("fail-fast")},
-        InvalidRow{"report_time_before_ensure_time", {"--ensure-time", "--report-time"}, {}, nightly("report-time")},
-        InvalidRow{"ensure_time_before_shuffle", {"--shuffle", "--ensure-time"}, {}, nightly("ensure-time")},
-        InvalidRow{"shuffle_before_seed", {"--shuffle-seed", "1", "--shuffle"}, {}, nightly("shuffle")},
-        InvalidRow{"seed_before_ignored_pair", {"--shuffle-seed=1", "--ignored", "--include-ignored"}, {},
-                   "The \"shuffle-seed\" option is only accepted on the nightly compiler with -Z unstable-options"},
-        InvalidRow{"seed_not_a_number", unstable({"--shuffle-seed", "x", "--ignored", "--include-ignored"}),
-                   unstable_env, "argument for --shuffle-seed must be a number (error: invalid digit found in string)"},
-        InvalidRow{"seed_empty", unstable({"--shuffle-seed="}), unstable_env,
-                   "argument for --shuffle-seed must be a number (error: cannot parse integer from empty string)"},
-        InvalidRow{"seed_too_large", unstable({"--shuffle-seed=18446744073709551616"}), unstable_env,
-                   "argument for --shuffle-seed must be a number (error: number too large to fit in target type)"},
-        InvalidRow{"ignored_pair_before_threads", {"--include-ignored", "--ignored", "--test-threads=0"}, {},
-                   "the options --include-ignored and --ignored are mutually exclusive"},
-        InvalidRow{"threads_zero_before_color", {"--test-threads=0", "--color=x"}, {},
-                   "argument for --test-threads must not be 0"},
-        InvalidRow{"threads_empty", {"--test-threads="}, {},
-                   "argument for --test-threads must be a number > 0 (error: cannot parse integer from empty string)"},
-        InvalidRow{"threads_negative", {"--test-threads=-1"}, {},
-                   "argument for --test-threads must be a number > 0 (error: invalid digit found in string)"},
-        InvalidRow{"threads_too_large", {"--test-threads", "18446744073709551616"}, {},
-                   "argument for --test-threads must be a number > 0 (error: number too large to fit in target type)"},
-        InvalidRow{"color_before_format", {"--format=x", "--color=Always"}, {},
-                   "argument for --color must be auto, always, or never (was Always)"},
-        InvalidRow{"color_empty", {"--color="}, {}, "argument for --color must be auto, always, or never (was )"},
-        InvalidRow{"json_when_stable", {"-q", "--format", "json"}, {},
-                   "The \"json\" format is only accepted on the nightly compiler with -Z unstable-options"},
-        InvalidRow{"junit_when_stable", {"--format=junit"}, unstable_env,
-                   "The \"junit\" format is only accepted on the nightly compiler with -Z unstable-options"},
-        InvalidRow{"format_unknown", {"--format=Pretty"}, {},
-                   "argument for --format must be pretty, terse, json or junit (was Pretty)"},
-        InvalidRow{"logfile_no_warning_on_failure", {"--logfile", "out.txt", "--format=x"}, {},
-                   "argument for --format must be pretty, terse, json or junit (was x)"}),
-    [](const auto& info) { return std::string(info.param.label); });
+RUNNER_TABLE_CASE(
+    settings_reject_with_message, InvalidRow,
+    {
+        {"parser_before_help", {{"--help", "--bogus"}, {}, "Unrecognized option: 'bogus'"}},
+        {"repetition", {{"--exact", "--exact"}, {}, "Option 'exact' given more than once"}},
+        {"alias_counts_on_its_own", {{"--nocapture", "--nocapture"}, {},
+                   "Option 'nocapture' given more than once"}},
+        {"z_needs_bootstrap_before_shuffle", {unstable({"--shuffle"}), {},
+                   "the option `Z` is only accepted on the nightly compiler"}},
+        {"z_bootstrap_before_value", {{"-Z", "other"}, {},
+                   "the option `Z` is only accepted on the nightly compiler"}},
+        {"z_bootstrap_not_utf8", {unstable({}), {{"UNSTABLE_BOOTSTRAP", not_utf8}},
+                   "the option `Z` is only accepted on the nightly compiler"}},
+        {"z_value", {{"-Z", "other", "--force-run-in-process"}, unstable_env, "Unrecognized option to `Z`"}},
+        {"bootstrap_alone_is_not_unstable", {{"--force-run-in-process"}, unstable_env,
+                   nightly("force-run-in-process")}},
+        {"force_before_exclude", {{"--exclude-should-panic", "--force-run-in-process"}, {},
+                   nightly("force-run-in-process")}},
+        {"exclude_before_fail_fast", {{"--fail-fast", "--exclude-should-panic"}, {},
+                   nightly("exclude-should-panic")}},
+        {"fail_fast_before_report_time", {{"--report-time", "--fail-fast"}, {}, nightly("fail-fast")}},
+        {"report_time_before_ensure_time", {{"--ensure-time", "--report-time"}, {}, nightly("report-time")}},
+        {"ensure_time_before_shuffle", {{"--shuffle", "--ensure-time"}, {}, nightly("ensure-time")}},
+        {"shuffle_before_seed", {{"--shuffle-seed", "1", "--shuffle"}, {}, nightly("shuffle")}},
+        {"seed_before_ignored_pair", {{"--shuffle-seed=1", "--ignored", "--include-ignored"}, {},
+                   "The \"shuffle-seed\" option is only accepted on the nightly compiler with -Z unstable-options"}},
+        {"seed_not_a_number", {unstable({"--shuffle-seed", "x", "--ignored", "--include-ignored"}),
+                   unstable_env, "argument for --shuffle-seed must be a number (error: invalid digit found in string)"}},
+        {"seed_empty", {unstable({"--shuffle-seed="}), unstable_env,
+                   "argument for --shuffle-seed must be a number (error: cannot parse integer from empty string)"}},
+        {"seed_too_large", {unstable({"--shuffle-seed=18446744073709551616"}), unstable_env,
+                   "argument for --shuffle-seed must be a number (error: number too large to fit in target type)"}},
+        {"ignored_pair_before_threads", {{"--include-ignored", "--ignored", "--test-threads=0"}, {},
+                   "the options --include-ignored and --ignored are mutually exclusive"}},
+        {"threads_zero_before_color", {{"--test-threads=0", "--color=x"}, {},
+                   "argument for --test-threads must not be 0"}},
+        {"threads_empty", {{"--test-threads="}, {},
+                   "argument for --test-threads must be a number > 0 (error: cannot parse integer from empty string)"}},
+        {"threads_negative", {{"--test-threads=-1"}, {},
+                   "argument for --test-threads must be a number > 0 (error: invalid digit found in string)"}},
+        {"threads_too_large", {{"--test-threads", "18446744073709551616"}, {},
+                   "argument for --test-threads must be a number > 0 (error: number too large to fit in target type)"}},
+        {"color_before_format", {{"--format=x", "--color=Always"}, {},
+                   "argument for --color must be auto, always, or never (was Always)"}},
+        {"color_empty", {{"--color="}, {}, "argument for --color must be auto, always, or never (was )"}},
+        {"json_when_stable", {{"-q", "--format", "json"}, {},
+                   "The \"json\" format is only accepted on the nightly compiler with -Z unstable-options"}},
+        {"junit_when_stable", {{"--format=junit"}, unstable_env,
+                   "The \"junit\" format is only accepted on the nightly compiler with -Z unstable-options"}},
+        {"format_unknown", {{"--format=Pretty"}, {},
+                   "argument for --format must be pretty, terse, json or junit (was Pretty)"}},
+        {"logfile_no_warning_on_failure", {{"--logfile", "out.txt", "--format=x"}, {},
+                   "argument for --format must be pretty, terse, json or junit (was x)"}}}) {
+  Outcome outcome = parse(row.arguments, row.variables);
+  RUNNER_CHECK_EQ(outcome.result.kind, ParseResult::Kind::Invalid);
+  RUNNER_EXPECT_EQ(outcome.result.text, row.message);
+  RUNNER_EXPECT_EQ(outcome.printed, "");
+}
 
 // ---------------------------------------------------------------------------
 // The logfile warning.
 
-TEST(LogfileWarningTest, WrittenWithoutLineBreakWhenAccepted) {
+RUNNER_CASE(settings_logfile_warning_written_without_line_break_when_accepted) {
   Outcome outcome = parse({"--logfile", "out.txt", "--list"});
-  ASSERT_TRUE(outcome.result.kind == ParseResult::Kind::Ready);
-  EXPECT_EQ(outcome.result.options.logfile, "out.txt");
-  EXPECT_EQ(outcome.printed, "warning: `--logfile` is deprecated");
+  RUNNER_CHECK_EQ(outcome.result.kind, ParseResult::Kind::Ready);
+  RUNNER_EXPECT_EQ(outcome.result.options.logfile, std::optional<std::string>("out.txt"));
+  RUNNER_EXPECT_EQ(outcome.printed, "warning: `--logfile` is deprecated");
 }
 
-TEST(LogfileWarningTest, NotWrittenWithoutLogfileOrForHelp) {
-  EXPECT_EQ(parse({"--list"}).printed, "");
-  EXPECT_EQ(parse({"--help", "--logfile", "x"}).printed, "");
+RUNNER_CASE(settings_logfile_warning_not_written_without_logfile_or_for_help) {
+  RUNNER_EXPECT_EQ(parse({"--list"}).printed, "");
+  RUNNER_EXPECT_EQ(parse({"--help", "--logfile", "x"}).printed, "");
 }
 
 // ---------------------------------------------------------------------------
 // Fatal errors: malformed variables and arguments that are not UTF-8.
 
 struct FatalRow {
-  const char* label;
   std::vector<std::string> arguments;
   Variables variables;
   std::string message;
 };
-
-void PrintTo(const FatalRow& row, std::ostream* out) { *out << row.label; }
-
-class FatalTest : public ::testing::TestWithParam<FatalRow> {};
-
-TEST_P(FatalTest, ComesBackAsFatalWithItsMessage) {
-  const FatalRow& row = GetParam();
-  Outcome outcome = parse(row.arguments, row.variables);
-  ASSERT_TRUE(outcome.result.kind == ParseResult::Kind::Fatal);
-  EXPECT_EQ(outcome.result.text, row.message);
-}
 
 std::string no_comma(const std::string& name, const std::string& value) {
   return "Duration variable " + name + " expected to have 2 numbers separated by comma, but got " + value;
@@ -363,35 +339,38 @@ std::string not_number(const std::string& name, const std::string& part) {
 
 const std::string warn_over_critical = "Test execution warn time should be less or equal to the critical time";
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, FatalTest,
-    ::testing::Values(
-        FatalRow{"no_comma", unstable({"--report-time"}), with(unstable_env, {{"TEST_TIME_UNIT", "500"}}),
-                 no_comma("TEST_TIME_UNIT", "500")},
-        FatalRow{"leading_space", unstable({"--report-time"}), with(unstable_env, {{"TEST_TIME_UNIT", " 500,2000"}}),
-                 not_number("TEST_TIME_UNIT", " 500")},
-        FatalRow{"warn_part_first", unstable({"--ensure-time"}), with(unstable_env, {{"TEST_TIME_UNIT", "x,y"}}),
-                 not_number("TEST_TIME_UNIT", "x")},
-        FatalRow{"critical_part", unstable({"--ensure-time"}), with(unstable_env, {{"TEST_TIME_INTEGRATION", "500,"}}),
-                 not_number("TEST_TIME_INTEGRATION", "")},
-        FatalRow{"second_comma", unstable({"--report-time"}),
-                 with(unstable_env, {{"TEST_TIME_DOCTEST", "500,2000,3"}}), not_number("TEST_TIME_DOCTEST", "2000,3")},
-        FatalRow{"warn_over_critical", unstable({"--report-time"}), with(unstable_env, {{"TEST_TIME_UNIT", "2000,500"}}),
-                 warn_over_critical},
-        FatalRow{"unit_read_before_doctest", unstable({"--report-time"}),
-                 with(unstable_env, {{"TEST_TIME_UNIT", "1"}, {"TEST_TIME_DOCTEST", "2"}}), no_comma("TEST_TIME_UNIT", "1")},
-        FatalRow{"time_before_later_checks", unstable({"--report-time", "--format=bogus"}),
-                 with(unstable_env, {{"TEST_TIME_UNIT", "1"}}), no_comma("TEST_TIME_UNIT", "1")},
-        FatalRow{"seed_variable", unstable({}), with(unstable_env, {{"TEST_SHUFFLE_SEED", "-3"}}),
-                 "TEST_SHUFFLE_SEED is `-3`, should be a number."},
-        FatalRow{"argument_not_utf8", {"--skip", "a\xFF"}, {}, "argument 2 is not valid UTF-8 text: \"a\xEF\xBF\xBD\""}),
-    [](const auto& info) { return std::string(info.param.label); });
+RUNNER_TABLE_CASE(
+    settings_fatal_comes_back_with_its_message, FatalRow,
+    {
+        {"no_comma", {unstable({"--report-time"}), with(unstable_env, {{"TEST_TIME_UNIT", "500"}}),
+                 no_comma("TEST_TIME_UNIT", "500")}},
+        {"leading_space", {unstable({"--report-time"}), with(unstable_env, {{"TEST_TIME_UNIT", " 500,2000"}}),
+                 not_number("TEST_TIME_UNIT", " 500")}},
+        {"warn_part_first", {unstable({"--ensure-time"}), with(unstable_env, {{"TEST_TIME_UNIT", "x,y"}}),
+                 not_number("TEST_TIME_UNIT", "x")}},
+        {"critical_part", {unstable({"--ensure-time"}), with(unstable_env, {{"TEST_TIME_INTEGRATION", "500,"}}),
+                 not_number("TEST_TIME_INTEGRATION", "")}},
+        {"second_comma", {unstable({"--report-time"}),
+                 with(unstable_env, {{"TEST_TIME_DOCTEST", "500,2000,3"}}), not_number("TEST_TIME_DOCTEST", "2000,3")}},
+        {"warn_over_critical", {unstable({"--report-time"}), with(unstable_env, {{"TEST_TIME_UNIT", "2000,500"}}),
+                 warn_over_critical}},
+        {"unit_read_before_doctest", {unstable({"--report-time"}),
+                 with(unstable_env, {{"TEST_TIME_UNIT", "1"}, {"TEST_TIME_DOCTEST", "2"}}), no_comma("TEST_TIME_UNIT", "1")}},
+        {"time_before_later_checks", {unstable({"--report-time", "--format=bogus"}),
+                 with(unstable_env, {{"TEST_TIME_UNIT", "1"}}), no_comma("TEST_TIME_UNIT", "1")}},
+        {"seed_variable", {unstable({}), with(unstable_env, {{"TEST_SHUFFLE_SEED", "-3"}}),
+                 "TEST_SHUFFLE_SEED is `-3`, should be a number."}},
+        {"argument_not_utf8", {{"--skip", "a\xFF"}, {}, "argument 2 is not valid UTF-8 text: \"a\xEF\xBF\xBD\""}}}) {
+  Outcome outcome = parse(row.arguments, row.variables);
+  RUNNER_CHECK_EQ(outcome.result.kind, ParseResult::Kind::Fatal);
+  RUNNER_EXPECT_EQ(outcome.result.text, row.message);
+}
 
-TEST(FatalTest, ProgramNameNotUtf8) {
+RUNNER_CASE(settings_fatal_program_name_not_utf8) {
   MapEnvironment environment;
   ParseResult result = parse_command_line({"gold\xC0", "--help"}, environment);
-  ASSERT_TRUE(result.kind == ParseResult::Kind::Fatal);
-  EXPECT_EQ(result.text, "argument 0 is not valid UTF-8 text: \"gold\xEF\xBF\xBD\"");
+  RUNNER_CHECK_EQ(result.kind, ParseResult::Kind::Fatal);
+  RUNNER_EXPECT_EQ(result.text, "argument 0 is not valid UTF-8 text: \"gold\xEF\xBF\xBD\"");
 }
 
 // ---------------------------------------------------------------------------
@@ -399,69 +378,63 @@ TEST(FatalTest, ProgramNameNotUtf8) {
 
 // The count, or 0 when resolving it failed.
 std::size_t count_of(const RunOptions& options, const Variables& variables) {
-  OrFatal<std::size_t> count = worker_count(options, MapEnvironment(variables));
-  EXPECT_FALSE(count.failure) << count.failure->message;
-  return count.failure ? 0 : count.value;
+  Result<std::size_t, Fatal> count = worker_count(options, MapEnvironment(variables));
+  if (!count) runner::expect(false, count.error().message);
+  return count.value_or(0);
 }
 
-TEST(WorkerCountTest, OptionThenVariable) {
+RUNNER_CASE(settings_worker_count_option_then_variable) {
   RunOptions with_option;
   with_option.test_threads = 7;
-  EXPECT_EQ(count_of(with_option, Variables{{"TEST_THREADS", "bad"}}), 7u);
-  EXPECT_EQ(count_of(RunOptions{}, Variables{{"TEST_THREADS", "3"}}), 3u);
-  EXPECT_EQ(count_of(RunOptions{}, Variables{{"TEST_THREADS", "+12"}}), 12u);
+  RUNNER_EXPECT_EQ(count_of(with_option, Variables{{"TEST_THREADS", "bad"}}), 7u);
+  RUNNER_EXPECT_EQ(count_of(RunOptions{}, Variables{{"TEST_THREADS", "3"}}), 3u);
+  RUNNER_EXPECT_EQ(count_of(RunOptions{}, Variables{{"TEST_THREADS", "+12"}}), 12u);
 }
 
-TEST(WorkerCountTest, UsesTheCpusThisProcessMayRunOn) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
+RUNNER_CASE(settings_worker_count_uses_the_cpus_this_process_may_run_on) {
   // In a child restricted to one CPU, the count is 1 whatever the machine
   // has; a TEST_THREADS that is not UTF-8 counts as unset.
-  EXPECT_EXIT(
-      {
-        cpu_set_t set;
-        CPU_ZERO(&set);
-        ASSERT_EQ(sched_getaffinity(0, sizeof set, &set), 0);
-        int first = 0;
-        while (!CPU_ISSET(first, &set)) ++first;
-        CPU_ZERO(&set);
-        CPU_SET(first, &set);
-        ASSERT_EQ(sched_setaffinity(0, sizeof set, &set), 0);
-        std::exit(static_cast<int>(count_of(RunOptions{}, Variables{{"TEST_THREADS", not_utf8}})));
-      },
-      ::testing::ExitedWithCode(1), "");
+  runner::check_exits(1, [] {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    RUNNER_CHECK_EQ(sched_getaffinity(0, sizeof set, &set), 0);
+    int first = 0;
+    while (!CPU_ISSET(first, &set)) ++first;
+    CPU_ZERO(&set);
+    CPU_SET(first, &set);
+    RUNNER_CHECK_EQ(sched_setaffinity(0, sizeof set, &set), 0);
+    std::exit(static_cast<int>(count_of(RunOptions{}, Variables{{"TEST_THREADS", not_utf8}})));
+  });
 }
 
-class WorkerCountFatalTest : public ::testing::TestWithParam<std::string> {};
-
-TEST_P(WorkerCountFatalTest, MalformedVariableIsFatal) {
-  MapEnvironment environment({{"TEST_THREADS", GetParam()}});
-  OrFatal<std::size_t> count = worker_count(RunOptions{}, environment);
-  ASSERT_TRUE(count.failure);
-  EXPECT_EQ(count.failure->message, "TEST_THREADS is `" + GetParam() + "`, should be a positive integer.");
+RUNNER_TABLE_CASE(settings_worker_count_malformed_variable_is_fatal, std::string,
+                  {{"zero", "0"}, {"empty", ""}, {"letter", "x"}, {"negative", "-1"}, {"too_large", "99999999999999999999"}}) {
+  MapEnvironment environment({{"TEST_THREADS", row}});
+  Result<std::size_t, Fatal> count = worker_count(RunOptions{}, environment);
+  RUNNER_CHECK(!count.ok());
+  RUNNER_EXPECT_EQ(count.error().message, "TEST_THREADS is `" + row + "`, should be a positive integer.");
 }
-
-INSTANTIATE_TEST_SUITE_P(Rows, WorkerCountFatalTest,
-                         ::testing::Values("0", "", "x", "-1", "99999999999999999999"));
 
 // ---------------------------------------------------------------------------
 // Help.
 
-TEST(HelpTest, HelpWinsOverLaterChecksAndReadsNoEnvironment) {
+RUNNER_CASE(settings_help_wins_over_later_checks_and_reads_no_environment) {
   // A malformed time variable would be fatal if it were read.
   Variables bad{{"TEST_TIME_UNIT", "bad"}, {"UNSTABLE_BOOTSTRAP", ""}};
   for (const auto& arguments : std::vector<std::vector<std::string>>{
            {"--help", "--format=bogus"}, {"-h", "-Z", "other"}, unstable({"--report-time", "-h"}), {"--h"}}) {
+    auto note = runner::note(arguments.front());
     Outcome outcome = parse(arguments, bad);
-    ASSERT_TRUE(outcome.result.kind == ParseResult::Kind::ShowHelp) << arguments.front();
-    EXPECT_EQ(outcome.result.text, render_help("golden_kivo"));
+    RUNNER_CHECK_EQ(outcome.result.kind, ParseResult::Kind::ShowHelp);
+    RUNNER_EXPECT_EQ(outcome.result.text, render_help("golden_kivo"));
   }
 }
 
-TEST(HelpTest, ProgramNameAsReceived) {
+RUNNER_CASE(settings_help_program_name_as_received) {
   MapEnvironment environment;
   ParseResult result = parse_command_line({"./build/golden kivo", "-qh"}, environment);
-  ASSERT_TRUE(result.kind == ParseResult::Kind::ShowHelp);
-  EXPECT_EQ(result.text.substr(0, 50), "Usage: ./build/golden kivo [OPTIONS] [FILTERS...]\n");
+  RUNNER_CHECK_EQ(result.kind, ParseResult::Kind::ShowHelp);
+  RUNNER_EXPECT_EQ(result.text.substr(0, 50), "Usage: ./build/golden kivo [OPTIONS] [FILTERS...]\n");
 }
 
 // The whole help, written out line by line.
@@ -567,13 +540,13 @@ std::string expected_help(const std::string& program) {
          "        --ignored or --include-ignored run it.\n";
 }
 
-TEST(HelpTest, FullHelpForProgramName) {
+RUNNER_CASE(settings_full_help_for_program_name) {
   Outcome outcome = parse({"--help"});
-  ASSERT_TRUE(outcome.result.kind == ParseResult::Kind::ShowHelp);
-  EXPECT_EQ(outcome.result.text, expected_help("golden_kivo"));
+  RUNNER_CHECK_EQ(outcome.result.kind, ParseResult::Kind::ShowHelp);
+  RUNNER_EXPECT_EQ(outcome.result.text, expected_help("golden_kivo"));
 }
 
-TEST(HelpTest, FullHelpWithoutProgramName) { EXPECT_EQ(render_help("..."), expected_help("...")); }
+RUNNER_CASE(settings_full_help_without_program_name) { RUNNER_EXPECT_EQ(render_help("..."), expected_help("...")); }
 
 }  // namespace
 }  // namespace runner

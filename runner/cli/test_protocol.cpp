@@ -21,20 +21,20 @@ std::optional<std::string> text_variable(const Environment& environment, std::st
   return value;
 }
 
-Reading<std::optional<ShardPosition>> shard_variables(const Environment& environment) {
+Result<std::optional<ShardPosition>, Fatal> shard_variables(const Environment& environment) {
   const std::optional<std::string> total = setting_variable(environment, kTotalShardsVariable);
   const std::optional<std::string> index = setting_variable(environment, kShardIndexVariable);
   if (!total && !index) return std::optional<ShardPosition>();
-  if (!total) return Fatal{concat({kShardIndexVariable, " is set, but ", kTotalShardsVariable, " is not."})};
-  if (!index) return Fatal{concat({kTotalShardsVariable, " is set, but ", kShardIndexVariable, " is not."})};
+  if (!total) return failed(Fatal{concat({kShardIndexVariable, " is set, but ", kTotalShardsVariable, " is not."})});
+  if (!index) return failed(Fatal{concat({kTotalShardsVariable, " is set, but ", kShardIndexVariable, " is not."})});
   const ParsedNumber count = parse_unsigned(*total, SIZE_MAX);
   if (count.error || count.value == 0) {
-    return Fatal{concat({kTotalShardsVariable, " is `", *total, "`, should be a positive integer."})};
+    return failed(Fatal{concat({kTotalShardsVariable, " is `", *total, "`, should be a positive integer."})});
   }
   const ParsedNumber number = parse_unsigned(*index, SIZE_MAX);
   if (number.error || number.value >= count.value) {
-    return Fatal{concat({kShardIndexVariable, " is `", *index, "`, should be an integer below ", kTotalShardsVariable,
-                         " (", *total, ")."})};
+    return failed(Fatal{concat({kShardIndexVariable, " is `", *index, "`, should be an integer below ",
+                                kTotalShardsVariable, " (", *total, ")."})});
   }
   return std::optional<ShardPosition>(
       ShardPosition{static_cast<std::size_t>(count.value), static_cast<std::size_t>(number.value)});
@@ -42,11 +42,11 @@ Reading<std::optional<ShardPosition>> shard_variables(const Environment& environ
 
 }  // namespace
 
-Reading<TestProtocol> read_test_protocol(const Environment& environment) {
-  Reading<std::optional<ShardPosition>> shard = shard_variables(environment);
-  if (shard.failure) return std::move(*shard.failure);
+Result<TestProtocol, Fatal> read_test_protocol(const Environment& environment) {
+  Result<std::optional<ShardPosition>, Fatal> shard = shard_variables(environment);
+  if (!shard) return failed(std::move(shard).error());
   TestProtocol protocol;
-  protocol.shard = shard.value;
+  protocol.shard = *shard;
   protocol.shard_status_file = text_variable(environment, "TEST_SHARD_STATUS_FILE");
   protocol.test_only_filter = text_variable(environment, "TESTBRIDGE_TEST_ONLY");
   protocol.xml_output_file = text_variable(environment, "XML_OUTPUT_FILE");

@@ -3,7 +3,9 @@
 #include <optional>
 #include <string>
 
+#include "runner/result.hpp"
 #include "runner/cli/environment_settings.hpp"
+#include "runner/model/fatal.hpp"
 #include "runner/model/run_options.hpp"
 
 namespace runner {
@@ -25,7 +27,7 @@ struct TestProtocol {
 // Reads the protocol's variables. The shard pair is both set or neither; a
 // total that is not a positive number, or an index that is not a number
 // below the total, is a malformed value.
-Reading<TestProtocol> read_test_protocol(const Environment& environment = Environment::process());
+Result<TestProtocol, Fatal> read_test_protocol(const Environment& environment = Environment::process());
 
 // `options` with the protocol's filter added to the positional ones and its
 // shard set.

@@ -1,12 +1,13 @@
 #include "runner/cli/test_protocol.hpp"
 
-#include <gtest/gtest.h>
-
 #include <functional>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "runner/expression_checks.hpp"
+#include "runner/note.hpp"
 
 namespace runner {
 namespace {
@@ -20,7 +21,7 @@ struct ShardRow {
   std::string error;
 };
 
-TEST(TestProtocol, ReadsTheShardPairOrRejectsItAsAMalformedValue) {
+RUNNER_CASE(test_protocol_reads_the_shard_pair_or_rejects_it_as_a_malformed_value) {
   const std::vector<ShardRow> rows = {
       {"neither set", {}, std::nullopt, ""},
       {"first of three", {{"TEST_TOTAL_SHARDS", "3"}, {"TEST_SHARD_INDEX", "0"}}, ShardPosition{3, 0}, ""},
@@ -46,47 +47,47 @@ TEST(TestProtocol, ReadsTheShardPairOrRejectsItAsAMalformedValue) {
       {"index alone", {{"TEST_SHARD_INDEX", "0"}}, std::nullopt, "TEST_SHARD_INDEX is set, but TEST_TOTAL_SHARDS is not."},
   };
   for (const ShardRow& row : rows) {
-    SCOPED_TRACE(row.label);
-    Reading<TestProtocol> read = read_test_protocol(MapEnvironment(row.variables));
+    auto note = runner::note(row.label);
+    Result<TestProtocol, Fatal> read = read_test_protocol(MapEnvironment(row.variables));
     if (row.error.empty()) {
-      ASSERT_FALSE(read.failure) << read.failure->message;
-      EXPECT_EQ(read.value.shard, row.shard);
+      if (!read) runner::fail(read.error().message);
+      RUNNER_EXPECT_EQ(read->shard, row.shard);
     } else {
-      ASSERT_TRUE(read.failure);
-      EXPECT_EQ(read.failure->message, row.error);
+      RUNNER_CHECK(!read.ok());
+      RUNNER_EXPECT_EQ(read.error().message, row.error);
     }
   }
 }
 
-TEST(TestProtocol, ReadsTheFilesAndTheFilterLeavingEmptyValuesUnset) {
+RUNNER_CASE(test_protocol_reads_the_files_and_the_filter_leaving_empty_values_unset) {
   const Variables set = {{"TEST_SHARD_STATUS_FILE", "/out/status"},
                          {"TESTBRIDGE_TEST_ONLY", "adds"},
                          {"XML_OUTPUT_FILE", "/out/test.xml"},
                          {"TEST_PREMATURE_EXIT_FILE", "/out/exited"}};
-  Reading<TestProtocol> read = read_test_protocol(MapEnvironment(set));
-  ASSERT_FALSE(read.failure);
-  EXPECT_EQ(read.value.shard_status_file, "/out/status");
-  EXPECT_EQ(read.value.test_only_filter, "adds");
-  EXPECT_EQ(read.value.xml_output_file, "/out/test.xml");
-  EXPECT_EQ(read.value.premature_exit_file, "/out/exited");
+  Result<TestProtocol, Fatal> read = read_test_protocol(MapEnvironment(set));
+  RUNNER_CHECK(read.ok());
+  RUNNER_EXPECT_EQ(read->shard_status_file, std::optional<std::string>("/out/status"));
+  RUNNER_EXPECT_EQ(read->test_only_filter, std::optional<std::string>("adds"));
+  RUNNER_EXPECT_EQ(read->xml_output_file, std::optional<std::string>("/out/test.xml"));
+  RUNNER_EXPECT_EQ(read->premature_exit_file, std::optional<std::string>("/out/exited"));
 
   Variables empty = set;
   for (auto& [name, value] : empty) value.clear();
-  read = read_test_protocol(MapEnvironment(empty));
-  ASSERT_FALSE(read.failure);
-  EXPECT_EQ(read.value, TestProtocol{});
+  Result<TestProtocol, Fatal> read_empty = read_test_protocol(MapEnvironment(empty));
+  RUNNER_CHECK(read_empty.ok());
+  RUNNER_EXPECT(*read_empty == TestProtocol{});
 }
 
-TEST(TestProtocol, AddsItsFilterBesideThePositionalOnesAndSetsTheShard) {
+RUNNER_CASE(test_protocol_adds_its_filter_beside_the_positional_ones_and_sets_the_shard) {
   RunOptions options;
   options.filters = {"config"};
   TestProtocol protocol;
   protocol.test_only_filter = "adds";
   protocol.shard = ShardPosition{4, 1};
   RunOptions applied = with_test_protocol(options, protocol);
-  EXPECT_EQ(applied.filters, (std::vector<std::string>{"config", "adds"}));
-  EXPECT_EQ(applied.shard, (ShardPosition{4, 1}));
-  EXPECT_EQ(with_test_protocol(options, TestProtocol{}), options);
+  RUNNER_EXPECT_EQ(applied.filters, (std::vector<std::string>{"config", "adds"}));
+  RUNNER_EXPECT(applied.shard == (ShardPosition{4, 1}));
+  RUNNER_EXPECT(with_test_protocol(options, TestProtocol{}) == options);
 }
 
 }  // namespace

@@ -1,8 +1,7 @@
 // A case's body can ask for its own name, on the case's thread only, and the
-// thread has no name once the case has ended.
+// thread has its earlier name again once the case has ended (none on a
+// thread of its own; the hosting case's when it ran in place here).
 #include "runner/execution/current_case.hpp"
-
-#include <gtest/gtest.h>
 
 #include <cerrno>
 #include <mutex>
@@ -11,6 +10,8 @@
 
 #include "runner/declare.hpp"
 #include "runner/execution/execute_test_support.hpp"
+#include "runner/expression_checks.hpp"
+#include "runner/fixture_case.hpp"
 #include "runner/threads/case_thread.hpp"
 
 namespace runner {
@@ -31,45 +32,49 @@ void records_names() {
   seen_on_started_thread = on_started;
 }
 
-class CurrentCaseNameTest : public ::testing::Test {
+// What the last body saw of the names, reset for each test, and the name
+// of the case that runs the test.
+class SeenNames {
  protected:
-  void SetUp() override {
+  SeenNames() {
     std::lock_guard lock(seen_mutex);
     seen_in_body = "(not run)";
     seen_on_started_thread = "(not run)";
   }
+  // The thread has this name again once an inner case has ended.
+  const std::string hosting_name{current_case_name()};
 };
 
-TEST_F(CurrentCaseNameTest, TheBodySeesItsCaseNameAndAThreadItStartsSeesNone) {
+RUNNER_FIXTURE_CASE(SeenNames, current_case_the_body_sees_its_case_name_and_a_thread_it_starts_sees_none) {
   const CompletedTest completed = run_one(make_case("names::seen_inside", records_names));
-  EXPECT_EQ(completed.outcome.kind, TestOutcome::Kind::Passed);
+  RUNNER_EXPECT_EQ(completed.outcome.kind, TestOutcome::Kind::Passed);
   std::lock_guard lock(seen_mutex);
-  EXPECT_EQ(seen_in_body, "names::seen_inside");
-  EXPECT_EQ(seen_on_started_thread, "");
-  EXPECT_EQ(current_case_name(), "");
+  RUNNER_EXPECT_EQ(seen_in_body, "names::seen_inside");
+  RUNNER_EXPECT_EQ(seen_on_started_thread, "");
+  RUNNER_EXPECT_EQ(std::string(current_case_name()), hosting_name);
 }
 
-TEST_F(CurrentCaseNameTest, ACaseRunInPlaceNamesTheRunnersThreadOnlyWhileItRuns) {
+RUNNER_FIXTURE_CASE(SeenNames, current_case_a_case_run_in_place_names_the_runners_thread_only_while_it_runs) {
   ResultQueue queue;
   const ThreadSpawner refusing = [](std::string, std::size_t, std::function<void()>) {
     return SpawnResult{nullptr, EAGAIN};
   };
   const std::unique_ptr<CaseThread> handle =
       start_case_with(refusing, make_case("names::in_place", records_names), RunOptions{}, queue);
-  EXPECT_EQ(handle, nullptr);
-  EXPECT_EQ(queue.pop().outcome.kind, TestOutcome::Kind::Passed);
+  RUNNER_EXPECT(handle == nullptr);
+  RUNNER_EXPECT_EQ(queue.pop().outcome.kind, TestOutcome::Kind::Passed);
   std::lock_guard lock(seen_mutex);
-  EXPECT_EQ(seen_in_body, "names::in_place");
-  EXPECT_EQ(current_case_name(), "");
+  RUNNER_EXPECT_EQ(seen_in_body, "names::in_place");
+  RUNNER_EXPECT_EQ(std::string(current_case_name()), hosting_name);
 }
 
-TEST(CurrentCaseName, AnInnerNamingGivesTheOuterNameBack) {
+RUNNER_CASE(current_case_an_inner_naming_gives_the_outer_name_back) {
   const CurrentCaseName outer("outer");
   {
     const CurrentCaseName inner("inner");
-    EXPECT_EQ(current_case_name(), "inner");
+    RUNNER_EXPECT_EQ(std::string(current_case_name()), "inner");
   }
-  EXPECT_EQ(current_case_name(), "outer");
+  RUNNER_EXPECT_EQ(std::string(current_case_name()), "outer");
 }
 
 }  // namespace

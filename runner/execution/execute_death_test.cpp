@@ -1,17 +1,22 @@
 // Behaviours that end the process or depend on the state of a fresh process:
 // each runs in a child process of its own.
-#include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <iostream>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "runner/case_failure.hpp"
+#include "runner/death_checks.hpp"
+#include "runner/expression_checks.hpp"
+#include "runner/table_case.hpp"
 #include "runner/threads/case_thread.hpp"
 #include "runner/execution/execute.hpp"
 #include "runner/process/termination_watch.hpp"
@@ -21,6 +26,10 @@ namespace runner {
 namespace {
 
 using testing_support::backtrace_note;
+using testing_support::check_in_child;
+using testing_support::become_fresh_process;
+using testing_support::in_fresh_process;
+using testing_support::is_fresh_process;
 using testing_support::make_case;
 using testing_support::run_one;
 
@@ -28,18 +37,21 @@ bool ends_with_note(const std::string& output) { return output.ends_with(backtra
 
 void fails() { throw CaseFailure("expected failure", {"t.cpp", 1, 2}); }
 
-// Runs failing cases one after another in this process and writes, for each,
-// whether its captured output ends with the backtrace note.
-[[noreturn]] void report_notes_of_serial_failures() {
+// The backtrace note belongs to the first failure report of a process, so
+// these cases run again in a fresh process of their own.
+
+// Failing cases run one after another: only the first report ends with the note.
+RUNNER_CASE(execute_only_the_first_of_serial_failures_carries_the_backtrace_note) {
+  if (!in_fresh_process()) return;
   unsetenv("BACKTRACE");
   std::string notes = "notes:";
   for (int i = 0; i < 3; ++i) notes += ends_with_note(run_one(make_case("golden_fails", fails)).captured_output) ? " 1" : " 0";
-  std::fprintf(stderr, "%s\n", notes.c_str());
-  std::exit(0);
+  RUNNER_EXPECT_EQ(notes, "notes: 1 0 0");
 }
 
-// Runs failing cases at the same time and writes how many of them carry it.
-[[noreturn]] void report_notes_of_parallel_failures() {
+// Failing cases run at the same time: exactly one of them carries the note.
+RUNNER_CASE(execute_only_one_of_parallel_failures_carries_the_backtrace_note) {
+  if (!in_fresh_process()) return;
   unsetenv("BACKTRACE");
   ResultQueue queue;
   std::vector<std::unique_ptr<CaseThread>> handles;
@@ -50,28 +62,22 @@ void fails() { throw CaseFailure("expected failure", {"t.cpp", 1, 2}); }
     completed = join_case(std::move(handles[completed.id]), std::move(completed));
     if (ends_with_note(completed.captured_output)) ++with_note;
   }
-  std::fprintf(stderr, "cases with the note: %d\n", with_note);
-  std::exit(0);
+  RUNNER_EXPECT_EQ(with_note, 1, "cases with the note");
 }
 
-TEST(BacktraceNoteDeathTest, OnlyTheFirstFailureOfTheProcessCarriesTheNote) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(report_notes_of_serial_failures(), ::testing::ExitedWithCode(0), "^notes: 1 0 0\n$");
-  EXPECT_EXIT(report_notes_of_parallel_failures(), ::testing::ExitedWithCode(0), "^cases with the note: 1\n$");
-}
-
-TEST(BacktraceNoteDeathTest, NoteClosesTheFirstReport) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(
-      {
-        unsetenv("BACKTRACE");
-        std::string output = run_one(make_case("golden_fails", fails)).captured_output;
-        std::fputs(output.c_str(), stderr);
-        std::exit(0);
-      },
-      ::testing::ExitedWithCode(0),
-      "^\nthread 'golden_fails' \\([0-9]+\\) failed at t.cpp:1:2:\nexpected failure\nnote: run with `BACKTRACE=1` "
-      "environment variable to display a backtrace\n$");
+RUNNER_CASE(execute_backtrace_note_closes_the_first_report) {
+  if (!in_fresh_process()) return;
+  unsetenv("BACKTRACE");
+  const std::string output = run_one(make_case("golden_fails", fails)).captured_output;
+  // "\nthread 'golden_fails' (<thread id>) failed at ...", the id in digits.
+  const std::string head = "\nthread 'golden_fails' (";
+  const std::string tail =
+      ") failed at t.cpp:1:2:\nexpected failure\nnote: run with `BACKTRACE=1` environment variable to display a "
+      "backtrace\n";
+  runner::check(output.starts_with(head) && output.ends_with(tail) && output.size() > head.size() + tail.size(),
+                output);
+  const std::string id = output.substr(head.size(), output.size() - head.size() - tail.size());
+  for (char digit : id) runner::check(std::isdigit(static_cast<unsigned char>(digit)) != 0, output);
 }
 
 volatile bool keep_recursing = true;
@@ -119,51 +125,41 @@ void faults_elsewhere() {
 }
 
 struct OverflowRow {
-  const char* label;
   const char* min_stack;  // nullptr: MIN_STACK unset
   void (*body)();
 };
 
-class StackOverflowDeathTest : public ::testing::TestWithParam<OverflowRow> {};
-
 // Whatever the stack size and however wide the frames, exhausting the stack
 // ends the process with the case named, never with a bare fault or a frame
 // written into other memory.
-TEST_P(StackOverflowDeathTest, CaseThatExhaustsItsStackIsNamedAndAborts) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  const OverflowRow& row = GetParam();
-  EXPECT_EXIT(
-      {
-        if (row.min_stack != nullptr) setenv("MIN_STACK", row.min_stack, 1);
-        run_one(make_case("golden_overflowing_case_with_a_long_name", row.body));
-      },
-      ::testing::KilledBySignal(SIGABRT),
+RUNNER_TABLE_CASE(execute_case_that_exhausts_its_stack_is_named_and_aborts, OverflowRow,
+                  {{"default_size", {nullptr, overflows_its_stack}},
+                   {"zero_bytes", {"0", overflows_its_stack}},
+                   {"small_frames_in_32_KiB", {"32768", overflows_its_stack}},
+                   {"large_frames_in_24_KiB", {"24576", overflows_with_large_frames}},
+                   {"large_frames_in_56_KiB", {"57344", overflows_with_large_frames}},
+                   {"large_frames_in_the_default_size", {nullptr, overflows_with_large_frames}},
+                   {"frame_wider_than_the_guard", {"65536", overflows_with_one_huge_frame}},
+                   {"four_mebibytes_in_the_default_size", {nullptr, needs_four_mebibytes}}}) {
+  // The stack size is read once per process: the case runs again in a fresh
+  // one with MIN_STACK set as the row says, and that process must abort.
+  if (is_fresh_process()) {
+    run_one(make_case("golden_overflowing_case_with_a_long_name", row.body));
+    return;
+  }
+  const std::string name(current_case_name());
+  runner::check_killed_by(
+      SIGABRT, [&] { become_fresh_process(name, {{"MIN_STACK", row.min_stack}}); },
       "\nthread 'golden_overflowing_case_with_a_long_name' has overflowed its stack\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, StackOverflowDeathTest,
-    ::testing::Values(OverflowRow{"default_size", nullptr, overflows_its_stack},
-                      OverflowRow{"zero_bytes", "0", overflows_its_stack},
-                      OverflowRow{"small_frames_in_32_KiB", "32768", overflows_its_stack},
-                      OverflowRow{"large_frames_in_24_KiB", "24576", overflows_with_large_frames},
-                      OverflowRow{"large_frames_in_56_KiB", "57344", overflows_with_large_frames},
-                      OverflowRow{"large_frames_in_the_default_size", nullptr, overflows_with_large_frames},
-                      OverflowRow{"frame_wider_than_the_guard", "65536", overflows_with_one_huge_frame},
-                      OverflowRow{"four_mebibytes_in_the_default_size", nullptr, needs_four_mebibytes}),
-    [](const auto& info) { return std::string(info.param.label); });
-
 // MIN_STACK is read as every number of the runner is, "+" included; the case
 // gets the whole size it asked for.
-TEST(StackSizeDeathTest, CaseGetsTheStackThatMinStackAsksFor) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(
-      {
-        setenv("MIN_STACK", "+8388608", 1);
-        CompletedTest completed = run_one(make_case("golden_deep", needs_four_mebibytes));
-        std::exit(completed.outcome.kind == TestOutcome::Kind::Passed ? 0 : 1);
-      },
-      ::testing::ExitedWithCode(0), "");
+RUNNER_CASE(execute_case_gets_the_stack_that_min_stack_asks_for) {
+  // The stack size is read once per process.
+  if (!in_fresh_process({{"MIN_STACK", "+8388608"}})) return;
+  CompletedTest completed = run_one(make_case("golden_deep", needs_four_mebibytes));
+  RUNNER_EXPECT_EQ(completed.outcome.kind, TestOutcome::Kind::Passed);
 }
 
 // Uses at least `bytes` of stack below the caller's frame, in frames of 512
@@ -175,33 +171,26 @@ int use_stack_below(std::uintptr_t lowest) {
   return use_stack_below(lowest) + frame[0];
 }
 
-class StackUsableDeathTest : public ::testing::TestWithParam<std::size_t> {};
-
-TEST_P(StackUsableDeathTest, WorkCanUseTheWholeStackSizeItAskedFor) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  const std::size_t size = GetParam();
-  EXPECT_EXIT(
-      {
-        SpawnResult spawned = spawn_case_thread("golden_uses_all_of_it", size, [size] {
-          volatile char marker = 0;
-          use_stack_below(reinterpret_cast<std::uintptr_t>(&marker) - size);
-        });
-        if (!spawned.thread) std::exit(2);
-        spawned.thread->join();
-        std::exit(0);
-      },
-      ::testing::ExitedWithCode(0), "");
+RUNNER_TABLE_CASE(execute_work_can_use_the_whole_stack_size_it_asked_for, std::size_t,
+                  {{"16_KiB", 16 * 1024}, {"64_KiB", 64 * 1024}, {"1024_KiB", 1024 * 1024}}) {
+  const std::size_t size = row;
+  runner::check_exits(0, [size] {
+    SpawnResult spawned = spawn_case_thread("golden_uses_all_of_it", size, [size] {
+      volatile char marker = 0;
+      use_stack_below(reinterpret_cast<std::uintptr_t>(&marker) - size);
+    });
+    if (!spawned.thread) std::exit(2);
+    spawned.thread->join();
+    std::exit(0);
+  });
 }
-
-INSTANTIATE_TEST_SUITE_P(Sizes, StackUsableDeathTest, ::testing::Values(16 * 1024, 64 * 1024, 1024 * 1024),
-                         [](const auto& info) { return std::to_string(info.param / 1024) + "_KiB"; });
 
 // Many cases ran before (each on a fresh thread whose memory, signal stack
 // included, is reused), and an overflow is still reported by name.
-TEST(StackOverflowAfterManyCasesDeathTest, IsStillNamed) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(
-      {
+RUNNER_CASE(execute_stack_overflow_after_many_cases_is_still_named) {
+  runner::check_killed_by(
+      SIGABRT,
+      [] {
         for (std::size_t i = 0; i < 200; ++i) run_one(make_case("golden_passes", [] {}, i));
         ResultQueue queue;
         std::vector<std::unique_ptr<CaseThread>> pair;
@@ -216,17 +205,20 @@ TEST(StackOverflowAfterManyCasesDeathTest, IsStillNamed) {
         }
         run_one(make_case("golden_overflows_late", overflows_with_large_frames));
       },
-      ::testing::KilledBySignal(SIGABRT), "\nthread 'golden_overflows_late' has overflowed its stack\n");
+      "\nthread 'golden_overflows_late' has overflowed its stack\n");
 }
 
-TEST(MemoryFaultDeathTest, OtherFaultsKeepTheirUsualHandling) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-  // The sanitizer's own handler was in place before ours and reports it.
-  EXPECT_DEATH(run_one(make_case("golden_faults_elsewhere", faults_elsewhere)), "SEGV on unknown address");
+RUNNER_CASE(execute_other_memory_faults_keep_their_usual_handling) {
+#if defined(__SANITIZE_ADDRESS__)
+  // The sanitizer's own handler was in place before ours and reports it,
+  // ending the process with its usual status.
+  runner::check_exits(1, [] { run_one(make_case("golden_faults_elsewhere", faults_elsewhere)); },
+                      "SEGV on unknown address");
+#elif defined(__SANITIZE_THREAD__)
+  runner::check_exits(66, [] { run_one(make_case("golden_faults_elsewhere", faults_elsewhere)); },
+                      "SEGV on unknown address");
 #else
-  EXPECT_EXIT(run_one(make_case("golden_faults_elsewhere", faults_elsewhere)), ::testing::KilledBySignal(SIGSEGV),
-              "");
+  runner::check_killed_by(SIGSEGV, [] { run_one(make_case("golden_faults_elsewhere", faults_elsewhere)); });
 #endif
 }
 
@@ -237,27 +229,30 @@ void prints_then_terminates() {
   must_not_throw();
 }
 
-TEST(TerminationWatchDeathTest, CapturedOutputComesOutBeforeTheTerminationReport) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_DEATH(
-      {
-        // Standard output joins standard error, which the test reads.
+RUNNER_CASE(execute_captured_output_comes_out_before_the_termination_report) {
+  runner::check_killed_by(
+      SIGABRT,
+      [] {
+        // Standard output joins standard error, which the check reads.
         std::fflush(stdout);
         dup2(STDERR_FILENO, STDOUT_FILENO);
         TerminationWatch watch;
         run_one(make_case("golden_terminates", prints_then_terminates));
       },
-      "^printed before the end\nterminate called after throwing an instance of 'std::runtime_error'\n"
-      "  what\\(\\):  escaped a function that must not throw\n");
+      "printed before the end\nterminate called after throwing an instance of 'std::runtime_error'\n"
+      "  what():  escaped a function that must not throw\n");
 }
 
-TEST(TerminationWatchTest, RestoresThePreviousHandler) {
-  std::terminate_handler before = std::get_terminate();
-  {
-    TerminationWatch watch;
-    EXPECT_NE(std::get_terminate(), before);
-  }
-  EXPECT_EQ(std::get_terminate(), before);
+// The terminate handler is the hosting run's too: it is replaced only in a child.
+RUNNER_CASE(execute_termination_watch_restores_the_previous_handler) {
+  check_in_child([] {
+    std::terminate_handler before = std::get_terminate();
+    {
+      TerminationWatch watch;
+      RUNNER_EXPECT(std::get_terminate() != before);
+    }
+    RUNNER_EXPECT(std::get_terminate() == before);
+  });
 }
 
 }  // namespace

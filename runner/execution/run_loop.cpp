@@ -185,14 +185,14 @@ bool run_in_parallel(const std::vector<SelectedCase>& cases, RunContext& context
 
 // The run from selection to on_run_finish; throws IoError on an output
 // error and ThreadRefused when a case's thread is refused. `result.abandoned_cases` is set also when it throws.
-std::variant<bool, IoError, Fatal> run_to_end(const RunPlan& plan, CaseTable table, ReportFormatter& formatter,
-                                              Clock::duration warning_after, RunResult& result) {
+Result<bool, RunStop> run_to_end(const RunPlan& plan, CaseTable table, ReportFormatter& formatter,
+                                 Clock::duration warning_after, RunConclusion& result) {
   const RunOptions& options = plan.options;
   Run run(formatter);
   const Clock::time_point started = Clock::now();
-  OrFatal<PreparedRun> preparing = prepare_run(options, table);
-  if (preparing.failure) return std::move(*preparing.failure);
-  PreparedRun& prepared = preparing.value;
+  Result<PreparedRun, Fatal> preparing = prepare_run(options, table);
+  if (!preparing) return failed(std::move(preparing).error());
+  PreparedRun& prepared = *preparing;
   RunSummary& summary = run.summary();
   summary.filtered_out = prepared.filtered_out;
   summary.total = prepared.cases.size() + prepared.benchmarks.size();
@@ -224,14 +224,15 @@ std::variant<bool, IoError, Fatal> run_to_end(const RunPlan& plan, CaseTable tab
 
 }  // namespace
 
-RunResult run_cases(const RunPlan& plan, CaseTable table, ReportFormatter& formatter, Clock::duration warning_after) {
-  RunResult result;
+RunConclusion run_cases(const RunPlan& plan, CaseTable table, ReportFormatter& formatter,
+                        Clock::duration warning_after) {
+  RunConclusion result;
   try {
     result.end = run_to_end(plan, table, formatter, warning_after, result);
   } catch (const IoError& error) {
-    result.end = error;
+    result.end = failed(error);
   } catch (ThreadRefused& refused) {
-    result.end = std::move(refused.fatal);
+    result.end = failed(std::move(refused.fatal));
   }
   return result;
 }

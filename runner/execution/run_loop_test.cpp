@@ -1,7 +1,9 @@
+// The run loop, serial and parallel, through a recording formatter. Runs in
+// which a case fails go in a child process: a failing case spends the
+// process's backtrace note, which the hosting run keeps for its own reports.
 #include "runner/execution/run_loop.hpp"
 
-#include <gtest/gtest.h>
-
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
@@ -12,10 +14,16 @@
 #include <vector>
 
 #include "runner/case_failure.hpp"
+#include "runner/execution/execute_test_support.hpp"
+#include "runner/expression_checks.hpp"
+#include "runner/fixture_case.hpp"
 #include "runner/support/os_error.hpp"
 
 namespace runner {
 namespace {
+
+using testing_support::check_in_child;
+using testing_support::exact_reports;
 
 // A one-shot signal between a case thread and the test.
 class Gate {
@@ -58,7 +66,7 @@ void waits_for_release() {
   slow_finished.open();
 }
 
-CaseDescriptor row(std::string_view name, void (*body)(), ExpectedFailure expected = {}) {
+CaseDescriptor make_row(std::string_view name, void (*body)(), ExpectedFailure expected = {}) {
   CaseDescriptor d;
   d.name = name;
   d.source_path = "sample";
@@ -108,15 +116,17 @@ class RecordingFormatter : public ReportFormatter {
   RunSummary last_summary;
 };
 
-class RunLoopTest : public ::testing::Test {
+// A run of rows made for one test, reported to a recording formatter; the
+// gates the slow cases wait on start closed.
+class RunLoop {
  protected:
-  void SetUp() override {
+  RunLoop() {
     timeout_seen.reset();
     release_slow.reset();
     slow_finished.reset();
   }
 
-  RunResult run_to_result(std::vector<CaseDescriptor> rows, std::size_t workers,
+  RunConclusion run_to_result(std::vector<CaseDescriptor> rows, std::size_t workers,
                           std::chrono::steady_clock::duration warning_after = std::chrono::hours(1)) {
     rows_ = std::move(rows);
     pointers_.clear();
@@ -128,11 +138,11 @@ class RunLoopTest : public ::testing::Test {
   bool run(std::vector<CaseDescriptor> rows, std::size_t workers,
            std::chrono::steady_clock::duration warning_after = std::chrono::hours(1)) {
     last_result = run_to_result(std::move(rows), workers, warning_after);
-    EXPECT_TRUE(std::holds_alternative<bool>(last_result.end)) << "the run did not end with a success flag";
-    return std::holds_alternative<bool>(last_result.end) && std::get<bool>(last_result.end);
+    runner::expect(last_result.end.ok(), "the run did not end with a success flag");
+    return last_result.end.value_or(false);
   }
 
-  RunResult last_result;
+  RunConclusion last_result;
 
   RunOptions options;
   RecordingFormatter formatter;
@@ -142,69 +152,78 @@ class RunLoopTest : public ::testing::Test {
   std::vector<const CaseDescriptor*> pointers_;
 };
 
-TEST_F(RunLoopTest, SerialRunReportsInSelectionOrderAndCounts) {
-  CaseDescriptor ignored = row("c_ignored", passes);
-  ignored.ignore = true;
-  bool ok = run({row("a_pass", passes), row("b_fail", fails), ignored, row("d_pass", passes)}, 1);
-  EXPECT_FALSE(ok);
-  EXPECT_EQ(formatter.events,
-            (std::vector<std::string>{"run_start 4", "start a_pass", "result a_pass Passed", "start b_fail",
-                                      "result b_fail Failed", "start c_ignored", "result c_ignored Ignored",
-                                      "start d_pass", "result d_pass Passed", "finish 2/1/1/0"}));
-  // The summary handed with each result does not yet count that result.
-  EXPECT_EQ(formatter.counts_seen, (std::vector<std::size_t>{0, 1, 2, 3}));
-  ASSERT_TRUE(formatter.last_summary.exec_time.has_value());
-  EXPECT_EQ(formatter.last_summary.current_test_count(), formatter.last_summary.total);
+RUNNER_FIXTURE_CASE(RunLoop, run_loop_serial_run_reports_in_selection_order_and_counts) {
+  check_in_child([this] {
+    exact_reports();
+    CaseDescriptor ignored = make_row("c_ignored", passes);
+    ignored.ignore = true;
+    bool ok = run({make_row("a_pass", passes), make_row("b_fail", fails), ignored, make_row("d_pass", passes)}, 1);
+    RUNNER_EXPECT(!(ok));
+    RUNNER_EXPECT_EQ(formatter.events,
+                     (std::vector<std::string>{"run_start 4", "start a_pass", "result a_pass Passed", "start b_fail",
+                                               "result b_fail Failed", "start c_ignored", "result c_ignored Ignored",
+                                               "start d_pass", "result d_pass Passed", "finish 2/1/1/0"}));
+    // The summary handed with each result does not yet count that result.
+    RUNNER_EXPECT_EQ(formatter.counts_seen, (std::vector<std::size_t>{0, 1, 2, 3}));
+    RUNNER_CHECK(formatter.last_summary.exec_time.has_value());
+    RUNNER_EXPECT_EQ(formatter.last_summary.current_test_count(), formatter.last_summary.total);
+  });
 }
 
-TEST_F(RunLoopTest, FilteredCasesAreCountedAndNothingSelectedPasses) {
+RUNNER_FIXTURE_CASE(RunLoop, run_loop_filtered_cases_are_counted_and_nothing_selected_passes) {
   options.filters = {"zzz"};
-  EXPECT_TRUE(run({row("a_pass", passes), row("b_fail", fails)}, 2));
-  EXPECT_EQ(formatter.events, (std::vector<std::string>{"run_start 0", "finish 0/0/0/2"}));
+  RUNNER_EXPECT(run({make_row("a_pass", passes), make_row("b_fail", fails)}, 2));
+  RUNNER_EXPECT_EQ(formatter.events, (std::vector<std::string>{"run_start 0", "finish 0/0/0/2"}));
 }
 
 // The formatters get the captured output as the case left it and the
 // message beside it; the console reports glue the two together themselves.
-TEST_F(RunLoopTest, FailedWithMessageReachesTheFormatterWithoutTheNote) {
-  CaseDescriptor no_failure = row("should_fail", passes, ExpectedFailure::any());
-  EXPECT_FALSE(run({no_failure}, 1));
-  ASSERT_EQ(formatter.outputs.size(), 1u);
-  EXPECT_EQ(formatter.outputs[0], "");
-  EXPECT_EQ(formatter.messages[0], "test did not panic as expected at sample:1:4");
-  EXPECT_EQ(formatter.last_summary.failed, 1u);
+RUNNER_FIXTURE_CASE(RunLoop, run_loop_failed_with_message_reaches_the_formatter_without_the_note) {
+  CaseDescriptor no_failure = make_row("should_fail", passes, ExpectedFailure::any());
+  RUNNER_EXPECT(!(run({no_failure}, 1)));
+  RUNNER_CHECK_EQ(formatter.outputs.size(), 1u);
+  RUNNER_EXPECT_EQ(formatter.outputs[0], "");
+  RUNNER_EXPECT_EQ(formatter.messages[0], "test did not panic as expected at sample:1:4");
+  RUNNER_EXPECT_EQ(formatter.last_summary.failed, 1u);
 }
 
-TEST_F(RunLoopTest, SerialFailFastStopsAfterFirstFailure) {
-  options.fail_fast = true;
-  EXPECT_FALSE(run({row("a_pass", passes), row("b_fail", fails), row("c_pass", passes)}, 1));
-  EXPECT_EQ(formatter.events,
-            (std::vector<std::string>{"run_start 3", "start a_pass", "result a_pass Passed", "start b_fail",
-                                      "result b_fail Failed", "finish 1/1/0/0"}));
-  EXPECT_LT(formatter.last_summary.current_test_count(), formatter.last_summary.total);
+RUNNER_FIXTURE_CASE(RunLoop, run_loop_serial_fail_fast_stops_after_first_failure) {
+  check_in_child([this] {
+    exact_reports();
+    options.fail_fast = true;
+    RUNNER_EXPECT(!(run({make_row("a_pass", passes), make_row("b_fail", fails), make_row("c_pass", passes)}, 1)));
+    RUNNER_EXPECT_EQ(formatter.events,
+                     (std::vector<std::string>{"run_start 3", "start a_pass", "result a_pass Passed", "start b_fail",
+                                               "result b_fail Failed", "finish 1/1/0/0"}));
+    RUNNER_EXPECT_LT(formatter.last_summary.current_test_count(), formatter.last_summary.total);
+  });
 }
 
-TEST_F(RunLoopTest, ParallelFailFastAbandonsRunningCases) {
-  options.fail_fast = true;
-  bool ok = run({row("a_slow", waits_for_release), row("b_fail", fails), row("c_pass", passes)}, 2);
-  // The abandoned case is still running; let it end before the next test.
-  release_slow.open();
-  slow_finished.wait();
-  EXPECT_FALSE(ok);
-  EXPECT_EQ(formatter.events,
-            (std::vector<std::string>{"run_start 3", "start a_slow", "start b_fail", "result b_fail Failed",
-                                      "finish 0/1/0/0"}));
-  EXPECT_TRUE(last_result.abandoned_cases);
+RUNNER_FIXTURE_CASE(RunLoop, run_loop_parallel_fail_fast_abandons_running_cases) {
+  check_in_child([this] {
+    exact_reports();
+    options.fail_fast = true;
+    bool ok = run({make_row("a_slow", waits_for_release), make_row("b_fail", fails), make_row("c_pass", passes)}, 2);
+    // The abandoned case is still running; let it end before the test does.
+    release_slow.open();
+    slow_finished.wait();
+    RUNNER_EXPECT(!(ok));
+    RUNNER_EXPECT_EQ(formatter.events,
+                     (std::vector<std::string>{"run_start 3", "start a_slow", "start b_fail", "result b_fail Failed",
+                                               "finish 0/1/0/0"}));
+    RUNNER_EXPECT(last_result.abandoned_cases);
+  });
 }
 
-TEST_F(RunLoopTest, LongRunningCaseIsWarnedExactlyOnce) {
+RUNNER_FIXTURE_CASE(RunLoop, run_loop_long_running_case_is_warned_exactly_once) {
   // The slow case ends only after the runner has warned about it, so the
   // warning must come from the deadline, not from the result.
-  bool ok = run({row("a_slow", waits_for_warning), row("b_pass", passes)}, 2, std::chrono::milliseconds(5));
-  EXPECT_TRUE(ok);
-  EXPECT_EQ(std::count(formatter.events.begin(), formatter.events.end(), "timeout a_slow"), 1);
+  bool ok = run({make_row("a_slow", waits_for_warning), make_row("b_pass", passes)}, 2, std::chrono::milliseconds(5));
+  RUNNER_EXPECT(ok);
+  RUNNER_EXPECT_EQ(std::count(formatter.events.begin(), formatter.events.end(), "timeout a_slow"), 1);
   auto warned = std::find(formatter.events.begin(), formatter.events.end(), "timeout a_slow");
   auto result = std::find(formatter.events.begin(), formatter.events.end(), "result a_slow Passed");
-  EXPECT_LT(warned, result);
+  RUNNER_EXPECT(warned < result);
 }
 
 // Each case runs on a fresh thread: what one case leaves in thread-local
@@ -216,53 +235,52 @@ void counts_cases_on_its_thread() {
   }
 }
 
-class FreshThreadTest : public RunLoopTest, public ::testing::WithParamInterface<std::size_t> {};
-
-TEST_P(FreshThreadTest, ThreadLocalStateDoesNotCarryOverBetweenCases) {
+RUNNER_FIXTURE_TABLE_CASE(RunLoop, run_loop_thread_local_state_does_not_carry_over_between_cases, std::size_t,
+                          {{"1_threads", 1}, {"2_threads", 2}, {"4_threads", 4}}) {
   std::vector<std::string> names;
   for (int i = 0; i < 40; ++i) names.push_back("case_" + std::to_string(100 + i));
   std::vector<CaseDescriptor> rows;
-  for (const std::string& name : names) rows.push_back(row(name, counts_cases_on_its_thread));
-  EXPECT_TRUE(run(rows, GetParam()));
-  EXPECT_EQ(formatter.last_summary.passed, 40u);
-  EXPECT_EQ(formatter.last_summary.failed, 0u);
+  for (const std::string& name : names) rows.push_back(make_row(name, counts_cases_on_its_thread));
+  RUNNER_EXPECT(run(rows, row));
+  RUNNER_EXPECT_EQ(formatter.last_summary.passed, 40u);
+  RUNNER_EXPECT_EQ(formatter.last_summary.failed, 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Workers, FreshThreadTest, ::testing::Values(1, 2, 4),
-                         [](const auto& info) { return std::to_string(info.param) + "_threads"; });
-
-TEST_F(RunLoopTest, SerialRunNeverWarns) {
+RUNNER_FIXTURE_CASE(RunLoop, run_loop_serial_run_never_warns) {
   timeout_seen.open();  // let the case end at once; a serial run must not warn anyway
-  EXPECT_TRUE(run({row("a_slow", waits_for_warning)}, 1, std::chrono::nanoseconds(1)));
-  EXPECT_EQ(std::count(formatter.events.begin(), formatter.events.end(), "timeout a_slow"), 0);
+  RUNNER_EXPECT(run({make_row("a_slow", waits_for_warning)}, 1, std::chrono::nanoseconds(1)));
+  RUNNER_EXPECT_EQ(std::count(formatter.events.begin(), formatter.events.end(), "timeout a_slow"), 0);
 }
 
-TEST_F(RunLoopTest, CapturedOutputReachesTheFormatter) {
-  EXPECT_FALSE(run({row("a_prints", prints_and_fails)}, 2));
-  ASSERT_EQ(formatter.outputs.size(), 1u);
-  EXPECT_EQ(formatter.outputs[0].rfind("some output\n\nthread 'a_prints' (", 0), 0u) << formatter.outputs[0];
-  EXPECT_NE(formatter.outputs[0].find(") failed at sample:9:1:\nboom\n"), std::string::npos) << formatter.outputs[0];
+RUNNER_FIXTURE_CASE(RunLoop, run_loop_captured_output_reaches_the_formatter) {
+  check_in_child([this] {
+    exact_reports();
+    RUNNER_EXPECT(!(run({make_row("a_prints", prints_and_fails)}, 2)));
+    RUNNER_CHECK_EQ(formatter.outputs.size(), 1u);
+    runner::expect(formatter.outputs[0].starts_with("some output\n\nthread 'a_prints' ("), formatter.outputs[0]);
+    RUNNER_EXPECT_CONTAINS(formatter.outputs[0], ") failed at sample:9:1:\nboom\n");
+  });
 }
 
-TEST_F(RunLoopTest, WriteFailureEndsTheRun) {
+RUNNER_FIXTURE_CASE(RunLoop, run_loop_write_failure_ends_the_run) {
   formatter.fail_on_result = 1;
-  RunResult result = run_to_result({row("a", passes), row("b", passes), row("c", passes)}, 1);
-  EXPECT_TRUE(std::holds_alternative<IoError>(result.end));
-  EXPECT_FALSE(result.abandoned_cases);
-  EXPECT_EQ(formatter.events,
-            (std::vector<std::string>{"run_start 3", "start a", "result a Passed", "start b"}));
+  RunConclusion result = run_to_result({make_row("a", passes), make_row("b", passes), make_row("c", passes)}, 1);
+  RUNNER_EXPECT(!result.end.ok() && std::holds_alternative<IoError>(result.end.error()));
+  RUNNER_EXPECT(!(result.abandoned_cases));
+  RUNNER_EXPECT_EQ(formatter.events,
+                   (std::vector<std::string>{"run_start 3", "start a", "result a Passed", "start b"}));
 }
 
-TEST_F(RunLoopTest, WriteFailureWithCasesRunningAbandonsThem) {
+RUNNER_FIXTURE_CASE(RunLoop, run_loop_write_failure_with_cases_running_abandons_them) {
   formatter.fail_on_result = 0;
-  RunResult result = run_to_result({row("a_slow", waits_for_release), row("b_pass", passes)}, 2);
+  RunConclusion result = run_to_result({make_row("a_slow", waits_for_release), make_row("b_pass", passes)}, 2);
   // The abandoned case is still running; let it end before the next test.
   release_slow.open();
   slow_finished.wait();
-  ASSERT_TRUE(std::holds_alternative<IoError>(result.end));
-  EXPECT_EQ(std::get<IoError>(result.end).code(), std::make_error_code(std::errc::broken_pipe));
-  EXPECT_TRUE(result.abandoned_cases);
-  EXPECT_EQ(formatter.events, (std::vector<std::string>{"run_start 2", "start a_slow", "start b_pass"}));
+  RUNNER_CHECK(!result.end.ok() && std::holds_alternative<IoError>(result.end.error()));
+  RUNNER_EXPECT_EQ(std::get<IoError>(result.end.error()).code(), std::make_error_code(std::errc::broken_pipe));
+  RUNNER_EXPECT(result.abandoned_cases);
+  RUNNER_EXPECT_EQ(formatter.events, (std::vector<std::string>{"run_start 2", "start a_slow", "start b_pass"}));
 }
 
 }  // namespace

@@ -1,9 +1,8 @@
 // Cases that skip themselves and failures with context notes, through the
 // real execution of a case: what a skip makes of the outcome, the time and
 // the output, which failures still fail a skipped case, and which notes a
-// failure carries.
-#include <gtest/gtest.h>
-
+// failure carries. Failing cases spend the process's backtrace note, which
+// the hosting run keeps for its own reports: those run in a child process.
 #include <cstdio>
 #include <future>
 #include <optional>
@@ -12,15 +11,17 @@
 #include <thread>
 
 #include "runner/checks.hpp"
-#include "runner/diagnostics/failure_report.hpp"
 #include "runner/execution/decide_outcome.hpp"
 #include "runner/execution/execute_test_support.hpp"
+#include "runner/expression_checks.hpp"
 #include "runner/note.hpp"
 #include "runner/skip.hpp"
 
 namespace runner {
 namespace {
 
+using testing_support::check_in_child;
+using testing_support::exact_reports;
 using testing_support::make_case;
 using testing_support::run_one;
 using Kind = TestOutcome::Kind;
@@ -54,61 +55,56 @@ void skip_caught_then_a_std_exception() {
   throw std::runtime_error("after the skip");
 }
 
-class SkipAndNoteTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    unsetenv("BACKTRACE");
-    (void)claim_first_report();
-  }
-};
-
-TEST_F(SkipAndNoteTest, EndsTheCaseIgnoredWithItsReasonWithoutTimeOrOutput) {
+RUNNER_CASE(skip_ends_the_case_ignored_with_its_reason_without_time_or_output) {
   RunOptions options;
   options.time_limits = TimeLimits{};
   CompletedTest completed = run_one(make_case("skips", prints_then_skips), options);
-  EXPECT_EQ(completed.outcome.kind, Kind::Ignored);
-  EXPECT_TRUE(completed.outcome.skipped_at_run_time);
-  EXPECT_EQ(completed.ignore_message(), std::optional<std::string_view>("no device"));
-  EXPECT_FALSE(completed.exec_time.has_value());
-  EXPECT_EQ(completed.captured_output, "");
+  RUNNER_EXPECT_EQ(completed.outcome.kind, Kind::Ignored);
+  RUNNER_EXPECT(completed.outcome.skipped_at_run_time);
+  RUNNER_EXPECT_EQ(completed.ignore_message(), std::optional<std::string_view>("no device"));
+  RUNNER_EXPECT(!(completed.exec_time.has_value()));
+  RUNNER_EXPECT_EQ(completed.captured_output, "");
 }
 
-TEST_F(SkipAndNoteTest, CaughtSkipStillSkipsWithTheFirstReason) {
+RUNNER_CASE(skip_caught_still_skips_with_the_first_reason) {
   CompletedTest completed = run_one(make_case("skip_caught", skip_caught));
-  EXPECT_EQ(completed.outcome.kind, Kind::Ignored);
-  EXPECT_EQ(completed.ignore_message(), std::optional<std::string_view>("first reason"));
+  RUNNER_EXPECT_EQ(completed.outcome.kind, Kind::Ignored);
+  RUNNER_EXPECT_EQ(completed.ignore_message(), std::optional<std::string_view>("first reason"));
 }
 
-TEST_F(SkipAndNoteTest, FailuresBeforeOrAfterTheSkipFailTheCase) {
-  CompletedTest soft = run_one(make_case("soft_then_skip", soft_failure_then_skip));
-  EXPECT_EQ(soft.outcome.kind, Kind::Failed);
-  EXPECT_NE(soft.captured_output.find("failed at cases.cpp:5:3:\nbefore\n"), std::string::npos) << soft.captured_output;
-  CompletedTest raised = run_one(make_case("skip_then_raise", skip_caught_then_a_std_exception));
-  EXPECT_EQ(raised.outcome.kind, Kind::Failed);
-  EXPECT_NE(raised.captured_output.find("after the skip"), std::string::npos) << raised.captured_output;
+RUNNER_CASE(skip_failures_before_or_after_the_skip_fail_the_case) {
+  check_in_child([] {
+    exact_reports();
+    CompletedTest soft = run_one(make_case("soft_then_skip", soft_failure_then_skip));
+    RUNNER_EXPECT_EQ(soft.outcome.kind, Kind::Failed);
+    RUNNER_EXPECT_CONTAINS(soft.captured_output, "failed at cases.cpp:5:3:\nbefore\n");
+    CompletedTest raised = run_one(make_case("skip_then_raise", skip_caught_then_a_std_exception));
+    RUNNER_EXPECT_EQ(raised.outcome.kind, Kind::Failed);
+    RUNNER_EXPECT_CONTAINS(raised.captured_output, "after the skip");
+  });
 }
 
-TEST(DecideOutcomeOfASkip, FailureTakesPrecedenceAndExpectedFailureRulesApply) {
+RUNNER_CASE(skip_decided_failure_takes_precedence_and_expected_failure_rules_apply) {
   CaseDescriptor descriptor;
   descriptor.ignore_message = "declared";
   const std::optional<std::string> reason = "no device";
   TestOutcome skipped = decide_outcome(descriptor, std::nullopt, std::nullopt, std::nullopt, reason);
-  EXPECT_EQ(skipped.kind, Kind::Ignored);
-  EXPECT_EQ(skipped.message, "no device");
+  RUNNER_EXPECT_EQ(skipped.kind, Kind::Ignored);
+  RUNNER_EXPECT_EQ(skipped.message, "no device");
   const RaisedFailure failure{true, "boom", {}};
-  EXPECT_EQ(decide_outcome(descriptor, failure, std::nullopt, std::nullopt, reason).kind, Kind::Failed);
+  RUNNER_EXPECT_EQ(decide_outcome(descriptor, failure, std::nullopt, std::nullopt, reason).kind, Kind::Failed);
   descriptor.expected_failure = ExpectedFailure::containing("boom");
-  EXPECT_EQ(decide_outcome(descriptor, failure, std::nullopt, std::nullopt, reason).kind, Kind::Passed);
+  RUNNER_EXPECT_EQ(decide_outcome(descriptor, failure, std::nullopt, std::nullopt, reason).kind, Kind::Passed);
 }
 
-TEST(IgnoreMessageOfACase, IsTheDeclaredOneUnlessTheCaseSkippedItself) {
+RUNNER_CASE(skip_ignore_message_is_the_declared_one_unless_the_case_skipped_itself) {
   CompletedTest declared;
   declared.descriptor.ignore_message = "declared";
   declared.outcome = TestOutcome::ignored();
-  EXPECT_EQ(declared.ignore_message(), std::optional<std::string_view>("declared"));
+  RUNNER_EXPECT_EQ(declared.ignore_message(), std::optional<std::string_view>("declared"));
   CompletedTest skipped = declared;
   skipped.outcome = TestOutcome::skipped("");
-  EXPECT_EQ(skipped.ignore_message(), std::optional<std::string_view>(""));
+  RUNNER_EXPECT_EQ(skipped.ignore_message(), std::optional<std::string_view>(""));
 }
 
 // The messages of the failures a body records, as its report shows them.
@@ -148,15 +144,21 @@ void note_on_another_thread() {
   other.join();
 }
 
-TEST_F(SkipAndNoteTest, NotesInScopeEndEachFailureInnermostLast) {
-  EXPECT_EQ(failure_text(notes_in_and_out_of_scope),
-            "first\ncontext: outer 1 s 2.5\ncontext: inner\n"
-            "at cases.cpp:2:1:\nsecond\ncontext: outer 1 s 2.5\n"
-            "at cases.cpp:3:1:\nthird\ncontext: outer 1 s 2.5\ncontext: late\n");
+RUNNER_CASE(note_in_scope_ends_each_failure_innermost_last) {
+  check_in_child([] {
+    exact_reports();
+    RUNNER_EXPECT_EQ(failure_text(notes_in_and_out_of_scope),
+                     "first\ncontext: outer 1 s 2.5\ncontext: inner\n"
+                     "at cases.cpp:2:1:\nsecond\ncontext: outer 1 s 2.5\n"
+                     "at cases.cpp:3:1:\nthird\ncontext: outer 1 s 2.5\ncontext: late\n");
+  });
 }
 
-TEST_F(SkipAndNoteTest, AFailureWithNoNoteInScopeKeepsItsMessage) {
-  EXPECT_EQ(failure_text(note_on_another_thread), "bare\n");
+RUNNER_CASE(note_a_failure_with_no_note_in_scope_keeps_its_message) {
+  check_in_child([] {
+    exact_reports();
+    RUNNER_EXPECT_EQ(failure_text(note_on_another_thread), "bare\n");
+  });
 }
 
 }  // namespace

@@ -64,7 +64,7 @@ std::optional<std::uint64_t> system_epoch_nanos() {
   return static_cast<std::uint64_t>(nanos);
 }
 
-OrFatal<PreparedRun> prepare_run(const RunOptions& options, CaseTable table, const EpochClock& clock) {
+Result<PreparedRun, Fatal> prepare_run(const RunOptions& options, CaseTable table, const EpochClock& clock) {
   PreparedRun run;
   std::vector<SelectedCase> selected = select_cases(options, table);
   // The cases of other shards count as filtered out.
@@ -88,7 +88,7 @@ OrFatal<PreparedRun> prepare_run(const RunOptions& options, CaseTable table, con
     run.shuffle_seed = options.shuffle_seed;
   } else if (options.shuffle) {
     std::optional<std::uint64_t> now = clock();
-    if (!now) return Fatal{"Failed to get system time: the system clock reads a time before 1970"};
+    if (!now) return failed(Fatal{"Failed to get system time: the system clock reads a time before 1970"});
     run.shuffle_seed = now;
   }
   if (run.shuffle_seed) shuffle_cases(*run.shuffle_seed, run.cases);

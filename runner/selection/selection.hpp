@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "runner/case_descriptor.hpp"
+#include "runner/result.hpp"
 #include "runner/model/fatal.hpp"
 #include "runner/model/run_options.hpp"
 #include "runner/model/selected_case.hpp"
@@ -36,8 +37,8 @@ std::optional<std::uint64_t> system_epoch_nanos();
 // Selects and orders a run, keeping only the share of `options.shard` when
 // set. With shuffling requested and no seed given, the
 // seed is the clock's reading; a clock before 1970 comes back as a Fatal.
-OrFatal<PreparedRun> prepare_run(const RunOptions& options, CaseTable table,
-                                 const EpochClock& clock = system_epoch_nanos);
+Result<PreparedRun, Fatal> prepare_run(const RunOptions& options, CaseTable table,
+                                       const EpochClock& clock = system_epoch_nanos);
 
 // The hash of the names (and padding tags) of `cases` in their current order.
 std::uint64_t names_hash(const std::vector<SelectedCase>& cases);

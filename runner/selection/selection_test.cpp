@@ -41,9 +41,9 @@ const std::array<CaseDescriptor, 9> kRows = [] {
 // A run prepared without a failure (the clock is only read when shuffling
 // without a seed).
 PreparedRun prepared(const RunOptions& options, CaseTable table, const EpochClock& clock = system_epoch_nanos) {
-  OrFatal<PreparedRun> preparing = prepare_run(options, table, clock);
-  EXPECT_FALSE(preparing.failure) << preparing.failure->message;
-  return preparing.value;
+  Result<PreparedRun, Fatal> preparing = prepare_run(options, table, clock);
+  EXPECT_TRUE(preparing.ok()) << preparing.error().message;
+  return preparing.ok() ? *preparing : PreparedRun{};
 }
 
 const std::array<const CaseDescriptor*, 9> kTable = [] {
@@ -262,9 +262,9 @@ TEST(PrepareRunTest, ClockBefore1970WhileShufflingIsFatal) {
   RunOptions options;
   options.shuffle = true;
   EpochClock before_1970 = [] { return std::optional<std::uint64_t>(); };
-  OrFatal<PreparedRun> preparing = prepare_run(options, kTable, before_1970);
-  ASSERT_TRUE(preparing.failure);
-  EXPECT_TRUE(preparing.failure->message.starts_with("Failed to get system time")) << preparing.failure->message;
+  Result<PreparedRun, Fatal> preparing = prepare_run(options, kTable, before_1970);
+  ASSERT_FALSE(preparing.ok());
+  EXPECT_TRUE(preparing.error().message.starts_with("Failed to get system time")) << preparing.error().message;
 }
 
 TEST(SystemEpochNanos, ReadsAfter2020) {
