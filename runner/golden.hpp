@@ -200,6 +200,7 @@ class RecordMode {
 
   // Whether the mode records.
   bool records() const;
+  // The library's side of the mode; not for direct use.
   const State& state() const { return *state_; }
 
  private:
