@@ -14,6 +14,12 @@ namespace runner {
 // through the fatal report, with 101.
 int run_static_cases(int argc, char** argv, CaseTable table);
 
+// run_static_cases for a program whose own rules fix every environment
+// variable it reads: it ignores a build system's test protocol (shards, an
+// added filter, the JUnit file and the marker files), and behaves as
+// run_static_cases does in every other way.
+int run_static_cases_without_protocol(int argc, char** argv, CaseTable table);
+
 }  // namespace runner
 
 #endif  // RUNNER_LANGUAGE_SUPPORTED

@@ -34,18 +34,34 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "runner/declare.hpp"
+#include "runner/result.hpp"
 
 namespace runner::golden {
+
+// ---- Errors as values
+
+// An operating-system error the library met: its errno. text() is the
+// one-line description its messages give it, naming the code, its kind and
+// the system's message: "os error 2 (NotFound): No such file or directory".
+struct OsError {
+  int code = 0;
+
+  std::string text() const;
+  friend bool operator==(const OsError&, const OsError&) = default;
+};
 
 // ---- The sandbox
 
@@ -61,8 +77,10 @@ class Sandbox {
 
   // A new sandbox; fails the running case at `where` when none can be made.
   explicit Sandbox(CallSite where = CallSite::here());
-  // Takes over a sandbox state made by the library.
-  explicit Sandbox(std::unique_ptr<State> state);
+  // A new sandbox in `parent` (made absolute against the current folder),
+  // named ".tmp" and six random letters or digits, or the error that kept
+  // it from being made; fails nothing.
+  static Result<Sandbox, OsError> make_in(const std::filesystem::path& parent);
   ~Sandbox();
   Sandbox(Sandbox&& other) noexcept;
   Sandbox& operator=(Sandbox&& other) noexcept;
@@ -73,6 +91,8 @@ class Sandbox {
   const std::filesystem::path& path() const;
 
  private:
+  explicit Sandbox(std::unique_ptr<State> state);
+
   std::unique_ptr<State> state_;
 };
 
@@ -103,6 +123,9 @@ struct Command {
 // standard output and standard error, unchanged. A stream that could not be
 // read whole holds no bytes, and its `_error` gives the errno of the failure
 // (ENOMEM: its bytes did not fit in memory); 0 when it was read whole.
+// `timed_out` tells that the time limit passed and the program's process
+// group was ended (SIGTERM, then SIGKILL); the streams then hold what it
+// wrote until then.
 struct Outcome {
   std::int32_t exit_code = 0;
   std::string stdout_bytes = {};
@@ -110,19 +133,17 @@ struct Outcome {
   int signal = 0;
   int stdout_error = 0;
   int stderr_error = 0;
+  bool timed_out = false;
 };
 
-// The result of `run`: `error` is 0 when the program ran to its end and
-// `output` holds what it left, else the errno that kept it from starting or
-// from being waited for; `working_dir_failed` tells that the error is the
-// working folder's (it cannot be entered), not the program's. `timed_out`
-// tells that the time limit passed and the program's process group was
-// ended (SIGTERM, then SIGKILL); `output` then holds what it wrote until then.
-struct RunResult {
-  int error = 0;
-  Outcome output = {};
-  bool timed_out = false;
-  bool working_dir_failed = false;
+// Why `run` has no outcome: the error that kept the program from starting
+// or from being waited for, and whether it is the working folder's (it
+// cannot be entered), not the program's.
+struct RunError {
+  OsError error;
+  bool in_working_dir = false;
+
+  friend bool operator==(const RunError&, const RunError&) = default;
 };
 
 // Runs `command` as a child that leads a process group of its own, with its
@@ -133,8 +154,9 @@ struct RunResult {
 // that left the group (a daemon) and keeps a stream open never holds the run.
 // The time limit bounds the whole run, reading included. On a thread that
 // runs a case, whatever still runs in the group when the case ends is ended
-// then. Safe to call from many threads at once.
-RunResult run(const Command& command);
+// then. Safe to call from many threads at once. Returns what the program
+// left, or the error that kept it from starting or from being waited for.
+Result<Outcome, RunError> run(const Command& command);
 
 // `command` as a POSIX shell would take it back: each word quoted where it
 // needs to be.
@@ -158,50 +180,89 @@ class PatternError : public std::invalid_argument {
   using std::invalid_argument::invalid_argument;
 };
 
-// Record mode, from GOLDEN_RECORD: a recorder (owned by the library) when
-// recording, and the message with which every check fails when the value is
-// neither 1 nor 0. The library's own modes also say where pending values go
-// (none: no pending file is written or removed) and, when comparing, keep
-// which golden files were read (none: the run lists no unreferenced files).
-class Recorder;
-class PendingFiles;
-class References;
-struct RecordMode {
-  const Recorder* recorder = nullptr;
-  std::string error = {};
-  const PendingFiles* pending = nullptr;
-  const References* references = nullptr;
+// How a store's checks treat a value: compare it with its golden file, or
+// record it there. Copyable; every copy shares what the mode keeps. The
+// modes of record_mode() also write pending values and, when comparing,
+// keep which golden files were read for the listing of unreferenced files;
+// the two made here do neither.
+class RecordMode {
+ public:
+  // What a mode keeps; made only by the library.
+  struct State;
+
+  // Compares each value with its golden file, and does nothing more.
+  static RecordMode comparing();
+  // Writes each value its golden file does not hold into that file (in one
+  // step; a missing folder is an error) and names the file on `notes` as
+  // "recorded <path>" and a line feed; notes null: on the process's standard
+  // error, which no case's output capture takes.
+  static RecordMode recording(std::FILE* notes = nullptr);
+
+  // Whether the mode records.
+  bool records() const;
+  // The library's side of the mode; not for direct use.
+  const State& state() const { return *state_; }
+
+ private:
+  explicit RecordMode(std::shared_ptr<const State> state) : state_(std::move(state)) {}
+
+  std::shared_ptr<const State> state_;
 };
 
-// The mode GOLDEN_RECORD asks of this process: unset or 0 compares, 1
-// records, anything else is an error.
-RecordMode record_mode();
+// The mode this process's environment asks for, or the message with which
+// each golden check fails: GOLDEN_RECORD unset or 0 compares, 1 records,
+// anything else is an error (so are wrong values of GOLDEN_PRUNE and
+// GOLDEN_UNREFERENCED, which say what happens to stale and unreferenced
+// files once the run has ended).
+Result<RecordMode, std::string> record_mode();
 
-// What checking one value against one golden file came to.
+// A value kept for review beside a check that failed: its pending file, and
+// the command that reviews it, or the error that kept it from being written.
+struct PendingValue {
+  std::filesystem::path file;
+  Result<std::string, OsError> review_command;
+};
+
+// What checking one value against one golden file came to: the golden
+// file's path (for a refused name, the name) and, in `state`, one of the
+// kinds below with what it knows. A value is shown as normalised.
 struct Verdict {
-  enum class Kind {
-    Agrees,        // the golden file holds the value
-    Recorded,      // record mode wrote the value into the golden file
-    Differs,       // the golden file holds something else
-    Unreadable,    // the golden file is missing (error ENOENT) or cannot be read
-    RecordFailed,  // record mode could not write the golden file
-    ModeError,     // GOLDEN_RECORD holds neither 1 nor 0
-    NameRefused,   // the name leaves the store's folder (absolute, or a .. in it)
+  // The golden file holds the value.
+  struct Agrees {};
+  // Record mode wrote the value into the golden file.
+  struct Recorded {};
+  // The golden file holds something else; `pending` when the mode keeps
+  // values for review.
+  struct Differs {
+    std::string expected;
+    std::string actual;
+    std::optional<PendingValue> pending;
   };
-  Kind kind = Kind::Agrees;
-  std::filesystem::path file = {};
-  std::string expected = {};  // the golden file's bytes, when read
-  std::string actual = {};    // the value, normalised
-  int error = 0;         // errno, for Unreadable and RecordFailed
-  std::string mode_error = {};
-  // Where a value that differs or has no golden file was written for review
-  // (empty: nowhere), the errno when that failed, and the command that
-  // reviews it.
-  std::filesystem::path pending = {};
-  int pending_error = 0;
-  std::string review_command = {};
+  // The golden file does not exist.
+  struct Missing {
+    std::string actual;
+    std::optional<PendingValue> pending;
+  };
+  // The golden file exists but cannot be read.
+  struct Unreadable {
+    OsError error;
+  };
+  // Record mode could not write the golden file.
+  struct RecordFailed {
+    OsError error;
+  };
+  // The store's mode is an error: GOLDEN_RECORD (or a switch beside it)
+  // holds a value it does not take.
+  struct ModeError {
+    std::string message;
+  };
+  // The name leaves the store's folder (absolute, or a .. in it).
+  struct NameRefused {};
 
-  bool passed() const { return kind == Kind::Agrees || kind == Kind::Recorded; }
+  std::filesystem::path file;
+  std::variant<Agrees, Recorded, Differs, Missing, Unreadable, RecordFailed, ModeError, NameRefused> state;
+
+  bool passed() const { return std::holds_alternative<Agrees>(state) || std::holds_alternative<Recorded>(state); }
   // The store's failure message: the golden file, the difference, and the
   // command that accepts the value. Empty when the check passed.
   std::string message() const;
@@ -217,7 +278,9 @@ class Store {
  public:
   // A store over `folder` in the mode of record_mode().
   explicit Store(std::filesystem::path folder);
-  Store(std::filesystem::path folder, RecordMode mode);
+  // A store over `folder` in `mode`; given an error instead, each check
+  // fails with it.
+  Store(std::filesystem::path folder, Result<RecordMode, std::string> mode);
 
   // Normalisers, applied in the order added.
   Store& normalise(Normaliser normaliser);
@@ -286,7 +349,7 @@ class Store {
   std::string case_named_file(CallSite where) const;
 
   std::filesystem::path folder_;
-  RecordMode mode_;
+  Result<RecordMode, std::string> mode_;
   std::vector<Normaliser> normalisers_;
 };
 

@@ -1,5 +1,4 @@
 #include "runner/entry.hpp"
-#include "runner/app/protocol_free_entry.hpp"
 #include "runner/app/protocol_run.hpp"
 #include "runner/app/refusable_entry.hpp"
 

@@ -1,6 +1,7 @@
 #include "runner/golden/case_file_name.hpp"
 
-#include <gtest/gtest.h>
+#include "runner/expression_checks.hpp"
+#include "runner/note.hpp"
 
 #include <string>
 #include <vector>
@@ -8,7 +9,7 @@
 namespace runner::golden {
 namespace {
 
-TEST(CaseFileName, EachPartIsAFolderOrTheFileAndNothingLeavesTheStore) {
+RUNNER_CASE(case_file_name_each_part_is_a_folder_or_the_file_and_nothing_leaves_the_store) {
   struct Case {
     std::string case_name;
     std::string file;
@@ -30,19 +31,19 @@ TEST(CaseFileName, EachPartIsAFolderOrTheFileAndNothingLeavesTheStore) {
       {"utf8::\xc3\xa9t\xc3\xa9", "utf8/\xc3\xa9t\xc3\xa9"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.case_name);
+    auto trace = runner::note(c.case_name);
     const CaseFileName file = case_file_name(c.case_name);
-    EXPECT_EQ(file.name, c.file);
-    EXPECT_EQ(file.refusal, "");
+    RUNNER_EXPECT_EQ(file.name, c.file);
+    RUNNER_EXPECT_EQ(file.refusal, "");
   }
 }
 
-TEST(CaseFileName, RefusesANameWithAnEmptyPart) {
+RUNNER_CASE(case_file_name_refuses_a_name_with_an_empty_part) {
   for (const std::string name : {"", "::a", "a::", "a::::b"}) {
-    SCOPED_TRACE(name);
+    auto trace = runner::note(name);
     const CaseFileName file = case_file_name(name);
-    EXPECT_EQ(file.name, "");
-    EXPECT_EQ(file.refusal, "the case name '" + name +
+    RUNNER_EXPECT_EQ(file.name, "");
+    RUNNER_EXPECT_EQ(file.refusal, "the case name '" + name +
                                 "' names no golden file: it is empty, or a \"::\" in it has nothing on one side");
   }
 }

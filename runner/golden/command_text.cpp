@@ -57,30 +57,35 @@ std::string shell_words(const Command& command) {
 
 // Fails as a check does (check(false, ...)), so that in tear-down while an
 // exception unwinds the failure is recorded and what the program gave returned.
-Outcome outcome_or_fail(const Command& command, RunResult result, CallSite where) {
-  if (result.working_dir_failed) {
-    check(false,
-          "could not enter the working folder " + decode_utf8_lossy(shell_quoted(command.working_dir.native())) +
-              " to run " + shell_words(command) + ": " + describe_os_error(result.error),
-          where);
-  } else if (result.error != 0) {
-    check(false, "could not run " + shell_words(command) + ": " + describe_os_error(result.error), where);
+Outcome outcome_or_fail(const Command& command, Result<Outcome, RunError> result, CallSite where) {
+  if (!result) {
+    const RunError& error = result.error();
+    if (error.in_working_dir) {
+      check(false,
+            "could not enter the working folder " + decode_utf8_lossy(shell_quoted(command.working_dir.native())) +
+                " to run " + shell_words(command) + ": " + error.error.text(),
+            where);
+    } else {
+      check(false, "could not run " + shell_words(command) + ": " + error.error.text(), where);
+    }
+    return {};
   }
-  if (result.timed_out) {
+  Outcome& output = *result;
+  if (output.timed_out) {
     check(false,
           shell_words(command) + " did not end within its time limit of " + limit_text(command.time_limit) +
               "; its process group was ended",
           where);
   }
-  for (const auto& [stream, error] : {std::pair{"standard output", result.output.stdout_error},
-                                      std::pair{"standard error", result.output.stderr_error}}) {
+  for (const auto& [stream, error] : {std::pair{"standard output", output.stdout_error},
+                                      std::pair{"standard error", output.stderr_error}}) {
     if (error != 0) {
       check(false,
             std::string("could not read the ") + stream + " of " + shell_words(command) + ": " + describe_os_error(error),
             where);
     }
   }
-  return std::move(result.output);
+  return std::move(output);
 }
 
 Outcome run_or_fail(const Command& command, CallSite where) { return outcome_or_fail(command, run(command), where); }

@@ -1,17 +1,16 @@
 #include "runner/golden/command_text.hpp"
 
-#include <gtest/gtest.h>
-
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "runner/golden.hpp"
-#include "runner/golden/golden_test_support.hpp"
+#include "runner/expression_checks.hpp"
 
 namespace runner::golden {
 namespace {
 
-TEST(CommandText, WordsAreQuotedForAPosixShellOnlyWhereNeeded) {
+RUNNER_CASE(command_text_words_are_quoted_for_a_posix_shell_only_where_needed) {
   const std::vector<std::pair<std::string, std::string>> rows = {
       {"./golden_cases", "./golden_cases"},
       {"--exact", "--exact"},
@@ -23,14 +22,15 @@ TEST(CommandText, WordsAreQuotedForAPosixShellOnlyWhereNeeded) {
       {"*", "'*'"},
       {"line\nfeed", "'line\nfeed'"},
   };
-  for (const auto& [word, quoted] : rows) EXPECT_EQ(shell_quoted(word), quoted) << word;
+  for (const auto& [word, quoted] : rows) RUNNER_EXPECT_EQ(shell_quoted(word), quoted, word);
 }
 
-TEST(CommandText, TheAcceptCommandIsThisProcesssOwnCommandLine) {
+RUNNER_CASE(command_text_the_accept_command_is_this_processs_own_command_line) {
   const std::vector<std::string> words = own_command_line();
-  ASSERT_FALSE(words.empty());
-  EXPECT_EQ(words[0], ::testing::internal::GetArgvs()[0]);
-  EXPECT_EQ(accept_command(), "GOLDEN_RECORD=1 " + shell_line(::testing::internal::GetArgvs()));
+  RUNNER_CHECK(!(words.empty()));
+  // The first word names this very program, as it was started.
+  RUNNER_EXPECT(std::filesystem::equivalent(words[0], "/proc/self/exe"));
+  RUNNER_EXPECT_EQ(accept_command(), "GOLDEN_RECORD=1 " + shell_line(words));
 }
 
 }  // namespace

@@ -4,17 +4,14 @@
 #include <string>
 #include <string_view>
 
+#include "runner/golden.hpp"
+#include "runner/result.hpp"
+
 namespace runner::golden {
 
-// The whole contents of a file, or the operating-system error code (errno)
-// that stopped the reading; `error` is 0 on success.
-struct FileRead {
-  std::string bytes;
-  int error = 0;
-};
-
-// Reads every byte of the file at `path`, unchanged.
-FileRead read_file(const std::filesystem::path& path);
+// Every byte of the file at `path`, unchanged, or the error that stopped
+// the reading.
+Result<std::string, OsError> read_file(const std::filesystem::path& path);
 
 // Creates or truncates the file at `path` and writes `bytes`. Returns 0 or
 // the errno of the first failing step.

@@ -17,28 +17,25 @@ bool is_a_directory(const std::filesystem::path& path) {
 
 }  // namespace
 
-FileRead read_file(const std::filesystem::path& path) {
-  FileRead result;
+Result<std::string, OsError> read_file(const std::filesystem::path& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    result.error = errno;
-    return result;
-  }
+  if (fd < 0) return failed(OsError{errno});
+  std::string bytes;
   char buffer[65536];
   for (;;) {
     ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n > 0) {
-      result.bytes.append(buffer, static_cast<std::size_t>(n));
+      bytes.append(buffer, static_cast<std::size_t>(n));
     } else if (n == 0) {
       break;
     } else if (errno != EINTR) {
-      result.error = errno;
-      result.bytes.clear();
-      break;
+      const int error = errno;
+      ::close(fd);
+      return failed(OsError{error});
     }
   }
   ::close(fd);
-  return result;
+  return bytes;
 }
 
 int write_file(const std::filesystem::path& path, std::string_view bytes) {

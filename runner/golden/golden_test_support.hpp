@@ -9,6 +9,7 @@
 
 #include "runner/diagnostics/failure_record_test_support.hpp"
 #include "runner/golden/file_system.hpp"
+#include "runner/golden/recorder.hpp"
 #include "runner/golden/temp_dir.hpp"
 #include "runner/support/environment.hpp"
 
@@ -56,6 +57,18 @@ class Notes {
  private:
   std::FILE* stream_;
 };
+
+// A comparing mode that keeps pending values in `pending` and notes the
+// golden files read in `references` (each may be null: not kept).
+inline RecordMode comparing_with(const PendingFiles* pending, const References* references = nullptr) {
+  return RecordMode::State::mode({.pending = pending, .references = references});
+}
+
+// A recording mode over `recorder` (which outlives the mode), with pending
+// files in `pending` when it is not null.
+inline RecordMode recording_with(const Recorder& recorder, const PendingFiles* pending = nullptr) {
+  return RecordMode::State::mode({.recorder = &recorder, .pending = pending});
+}
 
 // The message that `body` fails its case with; empty when it passes.
 template <typename Body>

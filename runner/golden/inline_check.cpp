@@ -9,15 +9,16 @@ namespace runner::golden {
 namespace {
 
 void check_inline_value(const std::string& actual, std::string_view expected, CallSite where) {
-  // Inline values have no golden folders, hence no stale files to report.
-  const RecordMode mode = record_mode(Environment::process(), StaleFiles::ignore);
-  if (!mode.error.empty()) {
-    runner::check(false, mode.error, where);
+  // Inline values have no golden folders, hence no stale or pending files:
+  // only GOLDEN_RECORD matters.
+  const Result<bool, std::string> recording = recording_asked(Environment::process());
+  if (!recording) {
+    runner::check(false, recording.error(), where);
     return;
   }
   if (actual == expected) return;
   const std::string value_at = "inline golden value at " + std::string(where.file) + ":" + std::to_string(where.line);
-  if (mode.recorder != nullptr) {
+  if (*recording) {
     const InlineEdit edit{where.line, where.column, std::string(expected), actual};
     const std::string refusal = process_inline_records().add(where.file, edit);
     if (!refusal.empty()) runner::check(false, value_at + " cannot be rewritten: " + refusal, where);

@@ -1,6 +1,6 @@
 #include "runner/golden/inline_literal.hpp"
 
-#include <gtest/gtest.h>
+#include "runner/expression_checks.hpp"
 
 #include <string>
 #include <vector>
@@ -10,7 +10,7 @@ namespace {
 
 using namespace std::string_literals;
 
-TEST(LiteralFor, PicksARawStringWithAFreeDelimiterElseEscapes) {
+RUNNER_CASE(literal_for_picks_a_raw_string_with_a_free_delimiter_else_escapes) {
   struct Row {
     std::string value;
     std::string literal;
@@ -30,15 +30,15 @@ TEST(LiteralFor, PicksARawStringWithAFreeDelimiterElseEscapes) {
   };
   for (const Row& row : rows) {
     const std::string literal = literal_for(row.value);
-    EXPECT_EQ(literal, row.literal);
+    RUNNER_EXPECT_EQ(literal, row.literal);
     // The literal reads back as the value.
     const LiteralSpan read = find_call_literal("f(v, " + literal + ");", 1, 2);
-    EXPECT_EQ(read.error, "") << literal;
-    EXPECT_EQ(read.value, row.value) << literal;
+    RUNNER_EXPECT_EQ(read.error, "", literal);
+    RUNNER_EXPECT_EQ(read.value, row.value, literal);
   }
 }
 
-TEST(FindCallLiteral, TakesTheSecondArgumentAfterABalancedFirstOne) {
+RUNNER_CASE(find_call_literal_takes_the_second_argument_after_a_balanced_first_one) {
   struct Row {
     std::string source;
     std::uint32_t line;
@@ -62,18 +62,18 @@ TEST(FindCallLiteral, TakesTheSecondArgumentAfterABalancedFirstOne) {
   };
   for (const Row& row : rows) {
     const LiteralSpan span = find_call_literal(row.source, row.line, row.column);
-    EXPECT_EQ(span.error, "") << row.source;
-    EXPECT_EQ(span.value, row.value) << row.source;
+    RUNNER_EXPECT_EQ(span.error, "", row.source);
+    RUNNER_EXPECT_EQ(span.value, row.value, row.source);
   }
 }
 
-TEST(FindCallLiteral, TheSpanCoversTheLiteralsAlone) {
+RUNNER_CASE(find_call_literal_the_span_covers_the_literals_alone) {
   const std::string source = "check(v,  \"a\" \"b\"  );";
   const LiteralSpan span = find_call_literal(source, 1, 6);
-  EXPECT_EQ(source.substr(span.begin, span.end - span.begin), "\"a\" \"b\"");
+  RUNNER_EXPECT_EQ(source.substr(span.begin, span.end - span.begin), "\"a\" \"b\"");
 }
 
-TEST(FindCallLiteral, SaysWhyThereIsNoLiteral) {
+RUNNER_CASE(find_call_literal_says_why_there_is_no_literal) {
   struct Row {
     std::string source;
     std::uint32_t line;
@@ -95,7 +95,7 @@ TEST(FindCallLiteral, SaysWhyThereIsNoLiteral) {
       {"check(f(v, \"x\");", 1, 6, "the call's argument list does not end (the call at line 1, column 6)"},
   };
   for (const Row& row : rows) {
-    EXPECT_EQ(find_call_literal(row.source, row.line, row.column).error, row.error) << row.source;
+    RUNNER_EXPECT_EQ(find_call_literal(row.source, row.line, row.column).error, row.error, row.source);
   }
 }
 

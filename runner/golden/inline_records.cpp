@@ -49,11 +49,11 @@ void InlineRecords::note(const std::string& line) const {
 std::string InlineRecords::add(std::string_view file, const InlineEdit& edit) {
   const SourceFile source = find_source(file);
   if (!source.error.empty()) return source.error;
-  const FileRead read = read_file(source.path);
-  if (read.error != 0) return source_path_text(source.path) + " cannot be read: " + describe_os_error(read.error);
+  const Result<std::string, OsError> read = read_file(source.path);
+  if (!read) return source_path_text(source.path) + " cannot be read: " + read.error().text();
   // Checked against the file as it is now; written against it as it is at
   // the run's end.
-  const Rewritten trial = rewrite_literals(read.bytes, {edit});
+  const Rewritten trial = rewrite_literals(*read, {edit});
   if (!trial.refused.empty()) return trial.refused.front().reason;
   std::lock_guard<std::mutex> lock(mutex_);
   edits_[source.path].push_back(edit);
@@ -68,13 +68,13 @@ void InlineRecords::write() const {
     // changes and replaces it. Without the lock the file is still never
     // half written.
     const FolderLock folder_lock(file.parent_path());
-    const FileRead read = read_file(file);
-    if (read.error != 0) {
+    const Result<std::string, OsError> read = read_file(file);
+    if (!read) {
       note("inline golden values in " + source_path_text(file) + " not rewritten: it cannot be read: " +
-           describe_os_error(read.error) + "\n");
+           read.error().text() + "\n");
       continue;
     }
-    const Rewritten rewritten = rewrite_literals(read.bytes, edits);
+    const Rewritten rewritten = rewrite_literals(*read, edits);
     if (!rewritten.made.empty()) {
       if (const int error = replace_file(file, rewritten.text)) {
         note("inline golden values in " + source_path_text(file) + " not rewritten: it cannot be replaced: " +

@@ -1,6 +1,8 @@
 #include "runner/golden/normalisers.hpp"
 
-#include <gtest/gtest.h>
+#include "runner/expression_checks.hpp"
+#include "runner/note.hpp"
+
 #include <pthread.h>
 
 #include <regex>
@@ -9,16 +11,16 @@
 namespace runner::golden {
 namespace {
 
-TEST(Normalisers, LiteralReplacesEveryOccurrenceLeftToRight) {
-  EXPECT_EQ(literal_normaliser("aa", "b")("aaaaa/aa"), "bba/b");
-  EXPECT_EQ(literal_normaliser("", "x")("keep"), "keep");
+RUNNER_CASE(normalisers_literal_replaces_every_occurrence_left_to_right) {
+  RUNNER_EXPECT_EQ(literal_normaliser("aa", "b")("aaaaa/aa"), "bba/b");
+  RUNNER_EXPECT_EQ(literal_normaliser("", "x")("keep"), "keep");
 }
 
-TEST(Normalisers, PatternMatchesWithinLinesOnly) {
+RUNNER_CASE(normalisers_pattern_matches_within_lines_only) {
   const Normaliser times = pattern_normaliser("[0-9]+(\\.[0-9]+)?s", "<time>");
-  EXPECT_EQ(times("took 0.25s\nand 3s\n\nend"), "took <time>\nand <time>\n\nend");
+  RUNNER_EXPECT_EQ(times("took 0.25s\nand 3s\n\nend"), "took <time>\nand <time>\n\nend");
   // A class that also takes line feeds still stops at each line's end.
-  EXPECT_EQ(pattern_normaliser("[^#]+", "L")("ab\ncd\n#\n"), "L\nL\n#\n");
+  RUNNER_EXPECT_EQ(pattern_normaliser("[^#]+", "L")("ab\ncd\n#\n"), "L\nL\n#\n");
 }
 
 // A pattern, a replacement and the lines it is tried on.
@@ -30,7 +32,7 @@ struct PatternRow {
 // The supported syntax reads as ECMAScript reads it: each pattern replaces
 // as std::regex_replace does on every line (its recursion is harmless on
 // lines this short).
-TEST(Normalisers, PatternReplacesAsECMAScriptDoes) {
+RUNNER_CASE(normalisers_pattern_replaces_as_ecma_script_does) {
   const PatternRow rows[] = {
       {"a|ab", "<$&>"},           // the first alternative that matches wins
       {"ab|a", "<$&>"},
@@ -62,13 +64,13 @@ TEST(Normalisers, PatternReplacesAsECMAScriptDoes) {
     const Normaliser normaliser = pattern_normaliser(row.pattern, row.replacement);
     const std::regex expression(row.pattern, std::regex::ECMAScript);
     for (const std::string& line : lines) {
-      SCOPED_TRACE(std::string(row.pattern) + " on \"" + line + "\"");
-      EXPECT_EQ(normaliser(line + "\n"), std::regex_replace(line, expression, row.replacement) + "\n");
+      auto trace = runner::note(std::string(row.pattern) + " on \"" + line + "\"");
+      RUNNER_EXPECT_EQ(normaliser(line + "\n"), std::regex_replace(line, expression, row.replacement) + "\n");
     }
   }
 }
 
-TEST(Normalisers, PatternsTheEngineWouldReadDifferentlyAreRefusedWithTheReason) {
+RUNNER_CASE(normalisers_patterns_the_engine_would_read_differently_are_refused_with_the_reason) {
   const struct {
     const char* pattern;
     const char* reason;
@@ -93,14 +95,13 @@ TEST(Normalisers, PatternsTheEngineWouldReadDifferentlyAreRefusedWithTheReason) 
       {"(a{1000}){1000}", "more than 100000 steps"},
   };
   for (const auto& row : rows) {
-    SCOPED_TRACE(row.pattern);
+    auto trace = runner::note(row.pattern);
     try {
       pattern_normaliser(row.pattern, "x");
-      ADD_FAILURE() << "accepted";
+      runner::expect(false, "accepted");
     } catch (const PatternError& error) {
-      EXPECT_NE(std::string(error.what()).find(std::string("pattern \"") + row.pattern + "\""), std::string::npos)
-          << error.what();
-      EXPECT_NE(std::string(error.what()).find(row.reason), std::string::npos) << error.what();
+      RUNNER_EXPECT_NE(std::string(error.what()).find(std::string("pattern \"") + row.pattern + "\""), std::string::npos, error.what());
+      RUNNER_EXPECT_NE(std::string(error.what()).find(row.reason), std::string::npos, error.what());
     }
   }
 }
@@ -120,18 +121,18 @@ void* normalise_long_lines(void* result) {
   return nullptr;
 }
 
-TEST(Normalisers, PatternOnLongLinesStaysWithinASmallStackAndLinearTime) {
+RUNNER_CASE(normalisers_pattern_on_long_lines_stays_within_a_small_stack_and_linear_time) {
   pthread_attr_t attributes;
-  ASSERT_EQ(pthread_attr_init(&attributes), 0);
-  ASSERT_EQ(pthread_attr_setstacksize(&attributes, 256 * 1024), 0);
+  RUNNER_CHECK_EQ(pthread_attr_init(&attributes), 0);
+  RUNNER_CHECK_EQ(pthread_attr_setstacksize(&attributes, 256 * 1024), 0);
   std::string result;
   pthread_t thread;
-  ASSERT_EQ(pthread_create(&thread, &attributes, normalise_long_lines, &result), 0);
+  RUNNER_CHECK_EQ(pthread_create(&thread, &attributes, normalise_long_lines, &result), 0);
   pthread_join(thread, nullptr);
   pthread_attr_destroy(&attributes);
   // `(a+)+$` finds no end of line after the a's: a backtracking matcher
   // tries every way to split them, 2^30 of them.
-  EXPECT_EQ(result, "W|T T T |200000|" + std::string(30, 'a') + "!");
+  RUNNER_EXPECT_EQ(result, "W|T T T |200000|" + std::string(30, 'a') + "!");
 }
 
 }  // namespace

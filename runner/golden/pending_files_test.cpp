@@ -1,18 +1,18 @@
 #include "runner/golden/pending_files.hpp"
 
-#include <gtest/gtest.h>
-
 #include <optional>
 #include <string>
 
 #include "runner/golden/golden_test_support.hpp"
+#include "runner/expression_checks.hpp"
+#include "runner/note.hpp"
 
 namespace runner::golden {
 namespace {
 
 using test_support::Scratch;
 
-TEST(PendingFiles, BesideTheGoldenFileOrUnderTheFolderAtItsPathFromTheProjectRoot) {
+RUNNER_CASE(pending_files_beside_the_golden_file_or_under_the_folder_at_its_path_from_the_project_root) {
   const std::filesystem::path root = std::filesystem::current_path();
   struct Row {
     const char* label;
@@ -32,28 +32,28 @@ TEST(PendingFiles, BesideTheGoldenFileOrUnderTheFolderAtItsPathFromTheProjectRoo
       {"relative folder", "pending", "g/x.stdout", "pending/g/x.stdout.pending"},
   };
   for (const Row& row : rows) {
-    SCOPED_TRACE(row.label);
-    EXPECT_EQ(PendingFiles(row.folder).path_of(row.golden), row.pending);
+    auto trace = runner::note(row.label);
+    RUNNER_EXPECT_EQ(PendingFiles(row.folder).path_of(row.golden), row.pending);
   }
 }
 
-TEST(PendingFiles, WritingMakesTheFoldersAndReplacesTheFileAndRemovingLeavesNone) {
+RUNNER_CASE(pending_files_writing_makes_the_folders_and_replaces_the_file_and_removing_leaves_none) {
   Scratch scratch;
   const PendingFiles pending(scratch / "artefacts");
   const std::filesystem::path golden = scratch / "g/x.stdout";
   const std::filesystem::path written = pending.path_of(golden);
-  EXPECT_EQ(pending.write(golden, "first"), 0);
-  EXPECT_EQ(pending.write(golden, "second\n"), 0);
-  EXPECT_EQ(read_file(written).bytes, "second\n");
+  RUNNER_EXPECT_EQ(pending.write(golden, "first"), 0);
+  RUNNER_EXPECT_EQ(pending.write(golden, "second\n"), 0);
+  RUNNER_EXPECT_EQ(read_file(written).value_or(std::string()), "second\n");
   pending.remove(golden);
-  EXPECT_FALSE(std::filesystem::exists(written));
+  RUNNER_EXPECT(!(std::filesystem::exists(written)));
   pending.remove(golden);  // none to remove: no harm
   // A folder in the way is an error, reported as a value.
-  ASSERT_EQ(write_file(scratch / "blocked", ""), 0);
-  EXPECT_EQ(PendingFiles(scratch / "blocked").write(golden, "v"), ENOTDIR);
+  RUNNER_CHECK_EQ(write_file(scratch / "blocked", ""), 0);
+  RUNNER_EXPECT_EQ(PendingFiles(scratch / "blocked").write(golden, "v"), ENOTDIR);
 }
 
-TEST(PendingFiles, TheFolderComesFromGoldenPendingDirThenBazelsOutputsFolder) {
+RUNNER_CASE(pending_files_the_folder_comes_from_golden_pending_dir_then_bazels_outputs_folder) {
   struct Row {
     std::optional<std::string> pending_dir;
     std::optional<std::string> outputs_dir;
@@ -72,8 +72,8 @@ TEST(PendingFiles, TheFolderComesFromGoldenPendingDirThenBazelsOutputsFolder) {
     if (row.pending_dir) environment.set("GOLDEN_PENDING_DIR", *row.pending_dir);
     if (row.outputs_dir) environment.set("TEST_UNDECLARED_OUTPUTS_DIR", *row.outputs_dir);
     const PendingFiles pending(pending_folder(environment));
-    EXPECT_EQ(pending.folder(), row.folder);
-    EXPECT_EQ(pending.review_command(), row.review);
+    RUNNER_EXPECT_EQ(pending.folder(), row.folder);
+    RUNNER_EXPECT_EQ(pending.review_command(), row.review);
   }
 }
 

@@ -404,14 +404,9 @@ int follow(pid_t pid, const Command& command, ProgramStreams& streams, bool* tim
 
 }  // namespace
 
-RunResult run(const Command& command, AppendChunk append) {
-  RunResult result;
+Result<Outcome, RunError> run(const Command& command, AppendChunk append) {
   int working_dir = -1;
-  if (int error = open_working_dir(command, &working_dir)) {
-    result.error = error;
-    result.working_dir_failed = true;
-    return result;
-  }
+  if (int error = open_working_dir(command, &working_dir)) return failed(RunError{OsError{error}, true});
   Pipe in, out, err;
   int error = open_pipe(in);
   if (error == 0) error = open_pipe(out);
@@ -430,31 +425,28 @@ RunResult run(const Command& command, AppendChunk append) {
     close_pipe(in);
     close_pipe(out);
     close_pipe(err);
-    result.error = error;
-    return result;
+    return failed(RunError{OsError{error}});
   }
   // No input: the program reads its end at once.
   if (command.input.empty()) close_fd(in.write_end);
   ProgramStreams streams(out.read_end, err.read_end, in.write_end, command.input, append);
   std::int32_t exit_code = -1;
   int signal = 0;
-  const int wait_error = follow(pid, command, streams, &result.timed_out, &exit_code, &signal);
+  bool timed_out = false;
+  const int wait_error = follow(pid, command, streams, &timed_out, &exit_code, &signal);
   if (wait_error == 0) {
     settle(pid, registration);
   } else {
     registration.retire();
   }
-  if (wait_error != 0) {
-    result.error = wait_error;
-    result.timed_out = false;
-    return result;
-  }
-  result.output = std::move(streams.output);
-  result.output.exit_code = exit_code;
-  result.output.signal = signal;
-  return result;
+  if (wait_error != 0) return failed(RunError{OsError{wait_error}});
+  Outcome output = std::move(streams.output);
+  output.exit_code = exit_code;
+  output.signal = signal;
+  output.timed_out = timed_out;
+  return output;
 }
 
-RunResult run(const Command& command) { return run(command, append_chunk); }
+Result<Outcome, RunError> run(const Command& command) { return run(command, append_chunk); }
 
 }  // namespace runner::golden

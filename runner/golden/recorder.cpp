@@ -122,21 +122,23 @@ void Recorder::report_stale(bool selected_every_case, bool every_case_passed, bo
   }
 }
 
-RecordMode record_mode(const Environment& environment, StaleFiles stale) {
+Result<bool, std::string> recording_asked(const Environment& environment) {
   std::string value;
   const std::optional<bool> recording = switch_value(environment, "GOLDEN_RECORD", value);
-  if (!recording) return {nullptr, "GOLDEN_RECORD must be 1 (record) or 0 (compare), not '" + value + "'"};
-  if (stale == StaleFiles::ignore) {
-    if (!*recording) return {};
-    static const Recorder* const without_stale_report = new Recorder(console_stderr());
-    return {without_stale_report, {}};
-  }
+  if (!recording) return failed("GOLDEN_RECORD must be 1 (record) or 0 (compare), not '" + value + "'");
+  return *recording;
+}
+
+Result<RecordMode, std::string> record_mode(const Environment& environment) {
+  Result<bool, std::string> recording = recording_asked(environment);
+  if (!recording) return failed(std::move(recording).error());
+  std::string value;
   const std::optional<bool> pruning = switch_value(environment, "GOLDEN_PRUNE", value);
-  if (!pruning) return {nullptr, "GOLDEN_PRUNE must be 1 (remove stale golden files) or 0 (keep them), not '" + value + "'"};
+  if (!pruning) return failed("GOLDEN_PRUNE must be 1 (remove stale golden files) or 0 (keep them), not '" + value + "'");
   const std::optional<bool> failing = unreferenced_switch(environment, value);
   if (!failing) {
-    return {nullptr, "GOLDEN_UNREFERENCED must be fail (fail the run on files no check read) or list (only "
-                     "list them), not '" + value + "'"};
+    return failed("GOLDEN_UNREFERENCED must be fail (fail the run on files no check read) or list (only "
+                  "list them), not '" + value + "'");
   }
   if (!*recording) {
     // Made once, on the first store that compares; it lists the files no
@@ -151,7 +153,7 @@ RecordMode record_mode(const Environment& environment, StaleFiles stale) {
       });
       return run;
     }();
-    return {nullptr, {}, &comparing->pending, &comparing->references};
+    return RecordMode::State::mode({.pending = &comparing->pending, .references = &comparing->references});
   }
   // Made once, on the first store that records; it reports stale files
   // once the run has ended.
@@ -163,9 +165,19 @@ RecordMode record_mode(const Environment& environment, StaleFiles stale) {
     });
     return run;
   }();
-  return {&recording_run->recorder, {}, &recording_run->pending};
+  return RecordMode::State::mode({.recorder = &recording_run->recorder, .pending = &recording_run->pending});
 }
 
-RecordMode record_mode() { return record_mode(Environment::process()); }
+Result<RecordMode, std::string> record_mode() { return record_mode(Environment::process()); }
+
+RecordMode RecordMode::comparing() { return State::mode({}); }
+
+RecordMode RecordMode::recording(std::FILE* notes) {
+  auto recorder = std::make_shared<const Recorder>(notes != nullptr ? notes : console_stderr());
+  const Recorder* used = recorder.get();
+  return State::mode({.recorder = used, .owned = std::move(recorder)});
+}
+
+bool RecordMode::records() const { return state_->recorder != nullptr; }
 
 }  // namespace runner::golden

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -55,6 +56,24 @@ class Recorder {
   References checked_;
 };
 
+// What a RecordMode keeps: the recorder when recording (`owned` when the
+// mode made its own), where pending values go (none: no pending file is
+// written or removed) and, when comparing, which golden files were read
+// (none: the run lists no unreferenced files).
+struct RecordMode::State {
+  const Recorder* recorder = nullptr;
+  const PendingFiles* pending = nullptr;
+  const References* references = nullptr;
+  std::shared_ptr<const Recorder> owned = nullptr;
+
+  // The mode that keeps `state`.
+  static RecordMode mode(State state) { return RecordMode(std::make_shared<const State>(std::move(state))); }
+};
+
+// GOLDEN_RECORD: unset or "0" compares (false), "1" records (true); any
+// other value is the message with which each golden check fails.
+Result<bool, std::string> recording_asked(const Environment& environment);
+
 // What GOLDEN_RECORD, GOLDEN_PRUNE and GOLDEN_UNREFERENCED ask of the golden
 // stores. GOLDEN_RECORD unset or "0": compare, writing pending values where
 // pending_folder() says and noting the golden files read, which are listed
@@ -64,14 +83,9 @@ class Recorder {
 // console's standard error (never taken by a case's output capture), so the
 // notes stay out of the report, and which reports stale files once the run
 // has ended. GOLDEN_PRUNE unset or "0" keeps stale files, "1" removes them.
-// Any other value of any: `error` holds the message with which each golden
-// check fails. The pending folder and the listing are settled by the first
-// call of each mode. StaleFiles::ignore: GOLDEN_PRUNE and
-// GOLDEN_UNREFERENCED are not read, no stale or unreferenced report is
-// made, no pending file is written and recording never makes a folder, for
-// a suite whose golden checks predate all of these and must print nothing
-// more than the files it recorded.
-enum class StaleFiles { report, ignore };
-RecordMode record_mode(const Environment& environment, StaleFiles stale = StaleFiles::report);
+// Any other value of any: the message with which each golden check fails.
+// The pending folder and the listing are settled by the first call of each
+// mode.
+Result<RecordMode, std::string> record_mode(const Environment& environment);
 
 }  // namespace runner::golden

@@ -37,32 +37,33 @@ void remove_sandbox_folder(const std::filesystem::path& path) noexcept {
   if (const int error = remove_tree(path)) warn_not_removed(path, error);
 }
 
-int make_sandbox(const std::filesystem::path& parent, Sandbox& into) {
+// The sandbox is registered with the process's clean-up under the same hold
+// that makes its folder, so that a clean-up of the whole process never
+// misses a sandbox that exists.
+Result<Sandbox, OsError> Sandbox::make_in(const std::filesystem::path& parent) {
   CleanupRegistry& registry = process_cleanup();
-  std::unique_ptr<Sandbox::State> state;
+  std::unique_ptr<State> state;
   {
     CleanupRegistry::Hold hold(registry);
     TempDir created = create_temp_dir(parent);
-    if (created.error != 0) return created.error;
+    if (created.error != 0) return failed(OsError{created.error});
     const std::filesystem::path path = created.path;
     try {
-      state = std::make_unique<Sandbox::State>(
+      state = std::make_unique<State>(
           path, CleanupRegistration(registry, registry.add_action(hold, [path] { remove_sandbox_folder(path); })));
     } catch (const std::bad_alloc&) {
       remove_tree(path);
-      return ENOMEM;
+      return failed(OsError{ENOMEM});
     }
   }
-  into = Sandbox(std::move(state));
-  return 0;
+  return Sandbox(std::move(state));
 }
 
 Sandbox::Sandbox(CallSite where) {
-  if (const int error = make_sandbox(sandbox_parent(Environment::process()), *this)) {
-    fail("cannot make a sandbox in " + sandbox_parent(Environment::process()).native() + ": " +
-             describe_os_error(error),
-         where);
-  }
+  const std::filesystem::path parent = sandbox_parent(Environment::process());
+  Result<Sandbox, OsError> made = make_in(parent);
+  if (!made) fail("cannot make a sandbox in " + parent.native() + ": " + made.error().text(), where);
+  *this = std::move(made).value();
 }
 
 Sandbox::Sandbox(std::unique_ptr<State> state) : state_(std::move(state)) {}

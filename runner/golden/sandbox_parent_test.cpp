@@ -1,6 +1,5 @@
 #include "runner/golden/sandbox_parent.hpp"
 
-#include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <cstdlib>
@@ -13,11 +12,12 @@
 
 #include "runner/golden.hpp"
 #include "runner/golden/golden_test_support.hpp"
+#include "runner/expression_checks.hpp"
 
 namespace runner::golden {
 namespace {
 
-TEST(SandboxParent, TheTestsOwnTemporaryFolderComesBeforeTheSystems) {
+RUNNER_CASE(sandbox_parent_the_tests_own_temporary_folder_comes_before_the_systems) {
   struct Row {
     std::map<std::string, std::string, std::less<>> variables;
     std::string parent;
@@ -29,18 +29,18 @@ TEST(SandboxParent, TheTestsOwnTemporaryFolderComesBeforeTheSystems) {
       {{}, "/tmp"},
   };
   for (const Row& row : rows) {
-    EXPECT_EQ(sandbox_parent(MapEnvironment(row.variables)).native(), row.parent);
+    RUNNER_EXPECT_EQ(sandbox_parent(MapEnvironment(row.variables)).native(), row.parent);
   }
 }
 
-TEST(SandboxParent, ASandboxIsMadeInTheTestsOwnTemporaryFolder) {
+RUNNER_CASE(sandbox_parent_a_sandbox_is_made_in_the_tests_own_temporary_folder) {
   test_support::Scratch folder;
   const char* old = std::getenv("TEST_TMPDIR");
   const std::optional<std::string> saved = old ? std::optional<std::string>(old) : std::nullopt;
   ::setenv("TEST_TMPDIR", folder.path().c_str(), 1);
   {
     Sandbox sandbox;
-    EXPECT_EQ(sandbox.path().parent_path(), folder.path());
+    RUNNER_EXPECT_EQ(sandbox.path().parent_path(), folder.path());
   }
   if (saved) {
     ::setenv("TEST_TMPDIR", saved->c_str(), 1);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 
 #include "runner/golden.hpp"
 #include "runner/process/cleanup_registry.hpp"
@@ -18,15 +19,12 @@ struct Sandbox::State {
   State(const State&) = delete;
   State& operator=(const State&) = delete;
 
+  // The sandbox that owns `state`.
+  static Sandbox adopt(std::unique_ptr<State> state) { return Sandbox(std::move(state)); }
+
   std::filesystem::path path;
   CleanupRegistration registration;
 };
-
-// Makes a sandbox in `parent` (made absolute against the current folder),
-// registered with the process's clean-up under one hold, so that a clean-up
-// of the whole process never misses a sandbox that exists. Returns 0, or the
-// errno that kept the folder from being made.
-int make_sandbox(const std::filesystem::path& parent, Sandbox& into);
 
 // Removes the sandbox folder `path` with everything in it; when that fails,
 // writes a warning naming the folder and the error to standard error.

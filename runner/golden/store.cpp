@@ -30,7 +30,8 @@ struct CheckedStream {
 
 Store::Store(std::filesystem::path folder) : Store(std::move(folder), record_mode()) {}
 
-Store::Store(std::filesystem::path folder, RecordMode mode) : folder_(std::move(folder)), mode_(std::move(mode)) {}
+Store::Store(std::filesystem::path folder, Result<RecordMode, std::string> mode)
+    : folder_(std::move(folder)), mode_(std::move(mode)) {}
 
 Store& Store::normalise(Normaliser normaliser) {
   normalisers_.push_back(std::move(normaliser));
@@ -72,60 +73,56 @@ bool stays_inside(std::string_view name) {
   return true;
 }
 
-// Keeps the pending file of the verdict's golden file in step with it: a
-// value that differs or has no golden file is written there for review, and
-// one that passed leaves no pending file from an earlier run.
-void settle_pending(const PendingFiles& pending, Verdict& verdict) {
-  const bool wanted = verdict.kind == Verdict::Kind::Differs ||
-                      (verdict.kind == Verdict::Kind::Unreadable && verdict.error == ENOENT);
-  if (verdict.passed()) pending.remove(verdict.file);
-  if (!wanted) return;
-  verdict.pending = pending.path_of(verdict.file);
-  verdict.pending_error = pending.write(verdict.file, verdict.actual);
-  verdict.review_command = pending.review_command();
+// The pending value of the golden file `golden`, which differs from `actual`
+// or is missing: written there for review.
+PendingValue keep_pending(const PendingFiles& pending, const std::filesystem::path& golden, std::string_view actual) {
+  PendingValue kept{pending.path_of(golden), pending.review_command()};
+  if (const int error = pending.write(golden, actual)) kept.review_command = failed(OsError{error});
+  return kept;
 }
 
 }  // namespace
 
 Verdict Store::compare(std::string_view name, std::string_view value,
                        const std::function<bool(std::string_view, std::string_view)>& agrees) const {
-  Verdict verdict;
-  if (!stays_inside(name)) {
-    verdict.kind = Verdict::Kind::NameRefused;
-    verdict.file = std::filesystem::path(name);
-    return verdict;
-  }
-  verdict.file = file(name);
-  if (!mode_.error.empty()) {
-    verdict.kind = Verdict::Kind::ModeError;
-    verdict.mode_error = mode_.error;
-    return verdict;
-  }
-  verdict.actual = normalised(value);
-  // Read after the value is known, never before.
-  FileRead golden = read_file(verdict.file);
-  // The golden file holds a normalised value already (record mode writes
-  // one): only the new value is normalised.
-  if (golden.error == 0) verdict.expected = std::move(golden.bytes);
-  const bool same = golden.error == 0 &&
-                    (agrees ? agrees(verdict.expected, verdict.actual) : verdict.expected == verdict.actual);
-  if (mode_.recorder != nullptr) {
-    mode_.recorder->checked(verdict.file);
+  if (!stays_inside(name)) return Verdict{std::filesystem::path(name), Verdict::NameRefused{}};
+  const std::filesystem::path golden_file = file(name);
+  if (!mode_) return Verdict{golden_file, Verdict::ModeError{mode_.error()}};
+  const RecordMode::State& mode = mode_->state();
+  std::string actual = normalised(value);
+  // Read after the value is known, never before. The golden file holds a
+  // normalised value already (record mode writes one): only the new value
+  // is normalised.
+  Result<std::string, OsError> golden = read_file(golden_file);
+  const bool same = golden && (agrees ? agrees(*golden, actual) : *golden == actual);
+  if (mode.recorder != nullptr) {
+    mode.recorder->checked(golden_file);
     if (!same) {
-      verdict.error = mode_.recorder->record(verdict.file, verdict.actual);
-      verdict.kind = verdict.error == 0 ? Verdict::Kind::Recorded : Verdict::Kind::RecordFailed;
+      if (const int error = mode.recorder->record(golden_file, actual)) {
+        return Verdict{golden_file, Verdict::RecordFailed{OsError{error}}};
+      }
     }
-  } else {
-    if (mode_.references != nullptr) mode_.references->read(verdict.file);
-    if (golden.error != 0) {
-      verdict.kind = Verdict::Kind::Unreadable;
-      verdict.error = golden.error;
-    } else if (!same) {
-      verdict.kind = Verdict::Kind::Differs;
-    }
+    // The golden file holds the value now: a pending file left from an
+    // earlier run has had its day.
+    if (mode.pending != nullptr) mode.pending->remove(golden_file);
+    if (same) return Verdict{golden_file, Verdict::Agrees{}};
+    return Verdict{golden_file, Verdict::Recorded{}};
   }
-  if (mode_.pending != nullptr) settle_pending(*mode_.pending, verdict);
-  return verdict;
+  if (mode.references != nullptr) mode.references->read(golden_file);
+  // A value that agrees leaves no pending file from an earlier run; one
+  // that differs or has no golden file is kept there for review.
+  if (same) {
+    if (mode.pending != nullptr) mode.pending->remove(golden_file);
+    return Verdict{golden_file, Verdict::Agrees{}};
+  }
+  std::optional<PendingValue> pending;
+  const bool missing = !golden && golden.error().code == ENOENT;
+  if (golden || missing) {
+    if (mode.pending != nullptr) pending = keep_pending(*mode.pending, golden_file, actual);
+  }
+  if (golden) return Verdict{golden_file, Verdict::Differs{std::move(golden).value(), std::move(actual), std::move(pending)}};
+  if (missing) return Verdict{golden_file, Verdict::Missing{std::move(actual), std::move(pending)}};
+  return Verdict{golden_file, Verdict::Unreadable{golden.error()}};
 }
 
 void Store::check(std::string_view name, std::string_view value, CallSite where) const {

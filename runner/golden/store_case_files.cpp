@@ -29,7 +29,7 @@ std::string running_case_file_name(CallSite where) {
 // adds::1,10) before the check records into them.
 std::string Store::case_named_file(CallSite where) const {
   std::string name = running_case_file_name(where);
-  if (mode_.recorder != nullptr && mode_.error.empty()) {
+  if (mode_ && mode_->records()) {
     const std::filesystem::path folder = file(name).parent_path();
     if (const int error = make_directories(folder)) {
       fail("the golden folder " + decode_utf8_lossy(folder.native()) + " cannot be made: " + describe_os_error(error),

@@ -1,4 +1,5 @@
-#include <cerrno>
+#include <optional>
+#include <variant>
 
 #include "runner/diagnostics/text_diff.hpp"
 #include "runner/golden.hpp"
@@ -21,15 +22,43 @@ std::string shown_difference(std::string_view expected, std::string_view actual)
 
 // The line that tells where the value was kept for review; empty when it
 // was not meant to be.
-std::string pending_line(const Verdict& verdict) {
-  if (verdict.pending.empty()) return {};
-  const std::string pending = decode_utf8_lossy(verdict.pending.native());
-  if (verdict.pending_error != 0) {
-    return "the value could not be saved for review in " + pending + ": " + describe_os_error(verdict.pending_error) +
-           "\n";
+std::string pending_line(const std::optional<PendingValue>& kept) {
+  if (!kept) return {};
+  const std::string pending = decode_utf8_lossy(kept->file.native());
+  if (!kept->review_command) {
+    return "the value could not be saved for review in " + pending + ": " + kept->review_command.error().text() + "\n";
   }
-  return "the value is saved for review in " + pending + "; review it with: " + verdict.review_command + "\n";
+  return "the value is saved for review in " + pending + "; review it with: " + *kept->review_command + "\n";
 }
+
+// The text of one kind of verdict about the golden file `golden`.
+struct KindText {
+  const std::string& golden;
+  const std::filesystem::path& file;
+
+  std::string operator()(const Verdict::Agrees&) const { return {}; }
+  std::string operator()(const Verdict::Recorded&) const { return {}; }
+  std::string operator()(const Verdict::Differs& differs) const {
+    return golden + " differs from the value (- golden file, + value)\n" +
+           shown_difference(differs.expected, differs.actual) + pending_line(differs.pending);
+  }
+  std::string operator()(const Verdict::Missing& missing) const {
+    const std::string value =
+        missing.actual.empty() ? std::string("(no bytes)\n") : shown_difference({}, missing.actual);
+    return golden + " is missing; the value it would hold:\n" + value + pending_line(missing.pending);
+  }
+  std::string operator()(const Verdict::Unreadable& unreadable) const {
+    return golden + " cannot be read: " + unreadable.error.text();
+  }
+  std::string operator()(const Verdict::RecordFailed& failed) const {
+    return golden + " cannot be written: " + failed.error.text();
+  }
+  std::string operator()(const Verdict::ModeError& mode) const { return mode.message; }
+  std::string operator()(const Verdict::NameRefused&) const {
+    return "golden file name \"" + decode_utf8_lossy(file.native()) +
+           "\" is refused: a name must be relative to the store's folder and have no .. component";
+  }
+};
 
 }  // namespace
 
@@ -53,36 +82,13 @@ std::string mark_trailing_spaces(std::string_view diff) {
 }
 
 bool offers_acceptance(const Verdict& verdict) {
-  return verdict.kind == Verdict::Kind::Differs ||
-         (verdict.kind == Verdict::Kind::Unreadable && verdict.error == ENOENT);
+  return std::holds_alternative<Verdict::Differs>(verdict.state) ||
+         std::holds_alternative<Verdict::Missing>(verdict.state);
 }
 
 std::string verdict_text(const Verdict& verdict) {
-  using Kind = Verdict::Kind;
   const std::string golden = "golden file " + decode_utf8_lossy(verdict.file.native());
-  switch (verdict.kind) {
-    case Kind::Agrees:
-    case Kind::Recorded:
-      return {};
-    case Kind::Differs:
-      return golden + " differs from the value (- golden file, + value)\n" +
-             shown_difference(verdict.expected, verdict.actual) + pending_line(verdict);
-    case Kind::Unreadable:
-      if (verdict.error == ENOENT) {
-        const std::string value =
-            verdict.actual.empty() ? std::string("(no bytes)\n") : shown_difference({}, verdict.actual);
-        return golden + " is missing; the value it would hold:\n" + value + pending_line(verdict);
-      }
-      return golden + " cannot be read: " + describe_os_error(verdict.error);
-    case Kind::RecordFailed:
-      return golden + " cannot be written: " + describe_os_error(verdict.error);
-    case Kind::ModeError:
-      return verdict.mode_error;
-    case Kind::NameRefused:
-      return "golden file name \"" + decode_utf8_lossy(verdict.file.native()) +
-             "\" is refused: a name must be relative to the store's folder and have no .. component";
-  }
-  return {};
+  return std::visit(KindText{golden, verdict.file}, verdict.state);
 }
 
 std::string verdicts_message(const std::vector<Verdict>& failed) {

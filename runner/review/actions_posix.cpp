@@ -20,16 +20,16 @@ std::string failure(std::string_view what, const std::filesystem::path& path, in
 }  // namespace
 
 GoldenRead read_golden(const PendingFile& file) {
-  golden::FileRead read = golden::read_file(file.golden);
-  if (read.error == ENOENT) return {};
-  if (read.error != 0) return {std::nullopt, failure("read", file.golden, read.error)};
-  return {std::move(read.bytes), {}};
+  Result<std::string, golden::OsError> read = golden::read_file(file.golden);
+  if (!read && read.error().code == ENOENT) return {};
+  if (!read) return {std::nullopt, failure("read", file.golden, read.error().code)};
+  return {std::move(read).value(), {}};
 }
 
 PendingRead read_pending(const PendingFile& file) {
-  golden::FileRead read = golden::read_file(file.pending);
-  if (read.error != 0) return {{}, failure("read", file.pending, read.error)};
-  return {std::move(read.bytes), {}};
+  Result<std::string, golden::OsError> read = golden::read_file(file.pending);
+  if (!read) return {{}, failure("read", file.pending, read.error().code)};
+  return {std::move(read).value(), {}};
 }
 
 std::string accept(const PendingFile& file, std::string_view bytes) {

@@ -1,6 +1,7 @@
 #include "runner/review/line_highlight.hpp"
 
-#include <gtest/gtest.h>
+#include "runner/expression_checks.hpp"
+#include "runner/note.hpp"
 
 #include <string>
 
@@ -14,7 +15,7 @@ std::string bracketed(const std::vector<LinePart>& parts) {
   return text;
 }
 
-TEST(LineHighlight, MarksTheWordsAndCharactersThatDifferOnEachSide) {
+RUNNER_CASE(line_highlight_marks_the_words_and_characters_that_differ_on_each_side) {
   struct Row {
     const char* removed;
     const char* added;
@@ -35,19 +36,21 @@ TEST(LineHighlight, MarksTheWordsAndCharactersThatDifferOnEachSide) {
       {"", "new", "", "new"},
   };
   for (const Row& row : rows) {
+    auto trace = runner::note(row.removed, " -> ", row.added);
     const LinePairMarks marks = mark_line_changes(row.removed, row.added);
-    EXPECT_EQ(bracketed(marks.removed), row.removed_marks) << row.removed << " -> " << row.added;
-    EXPECT_EQ(bracketed(marks.added), row.added_marks) << row.removed << " -> " << row.added;
+    RUNNER_EXPECT_EQ(bracketed(marks.removed), row.removed_marks);
+    RUNNER_EXPECT_EQ(bracketed(marks.added), row.added_marks);
   }
 }
 
-TEST(LineHighlight, PartsViewTheLinesAndVeryLongLinesAreLeftWhole) {
+RUNNER_CASE(line_highlight_parts_view_the_lines_and_very_long_lines_are_left_whole) {
   const std::string removed = "x = 1; y = 2;";
   const std::string added = "x = 1; y = 3;";
   const LinePairMarks marks = mark_line_changes(removed, added);
   for (const LinePart& part : marks.removed) {
-    EXPECT_GE(part.text.data(), removed.data());
-    EXPECT_LE(part.text.data() + part.text.size(), removed.data() + removed.size());
+    // Compared as addresses: the parts point into the line itself.
+    RUNNER_EXPECT(part.text.data() >= removed.data());
+    RUNNER_EXPECT(part.text.data() + part.text.size() <= removed.data() + removed.size());
   }
 
   std::string long_removed, long_added;
@@ -56,9 +59,9 @@ TEST(LineHighlight, PartsViewTheLinesAndVeryLongLinesAreLeftWhole) {
     long_added += "w" + std::to_string(i == 7 ? 0 : i) + " ";
   }
   const LinePairMarks whole = mark_line_changes(long_removed, long_added);
-  ASSERT_EQ(whole.removed.size(), 1u);
-  EXPECT_FALSE(whole.removed[0].marked);
-  EXPECT_EQ(whole.added[0].text, long_added);
+  RUNNER_CHECK_EQ(whole.removed.size(), 1u);
+  RUNNER_EXPECT(!(whole.removed[0].marked));
+  RUNNER_EXPECT_EQ(whole.added[0].text, long_added);
 }
 
 }  // namespace

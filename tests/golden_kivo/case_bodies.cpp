@@ -1,11 +1,11 @@
-#include "tests/golden_kivo/case_bodies.hpp"
+#include "case_bodies.hpp"
 
 #include <string_view>
 
-#include "tests/golden_kivo/failure_messages.hpp"
-#include "tests/golden_kivo/golden_checks.hpp"
-#include "tests/golden_kivo/sandbox_home.hpp"
-#include "tests/golden_kivo/tool_command.hpp"
+#include "failure_messages.hpp"
+#include "golden_checks.hpp"
+#include "sandbox_home.hpp"
+#include "tool_command.hpp"
 
 namespace golden {
 
@@ -15,7 +15,7 @@ namespace {
 void exit_code_only(const CaseContext& context, std::string_view short_name, std::string_view word,
                     std::string_view context_text, runner::SourcePosition start, runner::SourcePosition exit_code) {
   SandboxHome home = sandbox_home(context);
-  ToolOutcome outcome = run_or_fail(tool_command(home, context).arg(std::string(word)), context_text, start);
+  runner::golden::Outcome outcome = run_or_fail(tool_command(home, context).arg(std::string(word)), context_text, start);
   check_exit_code(short_name, outcome, exit_code, context);
 }
 
@@ -23,7 +23,7 @@ void exit_code_only(const CaseContext& context, std::string_view short_name, std
 
 void golden_list_empty(const CaseContext& context) {
   SandboxHome home = sandbox_home(context);
-  ToolOutcome outcome = run_or_fail(tool_command(home, context).arg("list"), "failed to run kivo.sh list", at(87, 10));
+  runner::golden::Outcome outcome = run_or_fail(tool_command(home, context).arg("list"), "failed to run kivo.sh list", at(87, 10));
   check_exit_code("list_empty", outcome, at(89, 5), context);
   check_stdout("list_empty", outcome, at(95, 5), context);
   check_stderr_contains("list_empty", outcome, "No kivos.", "contain", at(98, 5));
@@ -31,7 +31,7 @@ void golden_list_empty(const CaseContext& context) {
 
 void golden_unknown_cmd(const CaseContext& context) {
   SandboxHome home = sandbox_home(context);
-  ToolOutcome outcome =
+  runner::golden::Outcome outcome =
       run_or_fail(tool_command(home, context).arg("foobar"), "failed to run kivo.sh foobar", at(111, 10));
   check_exit_code("unknown_cmd", outcome, at(113, 5), context);
   check_stderr_contains("unknown_cmd", outcome, "foobar", "mention", at(119, 5));
@@ -40,7 +40,7 @@ void golden_unknown_cmd(const CaseContext& context) {
 
 void golden_stop_nonexistent(const CaseContext& context) {
   SandboxHome home = sandbox_home(context);
-  ToolOutcome outcome = run_or_fail(tool_command(home, context).arg("stop").arg("nosuchid"),
+  runner::golden::Outcome outcome = run_or_fail(tool_command(home, context).arg("stop").arg("nosuchid"),
                                     "failed to run kivo.sh stop nosuchid", at(138, 10));
   check_exit_code("stop_nonexistent", outcome, at(140, 5), context);
   check_stderr_contains("stop_nonexistent", outcome, "STOPPED:nosuchid", "contain", at(146, 5));
@@ -58,7 +58,7 @@ void golden_session_resume_empty(const CaseContext& context) {
 
 void golden_setup(const CaseContext& context) {
   SandboxHome home = sandbox_home(context);
-  ToolOutcome outcome = run_or_fail(tool_command(home, context).arg("setup").arg("testid"),
+  runner::golden::Outcome outcome = run_or_fail(tool_command(home, context).arg("setup").arg("testid"),
                                     "failed to run kivo.sh setup testid", at(194, 10));
   check_exit_code("setup", outcome, at(196, 5), context);
   check_stderr_contains("setup", outcome, "READY:testid", "contain", at(202, 5));
@@ -69,18 +69,18 @@ void golden_deliver(const CaseContext& context) {
   SandboxHome home = sandbox_home(context);
   // Only has to start: its outcome is not examined.
   run_or_fail(tool_command(home, context).arg("setup").arg("recvr"), "setup recvr failed", at(219, 10));
-  ToolOutcome outcome = run_or_fail(
+  runner::golden::Outcome outcome = run_or_fail(
       pipeline_command(home, "echo 'hello world' | {} deliver recvr senderid", context), "deliver failed",
       at(233, 10));
   check_exit_code("deliver", outcome, at(235, 5), context);
   check_stderr_contains("deliver", outcome, "SENT:recvr", "contain", at(241, 5));
   // Tidying up: neither a start error nor the outcome matters.
-  run(tool_command(home, context).arg("stop").arg("recvr"));
+  (void)runner::golden::run(tool_command(home, context).arg("stop").arg("recvr"));
 }
 
 void golden_deliver_no_target(const CaseContext& context) {
   SandboxHome home = sandbox_home(context);
-  ToolOutcome outcome = run_or_fail(pipeline_command(home, "echo 'msg' | {} deliver nosuchid fromid", context),
+  runner::golden::Outcome outcome = run_or_fail(pipeline_command(home, "echo 'msg' | {} deliver nosuchid fromid", context),
                                     "deliver_no_target failed", at(269, 10));
   check_exit_code("deliver_no_target", outcome, at(271, 5), context);
   check_stderr_contains("deliver_no_target", outcome, "NO_PERCH:nosuchid", "contain", at(277, 5));
@@ -88,7 +88,7 @@ void golden_deliver_no_target(const CaseContext& context) {
 
 void golden_stop_all(const CaseContext& context) {
   SandboxHome home = sandbox_home(context);
-  ToolOutcome outcome = run_or_fail(tool_command(home, context).arg("stop").arg("--all"),
+  runner::golden::Outcome outcome = run_or_fail(tool_command(home, context).arg("stop").arg("--all"),
                                     "failed to run kivo.sh stop --all", at(291, 10));
   check_exit_code("stop_all", outcome, at(293, 5), context);
 }

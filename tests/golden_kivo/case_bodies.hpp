@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tests/golden_kivo/case_context.hpp"
+#include "case_context.hpp"
 
 namespace golden {
 

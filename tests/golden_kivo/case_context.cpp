@@ -1,13 +1,13 @@
-#include "tests/golden_kivo/case_context.hpp"
+#include "case_context.hpp"
 
-#include "tests/golden_kivo/paths.hpp"
+#include "golden_mode.hpp"
+#include "paths.hpp"
 
 namespace golden {
 
 CaseContext default_context() {
-  const runner::Environment& environment = runner::Environment::process();
-  GoldenMode mode = golden_mode(environment);
-  return CaseContext{&environment, golden_dir(), default_tool_path(), "bash", mode.recorder, std::move(mode.error)};
+  const Environment& environment = Environment::process();
+  return CaseContext{&environment, golden_dir(), default_tool_path(), "bash", golden_mode(environment)};
 }
 
 }  // namespace golden

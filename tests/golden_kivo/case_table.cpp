@@ -1,9 +1,9 @@
-#include "tests/golden_kivo/case_table.hpp"
+#include "case_table.hpp"
 
 #include <utility>
 
-#include "tests/golden_kivo/case_bodies.hpp"
-#include "tests/golden_kivo/failure_messages.hpp"
+#include "case_bodies.hpp"
+#include "failure_messages.hpp"
 
 namespace golden {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "runner/case_descriptor.hpp"
-#include "tests/golden_kivo/case_context.hpp"
+#include "case_context.hpp"
 
 namespace golden {
 

@@ -1,8 +1,8 @@
-#include "tests/golden_kivo/exit_code_text.hpp"
+#include "exit_code_text.hpp"
 
 #include <limits>
 
-#include "runner/support/utf8.hpp"
+#include "utf8.hpp"
 
 namespace golden {
 
@@ -22,7 +22,7 @@ std::string_view trim_white_space(std::string_view text) {
   std::size_t begin = text.size();
   std::size_t end = text.size();
   for (std::size_t pos = 0; pos < text.size();) {
-    const runner::Utf8Step step = runner::utf8_step(text, pos);
+    const Utf8Step step = utf8_step(text, pos);
     if (!is_white_space(step.code_point)) {
       if (begin == text.size()) begin = pos;
       end = pos + step.length;

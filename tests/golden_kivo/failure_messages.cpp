@@ -1,4 +1,4 @@
-#include "tests/golden_kivo/failure_messages.hpp"
+#include "failure_messages.hpp"
 
 namespace golden {
 

@@ -1,11 +1,13 @@
-#include "tests/golden_kivo/golden_checks.hpp"
+#include "golden_checks.hpp"
 
+#include <cerrno>
+#include <variant>
+
+#include "exit_code_text.hpp"
+#include "failure_messages.hpp"
+#include "file_system.hpp"
 #include "runner/golden.hpp"
-#include "runner/support/os_error.hpp"
-#include "runner/support/utf8.hpp"
-#include "tests/golden_kivo/exit_code_text.hpp"
-#include "tests/golden_kivo/failure_messages.hpp"
-#include "tests/golden_kivo/file_system.hpp"
+#include "utf8.hpp"
 
 namespace golden {
 
@@ -27,7 +29,7 @@ std::filesystem::path golden_file(const std::filesystem::path& dir, std::string_
   std::string message = "Failed to ";
   message += verb;
   message += ' ';
-  message += runner::decode_utf8_lossy(path.native());
+  message += decode_utf8_lossy(path.native());
   message += ": ";
   message += reason;
   fail(std::move(message), where);
@@ -37,77 +39,83 @@ std::filesystem::path golden_file(const std::filesystem::path& dir, std::string_
   fail_on("read", path, reason, where);
 }
 
+using runner::golden::Verdict;
+
 // The store of the context's golden folder, in the context's mode.
 runner::golden::Store store_of(const CaseContext& context) {
-  return runner::golden::Store(context.golden_dir, {context.recorder, context.golden_mode_error});
+  return runner::golden::Store(context.golden_dir, context.golden_mode);
 }
 
-// Ends the case at `where` for a verdict the store could not come to: the
-// mode is not valid, or record mode could not write the golden file.
-void fail_unless_settled(const runner::golden::Verdict& verdict, runner::SourcePosition where) {
-  using Kind = runner::golden::Verdict::Kind;
-  if (verdict.kind == Kind::ModeError) fail(verdict.mode_error, where);
-  if (verdict.kind == Kind::RecordFailed) fail_on("write", verdict.file, runner::describe_os_error(verdict.error), where);
+// Ends the case for a verdict that holds no golden value to compare: the
+// mode is not valid (at `where`), record mode could not write the golden
+// file (at `where`), or the golden file is missing or cannot be read (at
+// `reading`).
+void fail_unless_settled(const Verdict& verdict, runner::SourcePosition where, runner::SourcePosition reading) {
+  if (const auto* mode = std::get_if<Verdict::ModeError>(&verdict.state)) fail(mode->message, where);
+  if (const auto* failed = std::get_if<Verdict::RecordFailed>(&verdict.state)) {
+    fail_on("write", verdict.file, failed->error.text(), where);
+  }
+  if (std::holds_alternative<Verdict::Missing>(verdict.state)) fail_read(verdict.file, OsError{ENOENT}.text(), reading);
+  if (const auto* unreadable = std::get_if<Verdict::Unreadable>(&verdict.state)) {
+    fail_read(verdict.file, unreadable->error.text(), reading);
+  }
 }
 
 }  // namespace
 
 std::int32_t read_golden_exit_code(std::string_view short_name, const std::filesystem::path& dir) {
   const std::filesystem::path path = golden_file(dir, short_name, ".exitcode");
-  FileRead file = read_file(path);
-  if (file.error != 0) fail_read(path, runner::describe_os_error(file.error), kReadExitCode);
-  if (!runner::is_valid_utf8(file.bytes)) fail_read(path, "stream did not contain valid UTF-8", kReadExitCode);
-  ParsedInt parsed = parse_int32(trim_white_space(file.bytes));
+  const runner::Result<std::string, OsError> file = read_file(path);
+  if (!file) fail_read(path, file.error().text(), kReadExitCode);
+  if (!is_valid_utf8(*file)) fail_read(path, "stream did not contain valid UTF-8", kReadExitCode);
+  ParsedInt parsed = parse_int32(trim_white_space(*file));
   if (!parsed.value) fail(unexpected_error_message(describe_int_error(parsed.error)), kParseExitCode);
   return *parsed.value;
 }
 
 std::string read_golden_stdout(std::string_view short_name, const std::filesystem::path& dir) {
   const std::filesystem::path path = golden_file(dir, short_name, ".stdout");
-  FileRead file = read_file(path);
-  if (file.error != 0) fail_read(path, runner::describe_os_error(file.error), kReadStdout);
-  return std::move(file.bytes);
+  runner::Result<std::string, OsError> file = read_file(path);
+  if (!file) fail_read(path, file.error().text(), kReadStdout);
+  return std::move(file).value();
 }
 
-void check_exit_code(std::string_view short_name, const ToolOutcome& outcome, runner::SourcePosition where,
-                     const CaseContext& context) {
-  using Kind = runner::golden::Verdict::Kind;
+void check_exit_code(std::string_view short_name, const runner::golden::Outcome& outcome,
+                     runner::SourcePosition where, const CaseContext& context) {
   // In record mode a golden file that holds the same number (white space
   // and a sign aside) is left as it is; any other gets the decimal and a
   // line feed.
   const auto same_number = [&](std::string_view golden, std::string_view) {
-    return runner::is_valid_utf8(golden) && parse_int32(trim_white_space(golden)).value == outcome.exit_code;
+    return is_valid_utf8(golden) && parse_int32(trim_white_space(golden)).value == outcome.exit_code;
   };
   std::string name(short_name);
   name += ".exitcode";
-  const runner::golden::Verdict verdict =
-      store_of(context).compare(name, std::to_string(outcome.exit_code) + "\n", same_number);
-  fail_unless_settled(verdict, where);
-  if (verdict.kind == Kind::Unreadable) fail_read(verdict.file, runner::describe_os_error(verdict.error), kReadExitCode);
+  const Verdict verdict = store_of(context).compare(name, std::to_string(outcome.exit_code) + "\n", same_number);
+  fail_unless_settled(verdict, where, kReadExitCode);
   if (verdict.passed()) return;
-  if (!runner::is_valid_utf8(verdict.expected)) fail_read(verdict.file, "stream did not contain valid UTF-8", kReadExitCode);
-  ParsedInt parsed = parse_int32(trim_white_space(verdict.expected));
+  const std::string& expected = std::get<Verdict::Differs>(verdict.state).expected;
+  if (!is_valid_utf8(expected)) fail_read(verdict.file, "stream did not contain valid UTF-8", kReadExitCode);
+  ParsedInt parsed = parse_int32(trim_white_space(expected));
   if (!parsed.value) fail(unexpected_error_message(describe_int_error(parsed.error)), kParseExitCode);
   std::string text = "exit code mismatch for ";
   text += short_name;
   fail(equality_message(std::to_string(outcome.exit_code), std::to_string(*parsed.value), text), where);
 }
 
-void check_stdout(std::string_view short_name, const ToolOutcome& outcome, runner::SourcePosition where,
+void check_stdout(std::string_view short_name, const runner::golden::Outcome& outcome, runner::SourcePosition where,
                   const CaseContext& context) {
-  using Kind = runner::golden::Verdict::Kind;
   std::string name(short_name);
   name += ".stdout";
-  const runner::golden::Verdict verdict = store_of(context).compare(name, outcome.stdout_bytes);
-  fail_unless_settled(verdict, where);
-  if (verdict.kind == Kind::Unreadable) fail_read(verdict.file, runner::describe_os_error(verdict.error), kReadStdout);
+  const Verdict verdict = store_of(context).compare(name, outcome.stdout_bytes);
+  fail_unless_settled(verdict, where, kReadStdout);
   if (verdict.passed()) return;
-  fail(equality_message(byte_list(verdict.actual), byte_list(verdict.expected)), where);
+  const Verdict::Differs& differs = std::get<Verdict::Differs>(verdict.state);
+  fail(equality_message(byte_list(differs.actual), byte_list(differs.expected)), where);
 }
 
-void check_stderr_contains(std::string_view short_name, const ToolOutcome& outcome, std::string_view marker,
+void check_stderr_contains(std::string_view short_name, const runner::golden::Outcome& outcome, std::string_view marker,
                            std::string_view verb, runner::SourcePosition where) {
-  const std::string decoded = runner::decode_utf8_lossy(outcome.stderr_bytes);
+  const std::string decoded = decode_utf8_lossy(outcome.stderr_bytes);
   if (decoded.find(marker) != std::string::npos) return;
   std::string message(short_name);
   message += " stderr should ";

@@ -5,10 +5,10 @@
 #include <string>
 #include <string_view>
 
-#include "runner/case_failure.hpp"
-#include "tests/golden_kivo/case_context.hpp"
-#include "tests/golden_kivo/process.hpp"
-#include "tests/golden_kivo/sandbox_home.hpp"
+#include "case_context.hpp"
+#include "runner/golden.hpp"
+#include "runner/source_position.hpp"
+#include "sandbox_home.hpp"
 
 namespace golden {
 
@@ -23,22 +23,22 @@ std::string read_golden_stdout(std::string_view short_name, const std::filesyste
 
 // Ends the case at `where` unless the tool's exit code equals the one in the
 // context's golden directory; the golden file is read now, after the run.
-// With a recorder, writes the tool's exit code (decimal and a line feed)
+// In record mode, writes the tool's exit code (decimal and a line feed)
 // into a golden file that does not already hold it, and passes. With a
 // golden mode error in the context, ends the case with that message.
-void check_exit_code(std::string_view short_name, const ToolOutcome& outcome, runner::SourcePosition where,
+void check_exit_code(std::string_view short_name, const runner::golden::Outcome& outcome, runner::SourcePosition where,
                      const CaseContext& context);
 
 // Ends the case at `where` unless the tool's stdout equals the golden bytes.
-// With a recorder, writes the tool's stdout into a golden file that does not
+// In record mode, writes the tool's stdout into a golden file that does not
 // already hold exactly those bytes, and passes. With a golden mode error in
 // the context, ends the case with that message.
-void check_stdout(std::string_view short_name, const ToolOutcome& outcome, runner::SourcePosition where,
+void check_stdout(std::string_view short_name, const runner::golden::Outcome& outcome, runner::SourcePosition where,
                   const CaseContext& context);
 
 // Ends the case at `where` unless the tool's stderr, decoded as UTF-8 with
 // replacement, contains `marker`; `verb` is "contain" or "mention".
-void check_stderr_contains(std::string_view short_name, const ToolOutcome& outcome, std::string_view marker,
+void check_stderr_contains(std::string_view short_name, const runner::golden::Outcome& outcome, std::string_view marker,
                            std::string_view verb, runner::SourcePosition where);
 
 // Ends the case at `where` unless something exists at

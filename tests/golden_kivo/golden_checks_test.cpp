@@ -1,13 +1,14 @@
-#include "tests/golden_kivo/golden_checks.hpp"
-
-#include <gtest/gtest.h>
+#include "golden_checks.hpp"
 
 #include <functional>
 #include <optional>
 
-#include "tests/golden_kivo/failure_messages.hpp"
-#include "tests/golden_kivo/paths.hpp"
-#include "tests/golden_kivo/test_support.hpp"
+#include "failure_messages.hpp"
+#include "paths.hpp"
+#include "test_support.hpp"
+#include "runner/expression_checks.hpp"
+#include "runner/note.hpp"
+#include "runner/table_case.hpp"
 
 namespace golden {
 namespace {
@@ -15,77 +16,68 @@ namespace {
 using test_support::ending_of;
 using test_support::ScratchDir;
 
-// A context whose golden files are in `dir`; the checks record into them when
-// `recorder` is given.
-CaseContext context_over(const std::filesystem::path& dir, const GoldenRecorder* recorder = nullptr) {
+// A context whose golden files are in `dir`; the checks record into them,
+// naming each file on `notes`, when notes are given.
+CaseContext context_over(const std::filesystem::path& dir, std::FILE* notes = nullptr) {
   CaseContext context;
   context.golden_dir = dir;
-  context.recorder = recorder;
+  if (notes != nullptr) context.golden_mode = runner::golden::RecordMode::recording(notes);
   return context;
 }
 
 // A golden exit-code file's contents and what reading it gives: a value, or
 // the exact failure message at 64:29 (reading) or 65:28 (parsing).
 struct ExitCodeFile {
-  const char* label;
   std::string contents;
   std::optional<std::int32_t> value;
   std::string message;
 };
 
-class GoldenExitCodeFile : public ::testing::TestWithParam<ExitCodeFile> {};
-
-TEST_P(GoldenExitCodeFile, ReadsValueOrFailsWithExactMessage) {
-  ScratchDir dir;
-  ASSERT_EQ(write_file(dir.path() / "setup.exitcode", GetParam().contents), 0);
-  std::int32_t value = 0;
-  test_support::Ending ending = ending_of([&] { value = read_golden_exit_code("setup", dir.path()); });
-  if (GetParam().value) {
-    ASSERT_FALSE(ending.failed) << ending.message;
-    EXPECT_EQ(value, *GetParam().value);
-    return;
-  }
-  ASSERT_TRUE(ending.failed);
-  EXPECT_EQ(ending.message, GetParam().message);
-  EXPECT_EQ(ending.file, "tests\\golden_kivo");
-  EXPECT_EQ(ending.line, 65u);
-  EXPECT_EQ(ending.column, 28u);
-}
-
 const std::string kEmpty = "unexpected error: integer parse error (Empty)";
 const std::string kInvalid = "unexpected error: integer parse error (InvalidDigit)";
 
-INSTANTIATE_TEST_SUITE_P(
-    Contents, GoldenExitCodeFile,
-    ::testing::Values(
-        ExitCodeFile{"zero", "0", 0, ""}, ExitCodeFile{"zero_lf", "0\n", 0, ""},
-        ExitCodeFile{"blanks_crlf", "  0  \r\n", 0, ""}, ExitCodeFile{"plus_zero", "+0", 0, ""},
-        ExitCodeFile{"minus_zero", "-0", 0, ""}, ExitCodeFile{"leading_blank_lines", "\n\n\t7\n", 7, ""},
-        ExitCodeFile{"vertical_tab_form_feed", "\v\f42\f\v", 42, ""},
-        ExitCodeFile{"leading_zeros", "0002", 2, ""}, ExitCodeFile{"max", "2147483647", 2147483647, ""},
-        ExitCodeFile{"min", "-2147483648", -2147483647 - 1, ""},
+RUNNER_TABLE_CASE(golden_exit_code_file_reads_value_or_fails_with_exact_message, ExitCodeFile,
+                  {{"zero", {"0", 0, ""}}, {"zero_lf", {"0\n", 0, ""}},
+        {"blanks_crlf", {"  0  \r\n", 0, ""}}, {"plus_zero", {"+0", 0, ""}},
+        {"minus_zero", {"-0", 0, ""}}, {"leading_blank_lines", {"\n\n\t7\n", 7, ""}},
+        {"vertical_tab_form_feed", {"\v\f42\f\v", 42, ""}},
+        {"leading_zeros", {"0002", 2, ""}}, {"max", {"2147483647", 2147483647, ""}},
+        {"min", {"-2147483648", -2147483647 - 1, ""}},
         // U+3000, U+00A0, U+0085, U+2029 and U+1680 are white space.
-        ExitCodeFile{"unicode_white_space", "\xE3\x80\x80\xC2\xA0" "5\xC2\x85\xE2\x80\xA9\xE1\x9A\x80", 5, ""},
-        ExitCodeFile{"empty", "", std::nullopt, kEmpty},
-        ExitCodeFile{"only_white_space", " \t\r\n\xE2\x80\x83", std::nullopt, kEmpty},
-        ExitCodeFile{"hex", "0x0", std::nullopt, kInvalid},
-        ExitCodeFile{"inner_blank", "1 2", std::nullopt, kInvalid},
-        ExitCodeFile{"lone_minus", "-", std::nullopt, kInvalid},
-        ExitCodeFile{"lone_plus", "+\n", std::nullopt, kInvalid},
-        ExitCodeFile{"two_signs", "+-1", std::nullopt, kInvalid},
-        ExitCodeFile{"byte_order_mark", "\xEF\xBB\xBF" "0", std::nullopt, kInvalid},
+        {"unicode_white_space", {"\xE3\x80\x80\xC2\xA0" "5\xC2\x85\xE2\x80\xA9\xE1\x9A\x80", 5, ""}},
+        {"empty", {"", std::nullopt, kEmpty}},
+        {"only_white_space", {" \t\r\n\xE2\x80\x83", std::nullopt, kEmpty}},
+        {"hex", {"0x0", std::nullopt, kInvalid}},
+        {"inner_blank", {"1 2", std::nullopt, kInvalid}},
+        {"lone_minus", {"-", std::nullopt, kInvalid}},
+        {"lone_plus", {"+\n", std::nullopt, kInvalid}},
+        {"two_signs", {"+-1", std::nullopt, kInvalid}},
+        {"byte_order_mark", {"\xEF\xBB\xBF" "0", std::nullopt, kInvalid}},
         // U+200B (zero width space) is not white space.
-        ExitCodeFile{"zero_width_space", "\xE2\x80\x8B" "0", std::nullopt, kInvalid},
-        ExitCodeFile{"overflowing_then_letter", "99999999999x", std::nullopt, kInvalid},
-        ExitCodeFile{"pos_overflow", "2147483648", std::nullopt, "unexpected error: integer parse error (PosOverflow)"},
-        ExitCodeFile{"neg_overflow", "-2147483649\n", std::nullopt,
-                     "unexpected error: integer parse error (NegOverflow)"}),
-    [](const auto& info) { return std::string(info.param.label); });
+        {"zero_width_space", {"\xE2\x80\x8B" "0", std::nullopt, kInvalid}},
+        {"overflowing_then_letter", {"99999999999x", std::nullopt, kInvalid}},
+        {"pos_overflow", {"2147483648", std::nullopt, "unexpected error: integer parse error (PosOverflow)"}},
+        {"neg_overflow", {"-2147483649\n", std::nullopt, "unexpected error: integer parse error (NegOverflow)"}}}) {
+  ScratchDir dir;
+  RUNNER_CHECK(write_file(dir.path() / "setup.exitcode", row.contents).ok());
+  std::int32_t value = 0;
+  test_support::Ending ending = ending_of([&] { value = read_golden_exit_code("setup", dir.path()); });
+  if (row.value) {
+    runner::check(!ending.failed, ending.message);
+    RUNNER_EXPECT_EQ(value, *row.value);
+    return;
+  }
+  RUNNER_CHECK(ending.failed);
+  RUNNER_EXPECT_EQ(ending.message, row.message);
+  RUNNER_EXPECT_EQ(ending.file, "tests\\golden_kivo");
+  RUNNER_EXPECT_EQ(ending.line, 65u);
+  RUNNER_EXPECT_EQ(ending.column, 28u);
+}
 
-TEST(GoldenFileReading, UnreadableFilesFailAtTheReadingPosition) {
+RUNNER_CASE(golden_file_reading_unreadable_files_fail_at_the_reading_position) {
   ScratchDir dir;
   const std::string shown = dir.path().native();
-  ASSERT_EQ(write_file(dir.path() / "bad.exitcode", "\xFF" "0"), 0);
+  RUNNER_CHECK(write_file(dir.path() / "bad.exitcode", "\xFF" "0").ok());
   std::filesystem::create_directory(dir.path() / "folder.exitcode");
   std::filesystem::create_directory(dir.path() / "folder.stdout");
 
@@ -108,43 +100,43 @@ TEST(GoldenFileReading, UnreadableFilesFailAtTheReadingPosition) {
   };
   for (const Row& row : rows) {
     test_support::Ending ending = ending_of(row.read);
-    ASSERT_TRUE(ending.failed) << row.message;
-    EXPECT_EQ(ending.message, row.message);
-    EXPECT_EQ(ending.file, "tests\\golden_kivo");
-    EXPECT_EQ(ending.line, row.line) << row.message;
-    EXPECT_EQ(ending.column, row.column) << row.message;
+    runner::check(ending.failed, row.message);
+    RUNNER_EXPECT_EQ(ending.message, row.message);
+    RUNNER_EXPECT_EQ(ending.file, "tests\\golden_kivo");
+    RUNNER_EXPECT_EQ(ending.line, row.line, row.message);
+    RUNNER_EXPECT_EQ(ending.column, row.column, row.message);
   }
 }
 
-TEST(GoldenFileReading, GoldenPathJoinsRootAndFixedRelativeDirectory) {
-  EXPECT_EQ(golden_dir().native(), std::string(GOLDEN_PROJECT_ROOT) + "/tests/golden/kivo");
+RUNNER_CASE(golden_file_reading_golden_path_joins_root_and_fixed_relative_directory) {
+  RUNNER_EXPECT_EQ(golden_dir().native(), std::string(GOLDEN_PROJECT_ROOT) + "/tests/golden/kivo");
   test_support::Ending ending = ending_of([] { read_golden_stdout("no_such_case", golden_dir()); });
-  EXPECT_EQ(ending.message, "Failed to read " GOLDEN_PROJECT_ROOT
+  RUNNER_EXPECT_EQ(ending.message, "Failed to read " GOLDEN_PROJECT_ROOT
                             "/tests/golden/kivo/no_such_case.stdout: os error 2 (NotFound): No such file or directory");
 }
 
-TEST(GoldenFileReading, StdoutIsReadAsRawBytes) {
+RUNNER_CASE(golden_file_reading_stdout_is_read_as_raw_bytes) {
   ScratchDir dir;
   const std::string bytes("a\r\n\0\xFF\n", 6);
-  ASSERT_EQ(write_file(dir.path() / "raw.stdout", bytes), 0);
-  EXPECT_EQ(read_golden_stdout("raw", dir.path()), bytes);
+  RUNNER_CHECK(write_file(dir.path() / "raw.stdout", bytes).ok());
+  RUNNER_EXPECT_EQ(read_golden_stdout("raw", dir.path()), bytes);
 }
 
-TEST(GoldenChecks, ExitCodeMismatchNamesCaseAndBothValues) {
+RUNNER_CASE(golden_checks_exit_code_mismatch_names_case_and_both_values) {
   ScratchDir dir;
-  ASSERT_EQ(write_file(dir.path() / "stop_all.exitcode", "1\n"), 0);
-  test_support::Ending ending = ending_of([&] { check_exit_code("stop_all", ToolOutcome{0, "", ""}, at(293, 5), context_over(dir.path())); });
-  ASSERT_TRUE(ending.failed);
-  EXPECT_EQ(ending.message,
+  RUNNER_CHECK(write_file(dir.path() / "stop_all.exitcode", "1\n").ok());
+  test_support::Ending ending = ending_of([&] { check_exit_code("stop_all", runner::golden::Outcome{0, "", ""}, at(293, 5), context_over(dir.path())); });
+  RUNNER_CHECK(ending.failed);
+  RUNNER_EXPECT_EQ(ending.message,
             "assertion `left == right` failed: exit code mismatch for stop_all\n  left: 0\n right: 1");
-  EXPECT_EQ(ending.line, 293u);
-  EXPECT_EQ(ending.column, 5u);
-  EXPECT_FALSE(ending_of([&] { check_exit_code("stop_all", ToolOutcome{1, "", ""}, at(293, 5), context_over(dir.path())); }).failed);
+  RUNNER_EXPECT_EQ(ending.line, 293u);
+  RUNNER_EXPECT_EQ(ending.column, 5u);
+  RUNNER_EXPECT(!(ending_of([&] { check_exit_code("stop_all", runner::golden::Outcome{1, "", ""}, at(293, 5), context_over(dir.path())); }).failed));
 }
 
-TEST(GoldenChecks, StdoutMustMatchByteForByte) {
+RUNNER_CASE(golden_checks_stdout_must_match_byte_for_byte) {
   ScratchDir dir;
-  ASSERT_EQ(write_file(dir.path() / "list_empty.stdout", "\n"), 0);
+  RUNNER_CHECK(write_file(dir.path() / "list_empty.stdout", "\n").ok());
   struct Row {
     std::string tool_stdout;
     std::string message;  // empty when it matches
@@ -159,21 +151,21 @@ TEST(GoldenChecks, StdoutMustMatchByteForByte) {
   };
   for (const Row& row : rows) {
     test_support::Ending ending =
-        ending_of([&] { check_stdout("list_empty", ToolOutcome{0, row.tool_stdout, ""}, at(95, 5), context_over(dir.path())); });
-    EXPECT_EQ(ending.message, row.message);
-    EXPECT_EQ(ending.failed, !row.message.empty());
+        ending_of([&] { check_stdout("list_empty", runner::golden::Outcome{0, row.tool_stdout, ""}, at(95, 5), context_over(dir.path())); });
+    RUNNER_EXPECT_EQ(ending.message, row.message);
+    RUNNER_EXPECT_EQ(ending.failed, !row.message.empty());
     if (ending.failed) {
-      EXPECT_EQ(ending.line, 95u);
+      RUNNER_EXPECT_EQ(ending.line, 95u);
     }
   }
 }
 
-TEST(GoldenChecks, RecordModeRewritesOnlyGoldenFilesThatDisagree) {
+RUNNER_CASE(golden_checks_record_mode_rewrites_only_golden_files_that_disagree) {
   ScratchDir dir;
   struct Row {
     std::string file;
     std::optional<std::string> before;  // nullopt: no such file yet
-    ToolOutcome outcome;
+    runner::golden::Outcome outcome;
     std::string after;
     bool noted;
   };
@@ -189,15 +181,14 @@ TEST(GoldenChecks, RecordModeRewritesOnlyGoldenFilesThatDisagree) {
       {"list_empty.stdout", std::nullopt, {0, "", ""}, "", true},
   };
   for (const Row& row : rows) {
-    SCOPED_TRACE(row.file + " holding " + row.before.value_or("nothing"));
+    auto trace = runner::note(row.file + " holding " + row.before.value_or("nothing"));
     const std::filesystem::path path = dir.path() / row.file;
     std::filesystem::remove(path);
     if (row.before) {
-      ASSERT_EQ(write_file(path, *row.before), 0);
+      RUNNER_CHECK(write_file(path, *row.before).ok());
     }
     test_support::NotesFile notes;
-    GoldenRecorder recorder(notes.stream());
-    const CaseContext context = context_over(dir.path(), &recorder);
+    const CaseContext context = context_over(dir.path(), notes.stream());
     test_support::Ending ending = ending_of([&] {
       if (row.file == "stop_all.exitcode") {
         check_exit_code("stop_all", row.outcome, at(293, 5), context);
@@ -205,46 +196,47 @@ TEST(GoldenChecks, RecordModeRewritesOnlyGoldenFilesThatDisagree) {
         check_stdout("list_empty", row.outcome, at(95, 5), context);
       }
     });
-    EXPECT_FALSE(ending.failed) << ending.message;
-    EXPECT_EQ(test_support::read_bytes(path), row.after);
-    EXPECT_EQ(notes.contents(), row.noted ? "recorded " + path.native() + "\n" : "");
+    runner::expect(!(ending.failed), ending.message);
+    RUNNER_EXPECT_EQ(test_support::read_bytes(path), row.after);
+    RUNNER_EXPECT_EQ(notes.contents(), row.noted ? "recorded " + path.native() + "\n" : "");
   }
 }
 
-TEST(GoldenChecks, RecordModeFailsWhenTheGoldenFileCannotBeWritten) {
+RUNNER_CASE(golden_checks_record_mode_fails_when_the_golden_file_cannot_be_written) {
   ScratchDir dir;
   const std::filesystem::path missing = dir.path() / "missing";
   test_support::NotesFile notes;
-  GoldenRecorder recorder(notes.stream());
-  test_support::Ending ending =
-      ending_of([&] { check_exit_code("stop_all", ToolOutcome{0, "", ""}, at(293, 5), context_over(missing, &recorder)); });
-  ASSERT_TRUE(ending.failed);
-  EXPECT_EQ(ending.message, "Failed to write " + missing.native() +
+  test_support::Ending ending = ending_of([&] {
+    check_exit_code("stop_all", runner::golden::Outcome{0, "", ""}, at(293, 5), context_over(missing, notes.stream()));
+  });
+  RUNNER_CHECK(ending.failed);
+  RUNNER_EXPECT_EQ(ending.message, "Failed to write " + missing.native() +
                                 "/stop_all.exitcode: os error 2 (NotFound): No such file or directory");
-  EXPECT_EQ(ending.line, 293u);
-  EXPECT_EQ(ending.column, 5u);
-  EXPECT_EQ(notes.contents(), "");
+  RUNNER_EXPECT_EQ(ending.line, 293u);
+  RUNNER_EXPECT_EQ(ending.column, 5u);
+  RUNNER_EXPECT_EQ(notes.contents(), "");
 }
 
-TEST(GoldenChecks, AnInvalidGoldenModeFailsEachGoldenCheckWithoutReadingOrWriting) {
+RUNNER_CASE(golden_checks_an_invalid_golden_mode_fails_each_golden_check_without_reading_or_writing) {
   ScratchDir dir;
   test_support::write_golden_files(dir.path());
   CaseContext context = context_over(dir.path());
-  context.golden_mode_error = "GOLDEN_RECORD must be 1 (record) or 0 (compare), not 'yes'";
+  const std::string mode_error = "GOLDEN_RECORD must be 1 (record) or 0 (compare), not 'yes'";
+  context.golden_mode = runner::failed(mode_error);
   const std::vector<std::function<void()>> checks = {
-      [&] { check_exit_code("stop_all", ToolOutcome{0, "", ""}, at(293, 5), context); },
-      [&] { check_stdout("list_empty", ToolOutcome{0, "", ""}, at(293, 5), context); },
+      [&] { check_exit_code("stop_all", runner::golden::Outcome{0, "", ""}, at(293, 5), context); },
+      [&] { check_stdout("list_empty", runner::golden::Outcome{0, "", ""}, at(293, 5), context); },
   };
   for (const auto& check : checks) {
     test_support::Ending ending = ending_of(check);
-    ASSERT_TRUE(ending.failed) << "a check that agrees with its golden file still fails";
-    EXPECT_EQ(ending.message, context.golden_mode_error);
-    EXPECT_EQ(ending.line, 293u);
-    EXPECT_EQ(ending.column, 5u);
+    runner::check(ending.failed, "a check that agrees with its golden file still fails");
+    RUNNER_EXPECT_EQ(ending.message, mode_error);
+    RUNNER_EXPECT_EQ(ending.line, 293u);
+    RUNNER_EXPECT_EQ(ending.column, 5u);
   }
 }
 
-TEST(GoldenChecks, StderrIsSearchedAfterDecodingWithReplacement) {
+RUNNER_CASE(golden_checks_stderr_is_searched_after_decoding_with_replacement) {
   struct Row {
     std::string tool_stderr;
     std::string message;  // empty when the marker is found
@@ -261,38 +253,40 @@ TEST(GoldenChecks, StderrIsSearchedAfterDecodingWithReplacement) {
   };
   for (const Row& row : rows) {
     test_support::Ending ending = ending_of(
-        [&] { check_stderr_contains("setup", ToolOutcome{0, "", row.tool_stderr}, "READY:testid", "contain", at(202, 5)); });
-    EXPECT_EQ(ending.message, row.message);
-    EXPECT_EQ(ending.failed, !row.message.empty());
+        [&] { check_stderr_contains("setup", runner::golden::Outcome{0, "", row.tool_stderr}, "READY:testid", "contain", at(202, 5)); });
+    RUNNER_EXPECT_EQ(ending.message, row.message);
+    RUNNER_EXPECT_EQ(ending.failed, !row.message.empty());
   }
   test_support::Ending mention = ending_of(
-      [] { check_stderr_contains("unknown_cmd", ToolOutcome{2, "", "Usage:"}, "foobar", "mention", at(119, 5)); });
-  EXPECT_EQ(mention.message, "unknown_cmd stderr should mention 'foobar', got: Usage:");
-  EXPECT_EQ(mention.line, 119u);
+      [] { check_stderr_contains("unknown_cmd", runner::golden::Outcome{2, "", "Usage:"}, "foobar", "mention", at(119, 5)); });
+  RUNNER_EXPECT_EQ(mention.message, "unknown_cmd stderr should mention 'foobar', got: Usage:");
+  RUNNER_EXPECT_EQ(mention.line, 119u);
 }
 
-TEST(GoldenChecks, ReadyFileCheckAcceptsAnyEntryAndFollowsLinks) {
+RUNNER_CASE(golden_checks_ready_file_check_accepts_any_entry_and_follows_links) {
   ScratchDir dir;
-  SandboxHome home(dir.subdir("home"));
+  runner::Result<runner::golden::Sandbox, OsError> made = runner::golden::Sandbox::make_in(dir.path());
+  RUNNER_CHECK(made.ok());
+  const SandboxHome home(std::move(made).value());
   const std::filesystem::path perch = home.path() / ".claude/kivory/testid";
   std::filesystem::create_directories(perch);
   const std::string message = "assertion failed: home.path().join(\".claude/kivory/testid/ready\").exists()";
   auto check = [&] { return ending_of([&] { check_ready_file(home, at(208, 5)); }); };
 
   test_support::Ending absent = check();
-  EXPECT_EQ(absent.message, message);
-  EXPECT_EQ(absent.line, 208u);
-  EXPECT_EQ(absent.column, 5u);
+  RUNNER_EXPECT_EQ(absent.message, message);
+  RUNNER_EXPECT_EQ(absent.line, 208u);
+  RUNNER_EXPECT_EQ(absent.column, 5u);
 
   std::filesystem::create_symlink(dir.path() / "target", perch / "ready");
-  EXPECT_EQ(check().message, message) << "a dangling link counts as absent";
+  RUNNER_EXPECT_EQ(check().message, message, "a dangling link counts as absent");
 
-  ASSERT_EQ(write_file(dir.path() / "target", ""), 0);
-  EXPECT_FALSE(check().failed) << "a link to a file counts";
+  RUNNER_CHECK(write_file(dir.path() / "target", "").ok());
+  runner::expect(!(check().failed), "a link to a file counts");
 
   std::filesystem::remove(perch / "ready");
   std::filesystem::create_directory(perch / "ready");
-  EXPECT_FALSE(check().failed) << "a directory counts";
+  runner::expect(!(check().failed), "a directory counts");
 }
 
 }  // namespace

@@ -2,8 +2,8 @@
 // runner's entry, which reads the command line and sets the exit status. Its
 // rules list every variable it reads, so it ignores a build system's test
 // protocol.
-#include "runner/app/protocol_free_entry.hpp"
-#include "tests/golden_kivo/case_table.hpp"
+#include "case_table.hpp"
+#include "runner/entry.hpp"
 
 int main(int argc, char** argv) {
   return runner::run_static_cases_without_protocol(argc, argv, golden::golden_case_table());

@@ -1,8 +1,8 @@
-#include "tests/golden_kivo/paths.hpp"
+#include "paths.hpp"
 
 #include <algorithm>
 
-#include "runner/support/utf8.hpp"
+#include "utf8.hpp"
 
 namespace golden {
 
@@ -17,7 +17,7 @@ std::filesystem::path default_tool_path() {
 std::filesystem::path golden_dir() { return project_root() / "tests/golden/kivo"; }
 
 std::string slash_text(const std::filesystem::path& path) {
-  std::string text = runner::decode_utf8_lossy(path.native());
+  std::string text = decode_utf8_lossy(path.native());
   std::replace(text.begin(), text.end(), '\\', '/');
   return text;
 }

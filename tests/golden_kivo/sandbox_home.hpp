@@ -3,10 +3,10 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <utility>
 
+#include "case_context.hpp"
 #include "runner/golden.hpp"
-#include "runner/process/cleanup_registry.hpp"
-#include "tests/golden_kivo/case_context.hpp"
 
 namespace golden {
 
@@ -16,8 +16,6 @@ namespace golden {
 // process's clean-up when the process ends before the case does. Move-only.
 class SandboxHome {
  public:
-  // Owns the directory `path`, with its entry in a clean-up registry if any.
-  explicit SandboxHome(std::filesystem::path path, runner::CleanupRegistration registration = {});
   explicit SandboxHome(runner::golden::Sandbox sandbox) : sandbox_(std::move(sandbox)) {}
 
   // The home's absolute path; empty once moved from.
@@ -26,10 +24,6 @@ class SandboxHome {
  private:
   runner::golden::Sandbox sandbox_;
 };
-
-// Removes the home at `path` with everything in it; when that fails, writes
-// a warning naming the home and the error to standard error.
-void remove_home(const std::filesystem::path& path) noexcept;
 
 // The settings file that names the tool at `tool_text`, byte for byte.
 std::string settings_json(std::string_view tool_text);

@@ -2,6 +2,8 @@
 
 // Helpers shared by the tests of the golden cases.
 
+#include <stdlib.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -10,26 +12,32 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <vector>
 
+#include "case_context.hpp"
+#include "environment.hpp"
+#include "file_system.hpp"
 #include "runner/case_failure.hpp"
-#include "runner/golden/golden_test_support.hpp"
-#include "runner/support/environment.hpp"
-#include "tests/golden_kivo/case_context.hpp"
-#include "tests/golden_kivo/file_system.hpp"
-#include "tests/golden_kivo/temp_dir.hpp"
 
 namespace golden::test_support {
+
+// What a run of the golden library gives.
+using RunOutcome = runner::Result<runner::golden::Outcome, runner::golden::RunError>;
 
 // A private directory for one test, removed with all it holds at the end.
 class ScratchDir {
  public:
   ScratchDir() {
-    TempDir created = create_temp_dir(system_temp_dir(runner::Environment::process()));
-    if (created.error != 0) throw std::runtime_error("cannot create a scratch directory");
-    path_ = created.path;
+    std::string pattern = (system_temp_dir(Environment::process()) / "golden_cases_test.XXXXXX").native();
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot create a scratch directory");
+    path_ = pattern;
   }
-  ~ScratchDir() { remove_tree(path_); }
+  ~ScratchDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
   ScratchDir(const ScratchDir&) = delete;
   ScratchDir& operator=(const ScratchDir&) = delete;
 
@@ -65,7 +73,7 @@ inline void write_golden_files(const std::filesystem::path& dir, const GoldenOve
   for (const auto& [name, contents] : overrides) files[name] = contents;
   std::filesystem::create_directories(dir);
   for (const auto& [name, contents] : files) {
-    if (contents && write_file(dir / name, *contents) != 0) throw std::runtime_error("cannot write " + name);
+    if (contents && !write_file(dir / name, *contents)) throw std::runtime_error("cannot write " + name);
   }
 }
 
@@ -76,14 +84,32 @@ inline std::vector<std::string> entries_of(const std::filesystem::path& dir) {
   return names;
 }
 
-// Every byte of the file at `path`.
-inline std::string read_bytes(const std::filesystem::path& path) { return read_file(path).bytes; }
+// Every byte of the file at `path`; empty when it cannot be read.
+inline std::string read_bytes(const std::filesystem::path& path) { return read_file(path).value_or(std::string()); }
 
-// A temporary stdio stream for a recorder's notes, and what was written to it
-// (the golden component's own, under the name these tests use).
-class NotesFile : public runner::golden::test_support::Notes {
+// A temporary stdio stream for the notes of a recording mode, and what was
+// written to it.
+class NotesFile {
  public:
-  std::string contents() const { return text(); }
+  NotesFile() : stream_(std::tmpfile()) {
+    if (stream_ == nullptr) throw std::runtime_error("cannot open a temporary file");
+  }
+  ~NotesFile() { std::fclose(stream_); }
+  NotesFile(const NotesFile&) = delete;
+  NotesFile& operator=(const NotesFile&) = delete;
+
+  std::FILE* stream() const { return stream_; }
+  std::string contents() const {
+    std::fflush(stream_);
+    std::rewind(stream_);
+    std::string text;
+    char buffer[4096];
+    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, stream_)) text.append(buffer, n);
+    return text;
+  }
+
+ private:
+  std::FILE* stream_;
 };
 
 // How a call ended: not at all (passed), or with a case failure.
@@ -106,6 +132,17 @@ Ending ending_of(Body&& body) {
   return {};
 }
 
+// How `body` ends on a thread of its own. A case keeps the process groups
+// of the tools it ran, and the homes they may write to, until it ends; on a
+// thread that runs no case, both go as soon as their owner does, so that a
+// test can see them gone.
+template <typename Body>
+Ending ending_outside_a_case(Body&& body) {
+  Ending ending;
+  std::thread([&] { ending = ending_of(body); }).join();
+  return ending;
+}
+
 // A case context over a scratch directory: homes go to <scratch>/homes,
 // golden files to <scratch>/golden; the environment is a map the test fills.
 class ScratchContext {
@@ -119,13 +156,13 @@ class ScratchContext {
 
   const CaseContext& context() const { return context_; }
   CaseContext& context() { return context_; }
-  runner::MapEnvironment& environment() { return environment_; }
+  MapEnvironment& environment() { return environment_; }
   std::filesystem::path homes() const { return scratch_.path() / "homes"; }
   const std::filesystem::path& scratch() const { return scratch_.path(); }
 
  private:
   ScratchDir scratch_;
-  runner::MapEnvironment environment_;
+  MapEnvironment environment_;
   CaseContext context_;
 };
 

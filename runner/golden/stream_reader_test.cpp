@@ -1,7 +1,6 @@
-#include "tests/golden_kivo/stream_reader.hpp"
+#include "runner/golden/stream_reader.hpp"
 
 #include <fcntl.h>
-#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,7 +10,10 @@
 #include <string>
 #include <thread>
 
-namespace golden {
+#include "runner/expression_checks.hpp"
+#include "runner/note.hpp"
+
+namespace runner::golden {
 namespace {
 
 constexpr std::size_t kWritten = 8u * 1024 * 1024;
@@ -65,7 +67,7 @@ void fail_after_a_mebibyte(std::string& into, std::string_view chunk) {
   into.append(chunk);
 }
 
-TEST(ReadStream, MemoryRunningOutEmptiesTheStreamTellsItAndStillDrainsTheWriter) {
+RUNNER_CASE(read_stream_memory_running_out_empties_the_stream_tells_it_and_still_drains_the_writer) {
   struct Row {
     const char* name;
     AppendChunk append;
@@ -80,15 +82,15 @@ TEST(ReadStream, MemoryRunningOutEmptiesTheStreamTellsItAndStillDrainsTheWriter)
   for (const Row& row : rows) {
     WrittenPipe pipe;
     StreamRead stream;
-    EXPECT_NO_THROW(read_available(pipe.read_end(), stream, row.append)) << row.name;
-    EXPECT_TRUE(stream.ended) << row.name;
-    EXPECT_EQ(stream.error, row.error) << row.name;
+    read_available(pipe.read_end(), stream, row.append);
+    runner::expect(stream.ended, row.name);
+    RUNNER_EXPECT_EQ(stream.error, row.error, row.name);
     // The cases compare a stream that could not be read as empty.
-    EXPECT_EQ(stream.bytes.size(), row.size) << row.name;
+    RUNNER_EXPECT_EQ(stream.bytes.size(), row.size, row.name);
     // Read to the end: the writer was never cut off by a closed pipe.
-    EXPECT_EQ(pipe.finish(), kWritten) << row.name;
+    RUNNER_EXPECT_EQ(pipe.finish(), kWritten, row.name);
   }
 }
 
 }  // namespace
-}  // namespace golden
+}  // namespace runner::golden

@@ -1,29 +1,43 @@
-#include "tests/golden_kivo/temp_dir.hpp"
+#include "runner/golden/temp_dir.hpp"
 
 #include <fcntl.h>
-#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <functional>
-#include <optional>
-#include <stdexcept>
-#include <set>
-#include <string>
+#include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <stdexcept>
+#include <string>
 
-#include "runner/threads/case_thread.hpp"
+#include "runner/death_checks.hpp"
+#include "runner/expression_checks.hpp"
+#include "runner/golden.hpp"
+#include "runner/golden/golden_test_support.hpp"
+#include "runner/golden/sandbox_state.hpp"
+#include "runner/note.hpp"
 #include "runner/process/cleanup_registry.hpp"
-#include "tests/golden_kivo/sandbox_home.hpp"
-#include "tests/golden_kivo/test_support.hpp"
+#include "runner/threads/case_thread.hpp"
 
-namespace golden {
+namespace runner::golden {
 namespace {
 
-using test_support::ScratchDir;
+using test_support::Scratch;
+
+// Makes and returns the folder <scratch>/<name>.
+std::filesystem::path subdir(const Scratch& scratch, const std::string& name) {
+  std::filesystem::create_directories(scratch / name);
+  return scratch / name;
+}
+
+// Every byte of the file at `path`; empty when it cannot be read.
+std::string read_bytes(const std::filesystem::path& path) { return read_file(path).value_or(std::string()); }
 
 constexpr std::size_t kDefaultCaseStack = 2 * 1024 * 1024;
 
@@ -54,30 +68,34 @@ void make_chain(const std::filesystem::path& top, int depth, int link_level, con
 // Runs `work` on a case thread with the stack a case gets by default.
 void on_case_thread(std::function<void()> work) {
   runner::SpawnResult spawned = runner::spawn_case_thread("deep_removal", kDefaultCaseStack, std::move(work));
-  ASSERT_TRUE(spawned.thread) << "error " << spawned.error;
+  runner::check(spawned.thread != nullptr, "error " + std::to_string(spawned.error));
   spawned.thread->join();
 }
 
-TEST(RemoveTree, DeepChainGoesOnACaseStackWithoutFollowingALinkOut) {
-  ScratchDir dir;
-  const std::filesystem::path outside = dir.subdir("outside");
-  ASSERT_EQ(write_file(outside / "keep.txt", "precious"), 0);
-  const std::filesystem::path home = dir.subdir("home");
+RUNNER_CASE(remove_tree_deep_chain_goes_on_a_case_stack_without_following_a_link_out) {
+  Scratch dir;
+  const std::filesystem::path outside = subdir(dir, "outside");
+  RUNNER_CHECK_EQ(write_file(outside / "keep.txt", "precious"), 0);
+  const std::filesystem::path home = subdir(dir, "home");
   make_chain(home, 20000, 10000, outside);
 
   int result = -1;
   on_case_thread([&] { result = remove_tree(home); });
-  EXPECT_EQ(result, 0);
-  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(home)));
-  EXPECT_EQ(test_support::read_bytes(outside / "keep.txt"), "precious");
+  RUNNER_EXPECT_EQ(result, 0);
+  RUNNER_EXPECT(!(std::filesystem::exists(std::filesystem::symlink_status(home))));
+  RUNNER_EXPECT_EQ(read_bytes(outside / "keep.txt"), "precious");
 }
 
 // Lowers the limit of open descriptors so that exactly `more` can still be
-// opened; the old limit comes back on destruction.
+// opened, after closing every descriptor above the standard ones (it is
+// made in a child only); the old limit comes back on destruction.
 class DescriptorLimit {
  public:
   explicit DescriptorLimit(int more) {
     ::getrlimit(RLIMIT_NOFILE, &saved_);
+    // Only the standard descriptors stay open, so that the free ones are
+    // the lowest numbers and no hole among them counts as free.
+    for (int fd = STDERR_FILENO + 1; fd < 1024; ++fd) ::close(fd);
     const int lowest_free = ::dup(STDIN_FILENO);
     ::close(lowest_free);
     rlimit lowered = saved_;
@@ -111,31 +129,41 @@ class StandardErrorToFile {
   int saved_;
 };
 
-TEST(RemoveTree, FailureIsReportedAndLeavesTheRest) {
-  ScratchDir dir;
-  const std::filesystem::path home = dir.subdir("home");
-  std::filesystem::create_directories(home / "a/b");
-  {
-    // The home itself opens; listing it needs one descriptor more.
-    DescriptorLimit limit(1);
-    EXPECT_EQ(remove_tree(home), EMFILE);
-  }
-  EXPECT_TRUE(std::filesystem::exists(home / "a/b"));
-
-  const std::filesystem::path messages = dir.path() / "stderr.txt";
-  {
-    StandardErrorToFile redirect(messages);
-    SandboxHome owner(home);
-    DescriptorLimit limit(1);
-    owner = SandboxHome(dir.subdir("next"));
-  }
-  EXPECT_EQ(test_support::read_bytes(messages), "warning: could not remove the sandbox home " + home.native() +
-                                                    ": os error 24 (Other): Too many open files\n");
-  EXPECT_EQ(remove_tree(home), 0);
-  EXPECT_FALSE(std::filesystem::exists(home));
+// A sandbox that owns the existing folder `path`, with a clean-up entry when
+// one is given.
+Sandbox owning(const std::filesystem::path& path, CleanupRegistration registration = {}) {
+  return Sandbox::State::adopt(std::make_unique<Sandbox::State>(path, std::move(registration)));
 }
 
-TEST(RemoveTree, GoesOnWithTwoFreeDescriptors) {
+// Descriptor limits and descriptor 2 are the process's: the steps that
+// change them run in a child, which tells what it saw by its exit status.
+RUNNER_CASE(remove_tree_failure_is_reported_and_leaves_the_rest) {
+  Scratch dir;
+  const std::filesystem::path home = subdir(dir, "home");
+  std::filesystem::create_directories(home / "a/b");
+  // The home itself opens; listing it needs one descriptor more.
+  runner::check_exits(EMFILE, [&] {
+    DescriptorLimit limit(1);
+    std::_Exit(remove_tree(home));
+  });
+  RUNNER_EXPECT(std::filesystem::exists(home / "a/b"));
+
+  const std::filesystem::path messages = dir.path() / "stderr.txt";
+  const std::filesystem::path next = subdir(dir, "next");
+  runner::check_exits(0, [&] {
+    StandardErrorToFile redirect(messages);
+    Sandbox owner = owning(home);
+    DescriptorLimit limit(1);
+    owner = owning(next);
+    std::_Exit(0);
+  });
+  RUNNER_EXPECT_EQ(read_bytes(messages), "warning: could not remove the sandbox home " + home.native() +
+                                             ": os error 24 (Other): Too many open files\n");
+  RUNNER_EXPECT_EQ(remove_tree(home), 0);
+  RUNNER_EXPECT(!(std::filesystem::exists(home)));
+}
+
+RUNNER_CASE(remove_tree_goes_on_with_two_free_descriptors) {
   struct Row {
     const char* name;
     int depth;
@@ -146,24 +174,22 @@ TEST(RemoveTree, GoesOnWithTwoFreeDescriptors) {
       {"five thousand levels", 5000, 2500},
   };
   for (const Row& row : rows) {
-    ScratchDir dir;
-    const std::filesystem::path outside = dir.subdir("outside");
-    const std::filesystem::path home = dir.subdir("home");
+    Scratch dir;
+    const std::filesystem::path outside = subdir(dir, "outside");
+    const std::filesystem::path home = subdir(dir, "home");
     make_chain(home, row.depth, row.link_level, outside);
     std::filesystem::create_directories(home / "d/wide/er");
     std::filesystem::create_directories(home / "d/wider");
-    int result = -1;
-    {
+    runner::expect_exits(0, [&] {
       DescriptorLimit limit(2);
-      result = remove_tree(home);
-    }
-    EXPECT_EQ(result, 0) << row.name;
-    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(home))) << row.name;
-    EXPECT_TRUE(std::filesystem::exists(outside)) << row.name;
+      std::_Exit(remove_tree(home));
+    });
+    runner::expect(!(std::filesystem::exists(std::filesystem::symlink_status(home))), row.name);
+    runner::expect(std::filesystem::exists(outside), row.name);
   }
 }
 
-TEST(SandboxHome, AHomeLeftByItsCaseGoesInTheFinalCleanUpWhichAloneWarns) {
+RUNNER_CASE(sandbox_a_folder_left_by_its_case_goes_in_the_final_clean_up_which_alone_warns) {
   struct Row {
     const char* name;
     bool short_at_the_end;
@@ -174,38 +200,41 @@ TEST(SandboxHome, AHomeLeftByItsCaseGoesInTheFinalCleanUpWhichAloneWarns) {
       {"descriptors still short at the end", true, true},
   };
   for (const Row& row : rows) {
-    ScratchDir dir;
-    const std::filesystem::path home = dir.subdir("home");
+    Scratch dir;
+    const std::filesystem::path home = subdir(dir, "home");
+    auto trace = runner::note(row.name);
     std::filesystem::create_directories(home / "a/b");
-    runner::CleanupRegistry registry;
-    runner::CleanupRegistration registration;
-    {
-      runner::CleanupRegistry::Hold hold(registry);
-      registration = runner::CleanupRegistration(registry, registry.add_action(hold, [home] { remove_home(home); }));
-    }
-    std::optional<SandboxHome> owner(std::in_place, home, std::move(registration));
     const std::filesystem::path at_case_end = dir.path() / "case_end.txt";
-    {
-      StandardErrorToFile redirect(at_case_end);
-      DescriptorLimit limit(1);
-      owner.reset();
-    }
-    EXPECT_EQ(test_support::read_bytes(at_case_end), "") << row.name;
-    EXPECT_TRUE(std::filesystem::exists(home / "a/b")) << row.name;
-
     const std::filesystem::path at_run_end = dir.path() / "run_end.txt";
-    {
+    const std::filesystem::path left_at_case_end = dir.path() / "left_at_case_end";
+    // The whole run, from the case's end to the final clean-up, in a child.
+    runner::expect_exits(0, [&] {
+      CleanupRegistry registry;
+      CleanupRegistration registration;
+      {
+        CleanupRegistry::Hold hold(registry);
+        registration = CleanupRegistration(registry, registry.add_action(hold, [home] { remove_sandbox_folder(home); }));
+      }
+      std::optional<Sandbox> owner(owning(home, std::move(registration)));
+      {
+        StandardErrorToFile redirect(at_case_end);
+        DescriptorLimit limit(1);
+        owner.reset();
+      }
+      if (std::filesystem::exists(home / "a/b")) std::ofstream(left_at_case_end) << "left";
       StandardErrorToFile redirect(at_run_end);
       std::optional<DescriptorLimit> limit;
       if (row.short_at_the_end) limit.emplace(1);
       registry.run_all();
-    }
-    EXPECT_EQ(std::filesystem::exists(home), row.left) << row.name;
-    EXPECT_EQ(test_support::read_bytes(at_run_end),
+      std::_Exit(0);
+    });
+    RUNNER_EXPECT_EQ(read_bytes(at_case_end), "", row.name);
+    runner::expect(std::filesystem::exists(left_at_case_end), "the folder stays at the case's end");
+    RUNNER_EXPECT_EQ(std::filesystem::exists(home), row.left, row.name);
+    RUNNER_EXPECT_EQ(read_bytes(at_run_end),
               row.left ? "warning: could not remove the sandbox home " + home.native() +
                              ": os error 24 (Other): Too many open files\n"
-                       : "")
-        << row.name;
+                       : "", row.name);
   }
 }
 
@@ -247,9 +276,9 @@ MadeByChild make_in_child(const std::filesystem::path& parent, bool stay) {
   return MadeByChild{pid, hold[1], std::string(name, static_cast<std::size_t>(n))};
 }
 
-TEST(CreateTempDir, RemovesTheFoldersOfEndedOwnersOnlyAndReleasesItsOwn) {
-  ScratchDir dir;
-  const std::filesystem::path parent = dir.subdir("homes");
+RUNNER_CASE(create_temp_dir_removes_the_folders_of_ended_owners_only_and_releases_its_own) {
+  Scratch dir;
+  const std::filesystem::path parent = subdir(dir, "homes");
   // The one in use first: a child's own first call removes what it finds
   // abandoned.
   const MadeByChild in_use = make_in_child(parent, true);
@@ -257,26 +286,26 @@ TEST(CreateTempDir, RemovesTheFoldersOfEndedOwnersOnlyAndReleasesItsOwn) {
   int status = 0;
   ::waitpid(abandoned.pid, &status, 0);
   ::close(abandoned.keep_alive);
-  ASSERT_TRUE(std::filesystem::is_directory(parent / abandoned.name));
-  ASSERT_TRUE(std::filesystem::exists(parent / (abandoned.name + ".lock")));
+  RUNNER_CHECK(std::filesystem::is_directory(parent / abandoned.name));
+  RUNNER_CHECK(std::filesystem::exists(parent / (abandoned.name + ".lock")));
 
   TempDir own = create_temp_dir(parent);
-  ASSERT_EQ(own.error, 0);
+  RUNNER_CHECK_EQ(own.error, 0);
   // A forked child draws the same names as its parent, so the new folder
   // may take the abandoned one's name; what was in it has gone all the same.
   std::set<std::string> left;
   for (const auto& entry : std::filesystem::directory_iterator(parent)) left.insert(entry.path().filename());
   const std::string own_name = own.path.filename();
-  EXPECT_EQ(left, (std::set<std::string>{in_use.name, in_use.name + ".lock", own_name, own_name + ".lock"}));
-  EXPECT_TRUE(std::filesystem::exists(parent / in_use.name / "left"));
-  EXPECT_FALSE(std::filesystem::exists(own.path / "left"));
+  RUNNER_EXPECT_EQ(left, (std::set<std::string>{in_use.name, in_use.name + ".lock", own_name, own_name + ".lock"}));
+  RUNNER_EXPECT(std::filesystem::exists(parent / in_use.name / "left"));
+  RUNNER_EXPECT(!(std::filesystem::exists(own.path / "left")));
   ::close(in_use.keep_alive);
   ::waitpid(in_use.pid, &status, 0);
 
   // Removing its own folder removes its lock file too.
-  EXPECT_EQ(remove_tree(own.path), 0);
-  EXPECT_FALSE(std::filesystem::exists(own.path.native() + ".lock"));
+  RUNNER_EXPECT_EQ(remove_tree(own.path), 0);
+  RUNNER_EXPECT(!(std::filesystem::exists(own.path.native() + ".lock")));
 }
 
 }  // namespace
-}  // namespace golden
+}  // namespace runner::golden
