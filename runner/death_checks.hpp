@@ -52,7 +52,6 @@
 // unchanged. The check must be called on the case's own thread, and the
 // time limit counts the re-run's start and body too. The variables of the
 // build system's test protocol (shards, filters, marker and report files)
-// and of the run's settings (TEST_THREADS, TEST_NOCAPTURE, TEST_SHUFFLE...)
 // are left out of the re-run's environment. A re-run that ends (or outlives
 // the time limit) before it reaches the check fails it with "but: the re-run
 // of the case did not reach this check" and shows the re-run's output.

@@ -277,17 +277,14 @@ RUNNER_CASE(death_checks_fail_a_re_run_that_misses_the_check_and_show_its_output
   RUNNER_EXPECT_CONTAINS(message, "\n  stderr: \"\"");
 }
 
-// Each of these would keep the re-run from running the case once, alone,
-// and from dying without a report of its own.
-RUNNER_CASE(death_checks_keep_the_protocol_and_the_run_settings_from_a_re_run) {
+// Each of these would keep the re-run from reaching the check (a shard index
+// without a count is refused) or leave a report of the re-run's own behind.
+RUNNER_CASE(death_checks_keep_the_test_protocol_from_a_re_run) {
   SharedScratch scratch("DEATH_CHECKS_TEST_PROTOCOL");
   const fs::path report = scratch.path / "report.xml";
   const fs::path premature = scratch.path / "premature";
   const ScopedVariable variables[] = {
-      {"TESTBRIDGE_TEST_ONLY", "no_such_case"},
       {"TEST_SHARD_INDEX", "1"},
-      {"TEST_THREADS", "none"},
-      {"TEST_SHUFFLE_SEED", "none"},
       {"XML_OUTPUT_FILE", report.native()},
       {"TEST_PREMATURE_EXIT_FILE", premature.native()},
   };

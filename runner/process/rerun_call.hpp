@@ -39,8 +39,8 @@ bool parse_rerun_order(std::string_view text, RerunOrder& order);
 // for it as run_forked_call does. The re-run's standard output and what it
 // writes to standard error before the callable begins are kept as its
 // output; the callable's standard error is kept apart. The variables of the
-// build system's test protocol and of the run's settings are left out of its
-// environment, so that it selects, orders and reports as said.
+// build system's test protocol are left out of its environment, so that it
+// selects the case and reports nothing to the build system.
 ForkedCallEnd run_rerun_call(std::string_view case_name, std::size_t number, std::chrono::milliseconds limit);
 
 // In a re-run that reached the ordered death: drops the order from the

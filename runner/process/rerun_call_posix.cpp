@@ -32,12 +32,12 @@ namespace {
 constexpr int kRerunErrorFd = 3;
 constexpr int kRerunNoteFd = 4;
 
-// Variables a re-run must not see: the test protocol's (sharding, a filter,
-// marker and report files) and the run settings it is given as options.
+// Variables a re-run must not see: the build system's test protocol's
+// (sharding, a filter, marker and report files), which concern the run that
+// the build system started.
 constexpr std::string_view kLeftOutVariables[] = {
-    "TEST_TOTAL_SHARDS", "TEST_SHARD_INDEX", "TEST_SHARD_STATUS_FILE", "TESTBRIDGE_TEST_ONLY",
-    "XML_OUTPUT_FILE",   "TEST_PREMATURE_EXIT_FILE", "TEST_THREADS", "TEST_NOCAPTURE",
-    "TEST_SHUFFLE",      "TEST_SHUFFLE_SEED", kRerunVariable,
+    "TEST_TOTAL_SHARDS",       "TEST_SHARD_INDEX", "TEST_SHARD_STATUS_FILE", "TESTBRIDGE_TEST_ONLY",
+    "XML_OUTPUT_FILE",         "TEST_PREMATURE_EXIT_FILE", kRerunVariable,
 };
 
 bool left_out(std::string_view entry) {
