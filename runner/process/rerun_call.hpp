@@ -29,9 +29,6 @@ struct RerunOrder {
 // none.
 const RerunOrder* rerun_order() noexcept;
 
-// Reads an order's text (the variable's value); false when it is malformed.
-bool parse_rerun_order(std::string_view text, RerunOrder& order);
-
 // Starts this process's executable again (/proc/self/exe) in a process
 // group of its own, registered with the process's clean-up, running only
 // the case `case_name` (an exact filter, ignored cases included, one thread,

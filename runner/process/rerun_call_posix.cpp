@@ -8,6 +8,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <new>
 #include <optional>
@@ -64,8 +65,7 @@ std::string own_executable() {
   return path;
 }
 
-}  // namespace
-
+// Reads an order's text (the variable's value); false when it is malformed.
 bool parse_rerun_order(std::string_view text, RerunOrder& order) {
   std::optional<std::size_t> fields[3];
   for (std::optional<std::size_t>& field : fields) {
@@ -82,6 +82,8 @@ bool parse_rerun_order(std::string_view text, RerunOrder& order) {
   order.case_name = std::string(text);
   return true;
 }
+
+}  // namespace
 
 const RerunOrder* rerun_order() noexcept {
   static const std::optional<RerunOrder> order = []() noexcept -> std::optional<RerunOrder> {
