@@ -13,11 +13,11 @@
 //     runner::check_killed_by(SIGABRT, [] { corrupt_and_free(); }, "double free");
 //   }
 //
-// Each check runs the callable in a child forked from the process, waits for
-// it at most the time limit (30 s unless a DeathOptions says otherwise), and
-// passes when the child exited with `code` (check_exits) or was ended by
-// `signal` (check_killed_by) and, when a text is given, its standard error
-// contains it. Otherwise the case fails at the check's line with
+// Each check runs the callable in a child process, waits for it at most
+// the time limit (30 s unless a DeathOptions says otherwise), and passes
+// when the child exited with `code` (check_exits) or was ended by `signal`
+// (check_killed_by) and, when a text is given, its standard error contains
+// it. Otherwise the case fails at the check's line with
 //   assertion `the callable exits with status 2` failed: <text>
 //     but: <how the child ended: it returned, exited with another status,
 //          was killed by a signal, or outlived the time limit and was killed>
@@ -27,21 +27,45 @@
 // An exception that escapes the callable ends the child with status 101 and
 // its description on standard error.
 //
-// The child is the process as it was at the fork, with one thread: the
-// calling one. It reports nothing for the run, removes none of its folders,
-// ends none of its programs, and ends with _exit (so no static destructor or
-// leak check runs in it, even after exit(); exit handlers registered before
-// the fork do not run either, on the GNU C library). Its standard output is
-// dropped and its standard error read by the check; the case's own captured
-// output is unaffected. While other cases run on other threads, any lock
-// those threads held at the fork stays held in the child for ever: only
+// The child comes about in one of two ways (DeathStyle):
+//
+// fork (the default): a child forked from the process, with one thread: the
+// calling one. While other cases run on other threads, any lock those
+// threads held at the fork stays held in the child for ever: only
 // async-signal-safe work is guaranteed there. Memory allocation and stdio
 // work in practice on the GNU C library; a lock of the program's own (a
 // logger's, a registry's) that another case might hold does not.
 //
-// Under the thread sanitizer, which does not support forking a process that
-// runs threads, the checks fail with a message that says so;
-// death_checks_supported() tells beforehand.
+// rerun (the default under the thread sanitizer, which does not support
+// forking a process that runs threads): the test executable is started
+// again (/proc/self/exe) with the arguments
+//   --exact --include-ignored --test-threads 1 --no-capture <case's full name>
+// and the variable RUNNER_DEATH_RERUN="<n>:3:4:<case's full name>", where n
+// counts the expected deaths the case's body reached, this one included.
+// The re-run runs the case's body from its start: the n-1 checks before this
+// one pass there without running their callables (they ran in the first
+// process), and the n-th runs its callable and dies. So the body before the
+// check must do the same again and reach the same check: what it makes (a
+// temporary folder's name, a process id) differs in the re-run, and what it
+// leaves (files, folders) stays there, as the re-run ends without clean-up.
+// A main() of its own must hand its arguments to runner::run_declared_cases
+// unchanged. The check must be called on the case's own thread, and the
+// time limit counts the re-run's start and body too. The variables of the
+// build system's test protocol (shards, filters, marker and report files)
+// are left out of the re-run's environment. A re-run that ends (or outlives
+// the time limit) before it reaches the check fails it with "but: the re-run
+// of the case did not reach this check" and shows the re-run's output.
+//
+// The variable RUNNER_DEATH_STYLE (fork or rerun) chooses the way of every
+// check whose options leave it to the build; DeathOptions::style chooses it
+// for one check. Forking stays refused under the thread sanitizer.
+//
+// Either way, the child reports nothing for the run, removes none of its
+// folders, ends none of its programs, and ends with _exit (so no static
+// destructor or leak check runs in it, even after exit(); exit handlers
+// registered before do not run either, on the GNU C library). Its standard
+// output is dropped and its standard error read by the check; the case's own
+// captured output is unaffected.
 
 #include <chrono>
 #include <string_view>
@@ -50,6 +74,11 @@
 #include "runner/declare.hpp"
 
 namespace runner {
+
+// How the child of an expected death comes about (see above): automatic is
+// RUNNER_DEATH_STYLE's choice when it is set, else rerun under the thread
+// sanitizer and fork elsewhere.
+enum class DeathStyle { automatic, fork, rerun };
 
 // What an expected death may say beyond its code or signal.
 struct DeathOptions {
@@ -60,9 +89,13 @@ struct DeathOptions {
   std::chrono::milliseconds time_limit = std::chrono::seconds(30);
   // Added to the failure's first line, as a check's text is.
   std::string_view text{};
+  // How the child comes about.
+  DeathStyle style = DeathStyle::automatic;
 };
 
-// False where expected deaths cannot run (under the thread sanitizer).
+// Whether expected deaths with the default style can run in this build:
+// always, now that the thread sanitizer's builds re-run the test instead of
+// forking. Kept for the programs that asked before.
 bool death_checks_supported() noexcept;
 
 namespace death_support {
@@ -92,7 +125,7 @@ void check(bool ends_body, Awaited awaited, int value, F& callable, const DeathO
 
 }  // namespace death_support
 
-// Passes when `callable`, run in a forked child, exits with status `code`.
+// Passes when `callable`, run in a child, exits with status `code`.
 template <class F>
 void check_exits(int code, F&& callable, std::string_view stderr_contains = {}, CallSite where = CallSite::here()) {
   death_support::check(true, death_support::Awaited::exit_code, code, callable, death_support::with_stderr(stderr_contains), where);
@@ -102,7 +135,7 @@ void check_exits(int code, F&& callable, const DeathOptions& options, CallSite w
   death_support::check(true, death_support::Awaited::exit_code, code, callable, options, where);
 }
 
-// Passes when `callable`, run in a forked child, is ended by `signal`.
+// Passes when `callable`, run in a child, is ended by `signal`.
 template <class F>
 void check_killed_by(int signal, F&& callable, std::string_view stderr_contains = {},
                      CallSite where = CallSite::here()) {
@@ -124,6 +157,14 @@ void expect_killed_by(int signal, F&& callable, std::string_view stderr_contains
                       CallSite where = CallSite::here()) {
   death_support::check(false, death_support::Awaited::signal, signal, callable, death_support::with_stderr(stderr_contains),
                        where);
+}
+template <class F>
+void expect_exits(int code, F&& callable, const DeathOptions& options, CallSite where = CallSite::here()) {
+  death_support::check(false, death_support::Awaited::exit_code, code, callable, options, where);
+}
+template <class F>
+void expect_killed_by(int signal, F&& callable, const DeathOptions& options, CallSite where = CallSite::here()) {
+  death_support::check(false, death_support::Awaited::signal, signal, callable, options, where);
 }
 
 }  // namespace runner

@@ -1,7 +1,6 @@
 #include "runner/process/cleanup_registry.hpp"
 
 #include <fcntl.h>
-#include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -15,6 +14,11 @@
 #include <thread>
 #include <vector>
 
+#include "runner/checks.hpp"
+#include "runner/expression_checks.hpp"
+#include "runner/note.hpp"
+#include "runner/table_case.hpp"
+
 extern char** environ;
 
 namespace runner {
@@ -22,7 +26,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-TEST(CleanupRegistry, RunsRegisteredActionsOnceInOrderAndSkipsRemovedOnes) {
+RUNNER_CASE(cleanup_registry_runs_registered_actions_once_in_order_and_skips_removed_ones) {
   CleanupRegistry registry;
   std::vector<int> ran;
   {
@@ -38,10 +42,10 @@ TEST(CleanupRegistry, RunsRegisteredActionsOnceInOrderAndSkipsRemovedOnes) {
   }
   registry.run_all();
   registry.run_all();
-  EXPECT_EQ(ran, (std::vector<int>{1, 3, 4}));
+  RUNNER_EXPECT_EQ(ran, (std::vector<int>{1, 3, 4}));
 }
 
-TEST(CleanupRegistry, RetiringRunsTheReleaseAndRemovesTheEntry) {
+RUNNER_CASE(cleanup_registry_retiring_runs_the_release_and_removes_the_entry) {
   CleanupRegistry registry;
   int cleaned_up = 0;
   int released = 0;
@@ -55,46 +59,43 @@ TEST(CleanupRegistry, RetiringRunsTheReleaseAndRemovesTheEntry) {
   retired.retire([&] { ++released; });
   moved.retire([&] { ++released; });
   registry.run_all();
-  EXPECT_EQ(released, 2);
-  EXPECT_EQ(cleaned_up, 1) << "the entry handed over by the move was removed";
+  RUNNER_EXPECT_EQ(released, 2);
+  RUNNER_EXPECT_EQ(cleaned_up, 1, "the entry handed over by the move was removed");
 }
 
-TEST(CleanupRegistry, AResourceThatOutlivesItsReleaseStaysForTheFinalCleanUp) {
-  struct Row {
-    const char* name;
-    bool gone;
-    bool registered;
-    bool kept;
-    int cleaned_up;
-  };
-  const Row rows[] = {
-      {"released", true, true, false, 0},
-      {"still there", false, true, true, 1},
-      {"still there, never registered", false, false, false, 0},
-  };
-  for (const Row& row : rows) {
-    CleanupRegistry registry;
-    int cleaned_up = 0;
-    int released = 0;
-    CleanupRegistration registration;
-    if (row.registered) {
-      CleanupRegistry::Hold hold(registry);
-      registration = CleanupRegistration(registry, registry.add_action(hold, [&] { ++cleaned_up; }));
-    }
-    EXPECT_EQ(registration.retire_or_keep([&] {
-      ++released;
-      return row.gone;
-    }),
-              row.kept)
-        << row.name;
-    registration.retire();
-    registry.run_all();
-    EXPECT_EQ(released, 1) << row.name;
-    EXPECT_EQ(cleaned_up, row.cleaned_up) << row.name;
+struct Release {
+  bool gone;
+  bool registered;
+  bool kept;
+  int cleaned_up;
+};
+
+RUNNER_TABLE_CASE(cleanup_registry_a_resource_that_outlives_its_release_stays_for_the_final_clean_up, Release,
+                  {
+                      {"released", {true, true, false, 0}},
+                      {"still_there", {false, true, true, 1}},
+                      {"still_there_never_registered", {false, false, false, 0}},
+                  }) {
+  CleanupRegistry registry;
+  int cleaned_up = 0;
+  int released = 0;
+  CleanupRegistration registration;
+  if (row.registered) {
+    CleanupRegistry::Hold hold(registry);
+    registration = CleanupRegistration(registry, registry.add_action(hold, [&] { ++cleaned_up; }));
   }
+  RUNNER_EXPECT_EQ(registration.retire_or_keep([&] {
+    ++released;
+    return row.gone;
+  }),
+                   row.kept);
+  registration.retire();
+  registry.run_all();
+  RUNNER_EXPECT_EQ(released, 1);
+  RUNNER_EXPECT_EQ(cleaned_up, row.cleaned_up);
 }
 
-TEST(CleanupRegistry, WaitsForAHoldInProgress) {
+RUNNER_CASE(cleanup_registry_waits_for_a_hold_in_progress) {
   CleanupRegistry registry;
   std::atomic<bool> ran{false};
   std::thread runner_thread;
@@ -103,10 +104,10 @@ TEST(CleanupRegistry, WaitsForAHoldInProgress) {
     registry.add_action(hold, [&] { ran = true; });
     runner_thread = std::thread([&] { registry.run_all(); });
     std::this_thread::sleep_for(50ms);
-    EXPECT_FALSE(ran) << "ran while a resource was being registered";
+    expect(!ran, "ran while a resource was being registered");
   }
   runner_thread.join();
-  EXPECT_TRUE(ran);
+  RUNNER_EXPECT(ran);
 }
 
 // A child `sh -c script` that leads a process group of its own, with its
@@ -159,42 +160,41 @@ bool still_running(pid_t pid) {
   return true;
 }
 
-TEST(CleanupRegistry, EndsProcessGroupsWithTermThenKillBeforeTheActionsAndNeverReaps) {
-  struct Row {
-    const char* script;
-    int ended_by;
-  };
-  const Row rows[] = {
-      {"sleep 60 & echo $!; wait", SIGTERM},
-      {"trap '' TERM; sleep 60 & echo $!; wait", SIGKILL},
-  };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.script);
-    CleanupRegistry registry(100ms);
-    Child child = start_group(row.script);
-    const pid_t background = std::stoi(first_line(child.output));
-    bool ended_before_action = false;
-    {
-      CleanupRegistry::Hold hold(registry);
-      registry.add_process_group(hold, child.pid);
-      registry.add_action(hold, [&] {
-        siginfo_t info{};
-        ended_before_action = ::waitid(P_PID, static_cast<id_t>(child.pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
-                              info.si_pid == child.pid;
-      });
-    }
-    registry.run_all();
-    EXPECT_TRUE(ended_before_action);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child.pid, &status, 0), child.pid) << "the leader was left for its owner to reap";
-    ASSERT_TRUE(WIFSIGNALED(status));
-    EXPECT_EQ(WTERMSIG(status), row.ended_by);
-    EXPECT_FALSE(still_running(background)) << "the rest of the group ended too";
-    ::close(child.output);
+struct GroupScript {
+  const char* script;
+  int ended_by;
+};
+
+RUNNER_TABLE_CASE(cleanup_registry_ends_process_groups_with_term_then_kill_before_the_actions_and_never_reaps,
+                  GroupScript,
+                  {
+                      {"ends_on_term", {"sleep 60 & echo $!; wait", SIGTERM}},
+                      {"ignores_term", {"trap '' TERM; sleep 60 & echo $!; wait", SIGKILL}},
+                  }) {
+  CleanupRegistry registry(100ms);
+  Child child = start_group(row.script);
+  const pid_t background = std::stoi(first_line(child.output));
+  bool ended_before_action = false;
+  {
+    CleanupRegistry::Hold hold(registry);
+    registry.add_process_group(hold, child.pid);
+    registry.add_action(hold, [&] {
+      siginfo_t info{};
+      ended_before_action = ::waitid(P_PID, static_cast<id_t>(child.pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+                            info.si_pid == child.pid;
+    });
   }
+  registry.run_all();
+  RUNNER_EXPECT(ended_before_action);
+  int status = 0;
+  RUNNER_CHECK_EQ(::waitpid(child.pid, &status, 0), child.pid, "the leader was left for its owner to reap");
+  RUNNER_CHECK(WIFSIGNALED(status));
+  RUNNER_EXPECT_EQ(WTERMSIG(status), row.ended_by);
+  expect(!still_running(background), "the rest of the group ended too");
+  ::close(child.output);
 }
 
-TEST(CleanupRegistry, KillingAtOnceReachesEveryRegisteredGroupAndForbidsReapingAfterwards) {
+RUNNER_CASE(cleanup_registry_killing_at_once_reaches_every_registered_group_and_forbids_reaping_afterwards) {
   CleanupRegistry registry;
   // More groups than one block of slots, and every other one removed before
   // the kill: only the registered ones die.
@@ -209,25 +209,25 @@ TEST(CleanupRegistry, KillingAtOnceReachesEveryRegisteredGroupAndForbidsReapingA
   }
   for (int i = 0; i < kGroups; i += 2) {
     CleanupRegistry::Hold hold(registry);
-    EXPECT_TRUE(registry.remove_process_group(hold, ids[i])) << "no kill has begun";
+    expect(registry.remove_process_group(hold, ids[i]), "no kill has begun");
   }
   registry.kill_process_groups_now();
   for (int i = 0; i < kGroups; ++i) {
-    SCOPED_TRACE(i);
+    const auto group = note("group ", i);
     if (i % 2 == 0) {
       siginfo_t info{};
-      ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(children[i].pid), &info, WEXITED | WNOHANG), 0);
-      EXPECT_EQ(info.si_pid, 0) << "a removed group was left alone";
+      RUNNER_CHECK_EQ(::waitid(P_PID, static_cast<id_t>(children[i].pid), &info, WEXITED | WNOHANG), 0);
+      RUNNER_EXPECT_EQ(info.si_pid, 0, "a removed group was left alone");
       ::kill(children[i].pid, SIGKILL);
     }
     int status = 0;
-    ASSERT_EQ(::waitpid(children[i].pid, &status, 0), children[i].pid);
-    ASSERT_TRUE(WIFSIGNALED(status));
-    EXPECT_EQ(WTERMSIG(status), SIGKILL);
+    RUNNER_CHECK_EQ(::waitpid(children[i].pid, &status, 0), children[i].pid);
+    RUNNER_CHECK(WIFSIGNALED(status));
+    RUNNER_EXPECT_EQ(WTERMSIG(status), SIGKILL);
     ::close(children[i].output);
   }
   CleanupRegistry::Hold hold(registry);
-  EXPECT_FALSE(registry.remove_process_group(hold, ids[1])) << "the kill may still reach the group";
+  expect(!registry.remove_process_group(hold, ids[1]), "the kill may still reach the group");
 }
 
 }  // namespace

@@ -2,12 +2,15 @@
 // checked against, and the failure's message.
 #include <signal.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "runner/checks.hpp"
 #include "runner/death_checks.hpp"
 #include "runner/diagnostics/failure_record.hpp"
+#include "runner/execution/current_case.hpp"
 #include "runner/process/forked_call.hpp"
+#include "runner/process/rerun_call.hpp"
 #include "runner/support/concat.hpp"
 
 namespace runner {
@@ -21,6 +24,10 @@ constexpr bool under_thread_sanitizer = __has_feature(thread_sanitizer);
 #else
 constexpr bool under_thread_sanitizer = false;
 #endif
+
+// The variable that chooses the way of the checks whose options leave it to
+// the build: fork or rerun.
+constexpr char kStyleVariable[] = "RUNNER_DEATH_STYLE";
 
 // How much of the child's standard error a failure shows.
 constexpr std::size_t kShownErrorBytes = 2048;
@@ -65,10 +72,28 @@ std::string how_it_ended(const ForkedCallEnd& end, std::chrono::milliseconds lim
   return "?";
 }
 
-std::string shown_error(const ForkedCallEnd& end) {
-  if (end.error_bytes <= kShownErrorBytes) return show_value(std::string_view(end.standard_error));
-  return concat({show_value(std::string_view(end.standard_error).substr(0, kShownErrorBytes)), " … (",
-                 std::to_string(end.error_bytes - kShownErrorBytes), " more bytes)"});
+std::string shown_text(std::string_view text, std::size_t total) {
+  if (total <= kShownErrorBytes) return show_value(text);
+  return concat({show_value(text.substr(0, kShownErrorBytes)), " … (", std::to_string(total - kShownErrorBytes),
+                 " more bytes)"});
+}
+
+// The way a check goes, or why it cannot go.
+struct ChosenStyle {
+  DeathStyle style = DeathStyle::fork;
+  std::string refusal;
+};
+
+ChosenStyle choose_style(DeathStyle asked) {
+  if (asked != DeathStyle::automatic) return {asked, {}};
+  const char* value = std::getenv(kStyleVariable);
+  if (value == nullptr || *value == '\0') {
+    return {under_thread_sanitizer ? DeathStyle::rerun : DeathStyle::fork, {}};
+  }
+  const std::string_view text(value);
+  if (text == "fork") return {DeathStyle::fork, {}};
+  if (text == "rerun") return {DeathStyle::rerun, {}};
+  return {DeathStyle::fork, concat({kStyleVariable, " must be fork or rerun, not ", show_value(text)})};
 }
 
 std::string headed_message(std::string head, std::string_view text) {
@@ -79,24 +104,43 @@ std::string headed_message(std::string head, std::string_view text) {
 
 }  // namespace
 
-bool death_checks_supported() noexcept { return !under_thread_sanitizer; }
+bool death_checks_supported() noexcept { return true; }
 
 namespace death_support {
 
 void check_death(bool ends_body, Awaited awaited, int value, void (*call)(void*), void* callable,
                  const DeathOptions& options, CallSite where) {
   const SourcePosition position{where.file, where.line, where.column};
-  if (under_thread_sanitizer) {
-    std::string message = headed_message("the callable " + awaited_end(awaited, value), options.text);
-    append(message, {"\n  but: expected deaths cannot run under the thread sanitizer, which does not support "
-                     "forking a process that runs threads"});
-    settle_failed_check(ends_body, std::move(message), position);
-    return;
+  // Counted in every process, so that a re-run finds the same check again.
+  const std::size_t number = count_death_check();
+  if (const RerunOrder* order = rerun_order(); order != nullptr && number != 0 && current_case_name() == order->case_name) {
+    // This process is a re-run of the case for its order-th death: the
+    // ones before it passed in the process that asked for the re-run.
+    if (number < order->number) return;
+    if (number == order->number) die_in_rerun(call, callable, *order);
   }
-  const ForkedCallEnd end = run_forked_call(call, callable, options.time_limit);
+  const auto refuse = [&](std::string_view why) {
+    std::string message = headed_message("the callable " + awaited_end(awaited, value), options.text);
+    append(message, {"\n  but: ", why});
+    settle_failed_check(ends_body, std::move(message), position);
+  };
+  const ChosenStyle chosen = choose_style(options.style);
+  if (!chosen.refusal.empty()) return refuse(chosen.refusal);
+  if (chosen.style == DeathStyle::fork && under_thread_sanitizer) {
+    return refuse(
+        "expected deaths cannot run under the thread sanitizer, which does not support forking a process that "
+        "runs threads");
+  }
+  if (chosen.style == DeathStyle::rerun && number == 0) {
+    return refuse("a re-run of the test reaches an expected death only on the thread of its case's body");
+  }
+  const ForkedCallEnd end = chosen.style == DeathStyle::fork
+                                ? run_forked_call(call, callable, options.time_limit)
+                                : run_rerun_call(current_case_name(), number, options.time_limit);
+  const bool began = end.began || end.kind == ForkedCallEnd::Kind::not_started;
   const bool died_as_awaited =
-      awaited == Awaited::exit_code ? end.kind == ForkedCallEnd::Kind::exited && end.value == value
-                                    : end.kind == ForkedCallEnd::Kind::signalled && end.value == value;
+      began && (awaited == Awaited::exit_code ? end.kind == ForkedCallEnd::Kind::exited && end.value == value
+                                              : end.kind == ForkedCallEnd::Kind::signalled && end.value == value);
   const bool error_as_awaited = options.stderr_contains.empty() ||
                                 std::string_view(end.standard_error).find(options.stderr_contains) != std::string_view::npos;
   if (died_as_awaited && error_as_awaited) return;
@@ -105,12 +149,16 @@ void check_death(bool ends_body, Awaited awaited, int value, void (*call)(void*)
     append(message, {"\n  expected: ", awaited_end(awaited, value), ", its standard error containing ",
                      show_value(options.stderr_contains)});
   }
-  if (died_as_awaited) {
+  if (!began) {
+    append(message, {"\n  but: the re-run of the case did not reach this check (expected death ",
+                     std::to_string(number), " of its body): ", how_it_ended(end, options.time_limit),
+                     "\n  re-run output: ", shown_text(end.standard_output, end.output_bytes)});
+  } else if (died_as_awaited) {
     append(message, {"\n  but: its standard error does not contain ", show_value(options.stderr_contains)});
   } else {
     append(message, {"\n  but: ", how_it_ended(end, options.time_limit)});
   }
-  append(message, {"\n  stderr: ", shown_error(end)});
+  append(message, {"\n  stderr: ", shown_text(end.standard_error, end.error_bytes)});
   settle_failed_check(ends_body, std::move(message), position);
 }
 

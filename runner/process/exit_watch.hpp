@@ -19,4 +19,9 @@ class ExitWatch {
   ExitWatch& operator=(const ExitWatch&) = delete;
 };
 
+// For a process that is about to end as an expected death's child (a re-run
+// of a case that reached the death it was started for): from now on an exit
+// ends the process with its own status, as without a watch.
+void stand_down_exit_watch() noexcept;
+
 }  // namespace runner

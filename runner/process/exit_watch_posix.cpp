@@ -73,4 +73,6 @@ ExitWatch::ExitWatch() {
 
 ExitWatch::~ExitWatch() { watched_process.store(0); }
 
+void stand_down_exit_watch() noexcept { watched_process.store(0); }
+
 }  // namespace runner

@@ -5,8 +5,8 @@
 
 namespace runner {
 
-// How a call run in a forked child ended, and what it wrote to standard
-// error (the first kKeptErrorBytes of it; `error_bytes` counts them all).
+// How a call run in a child process ended, and what the child wrote to its
+// standard streams (the first kKeptErrorBytes of each; the counts count all).
 struct ForkedCallEnd {
   enum class Kind {
     returned,       // the call returned; the child then exited with status 0
@@ -18,8 +18,16 @@ struct ForkedCallEnd {
   };
   Kind kind = Kind::not_started;
   int value = 0;
+  // Whether the call began in the child. A forked child always gets to it;
+  // a re-run of the case may end (or be killed) before it does, and then
+  // `kind` tells how the re-run ended.
+  bool began = false;
   std::string standard_error;
   std::size_t error_bytes = 0;
+  // Dropped by the checks, except to explain a re-run that never began the
+  // call: the re-run's report is there.
+  std::string standard_output;
+  std::size_t output_bytes = 0;
   std::string why;
 };
 
@@ -32,7 +40,7 @@ inline constexpr std::size_t kKeptErrorBytes = 64 * 1024;
 // folders, the stack guards' reports; the exit and interrupt watches and the
 // group keeper stand down in a forked child by themselves), stops the calling
 // thread's capture, sends its standard output to a pipe that is drained and
-// dropped and its standard error to one that is kept, and ends with _exit.
+// its standard error to one that is kept, and ends with _exit.
 ForkedCallEnd run_forked_call(void (*call)(void*), void* context, std::chrono::milliseconds limit);
 
 }  // namespace runner

@@ -35,6 +35,14 @@ class InterruptWatch {
   std::unique_ptr<State> state_;
 };
 
+// For a process that is about to end as an expected death's child (a re-run
+// of a case that reached the death it was started for): the signals get
+// back the dispositions they had before the watch, and a watch started
+// afterwards (by the dying callable) takes its signals through a channel of
+// its own, which the standing-down watch's thread never reads.
+// Async-signal-safe.
+void stand_down_interrupt_watch() noexcept;
+
 // While it lives, and an InterruptWatch runs, the signals the watch handles
 // are blocked on this thread, so that such a signal goes to a thread that
 // takes it at once (the watch's own thread at the least): for a call that

@@ -34,11 +34,16 @@ static_assert(std::ranges::all_of(kWatchedSignals, [](int signal) { return signa
 constexpr unsigned char kStop = 0;
 
 // The pipe through which the handler hands a signal's number to the watch's
-// thread. Made once and never closed, so that a handler that runs late never
-// writes into a descriptor that has been reused. Atomic (and lock-free) so
-// that the handler may read the descriptors.
+// thread. Never closed, so that a handler that runs late never writes into a
+// descriptor that has been reused. Atomic (and lock-free) so that the handler
+// may read the descriptors.
 std::atomic<int> note_read{-1};
 std::atomic<int> note_write{-1};
+// The process that made the pipe, or 0 when a watch stood down: a watch
+// started in a child forked without exec, or after a stand-down, makes a
+// pipe of its own, so that no note of its reaches the thread of another
+// watch (the parent's, or the one that stood down), nor the other way round.
+std::atomic<pid_t> pipe_owner{0};
 // The process that installed the handler. A child forked without exec
 // inherits the handler; its signals are none of this process's business.
 std::atomic<pid_t> watching_process{0};
@@ -68,16 +73,15 @@ extern "C" void forget_watch_in_child() {
 }
 
 bool open_note_pipe() {
-  static const bool opened = [] {
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) return false;
-    // A handler must never block on a full pipe.
-    ::fcntl(fds[1], F_SETFL, O_NONBLOCK);
-    note_read.store(fds[0]);
-    note_write.store(fds[1]);
-    return true;
-  }();
-  return opened;
+  if (pipe_owner.load() == ::getpid()) return true;
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) return false;
+  // A handler must never block on a full pipe.
+  ::fcntl(fds[1], F_SETFL, O_NONBLOCK);
+  note_read.store(fds[0]);
+  note_write.store(fds[1]);
+  pipe_owner.store(::getpid());
+  return true;
 }
 
 // Ends the process by `signal` with its default action, from its handler
@@ -173,6 +177,9 @@ constexpr std::chrono::milliseconds kStreamWait{250};
 struct InterruptWatch::State {
   std::function<void()> on_interrupt;
   std::thread thread;
+  // The pipe's ends this watch's thread reads and is stopped through.
+  int read_fd = -1;
+  int write_fd = -1;
 
   [[noreturn]] void end_by(int signal) {
     const auto taking_until = std::chrono::steady_clock::now() + kStreamWait;
@@ -194,7 +201,7 @@ struct InterruptWatch::State {
   }
 
   void watch() {
-    const int fd = note_read.load();
+    const int fd = read_fd;
     for (;;) {
       // The wait is a poll, in which a signal reaches this thread's handler
       // in every build; some runtimes hold a handler back during a read.
@@ -216,6 +223,8 @@ InterruptWatch::InterruptWatch(std::function<void()> on_interrupt, void (*on_rep
   on_repeat_hook.store(on_repeat);
   // Without the pipe the signals keep their dispositions.
   if (!open_note_pipe()) return;
+  state_->read_fd = note_read.load();
+  state_->write_fd = note_write.load();
   watching_process.store(::getpid());
   static std::once_flag at_fork;
   std::call_once(at_fork, [] { ::pthread_atfork(nullptr, nullptr, forget_watch_in_child); });
@@ -255,10 +264,17 @@ InterruptWatch::~InterruptWatch() {
   // A note written before the dispositions were restored is read before this
   // stop, and its handling ends the process inside the join.
   const unsigned char stop = kStop;
-  while (::write(note_write.load(), &stop, 1) < 0 && (errno == EAGAIN || errno == EINTR)) {
+  while (::write(state_->write_fd, &stop, 1) < 0 && (errno == EAGAIN || errno == EINTR)) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   state_->thread.join();
+}
+
+void stand_down_interrupt_watch() noexcept {
+  watch_running.store(false);
+  watching_process.store(0);
+  restore_replaced();
+  pipe_owner.store(0);
 }
 
 EndingSignalsHeldBack::EndingSignalsHeldBack() {

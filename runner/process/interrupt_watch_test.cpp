@@ -1,6 +1,5 @@
 #include "runner/process/interrupt_watch.hpp"
 
-#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
@@ -19,18 +18,33 @@
 #include <string>
 #include <thread>
 
+#include "runner/checks.hpp"
+#include "runner/death_checks.hpp"
+#include "runner/expression_checks.hpp"
+#include "runner/note.hpp"
+#include "runner/process/process_test_support.hpp"
+#include "runner/table_case.hpp"
+
 namespace runner {
 namespace {
 
 using namespace std::chrono_literals;
+using testing_support::SharedScratch;
+
+// Every watch runs in a re-run of the test executable that dies by the
+// callable: a process whose signal dispositions, standard streams and exit
+// are its own, where no capture of the hosting run's stands in for stdout.
+DeathOptions in_a_process_of_its_own(std::string_view stderr_contains = {}) {
+  DeathOptions options;
+  options.stderr_contains = stderr_contains;
+  options.style = DeathStyle::rerun;
+  return options;
+}
 
 void write_error(const char* text) {
   std::fputs(text, stderr);
   std::fflush(stderr);
 }
-
-// Every signal the watch handles.
-constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM};
 
 // Sets `signal` to its default action (it may have been inherited ignored),
 // starts a watch whose clean-up notes that it ran, leaves report text in
@@ -111,33 +125,36 @@ constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIG
   std::exit(0);
 }
 
-TEST(InterruptWatchDeathTest, FirstSignalRunsTheCleanUpThenEndsTheProcessByIt) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  const std::string report = ::testing::TempDir() + "interrupted_report.txt";
-  for (int signal : kEndingSignals) {
-    SCOPED_TRACE(strsignal(signal));
-    std::remove(report.c_str());
-    EXPECT_EXIT(interrupt_once(signal, report), ::testing::KilledBySignal(signal), "^cleaned up\n$");
-    std::ifstream written(report);
-    std::string text((std::istreambuf_iterator<char>(written)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(text, "report so far") << "flushed before the end";
-  }
-  std::remove(report.c_str());
+struct EndingSignal {
+  int signal;
+};
+
+RUNNER_TABLE_CASE(interrupt_watch_first_signal_runs_the_clean_up_then_ends_the_process_by_it, EndingSignal,
+                  {{"sigint", {SIGINT}},
+                   {"sigterm", {SIGTERM}},
+                   {"sighup", {SIGHUP}},
+                   {"sigquit", {SIGQUIT}},
+                   {"sigusr1", {SIGUSR1}},
+                   {"sigusr2", {SIGUSR2}},
+                   {"sigalrm", {SIGALRM}}}) {
+  const SharedScratch scratch("INTERRUPT_WATCH_TEST_REPORT");
+  const std::string report = (scratch.path / "interrupted_report.txt").native();
+  check_killed_by(row.signal, [&] { interrupt_once(row.signal, report); }, in_a_process_of_its_own("cleaned up\n"));
+  std::ifstream written(report);
+  std::string text((std::istreambuf_iterator<char>(written)), std::istreambuf_iterator<char>());
+  RUNNER_EXPECT_EQ(text, "report so far", "flushed before the end");
 }
 
-TEST(InterruptWatchDeathTest, SecondSignalDuringTheCleanUpRunsItsHookAndEndsTheProcessAtOnce) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(interrupt_twice(), ::testing::KilledBySignal(SIGINT), "^cleaning\nrepeated\n$");
+RUNNER_CASE(interrupt_watch_second_signal_during_the_clean_up_runs_its_hook_and_ends_the_process_at_once) {
+  check_killed_by(SIGINT, [] { interrupt_twice(); }, in_a_process_of_its_own("cleaning\nrepeated\n"));
 }
 
-TEST(InterruptWatchDeathTest, AStalledStandardOutputNeverHoldsTheEndBack) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(interrupt_while_output_stalls(), ::testing::KilledBySignal(SIGTERM), "^cleaned up\n$");
+RUNNER_CASE(interrupt_watch_a_stalled_standard_output_never_holds_the_end_back) {
+  check_killed_by(SIGTERM, [] { interrupt_while_output_stalls(); }, in_a_process_of_its_own("cleaned up\n"));
 }
 
-TEST(InterruptWatchDeathTest, ForkedChildKeepsTheDefaultAction) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(signal_a_forked_child(), ::testing::ExitedWithCode(0), "^child ended by its signal\n$");
+RUNNER_CASE(interrupt_watch_forked_child_keeps_the_default_action) {
+  check_exits(0, [] { signal_a_forked_child(); }, in_a_process_of_its_own("child ended by its signal\n"));
 }
 
 struct sigaction disposition_of(int signal) {
@@ -146,33 +163,42 @@ struct sigaction disposition_of(int signal) {
   return current;
 }
 
-TEST(InterruptWatch, HandlesOnlyTheEndingSignalsNotIgnoredAtStartAndRestoresThem) {
-  struct Row {
-    int signal;
-    void (*at_start)(int);
-    bool handled;
-  };
-  const Row rows[] = {
-      {SIGTERM, SIG_DFL, true},  {SIGQUIT, SIG_DFL, true},  {SIGUSR1, SIG_DFL, true}, {SIGUSR2, SIG_DFL, true},
-      {SIGALRM, SIG_DFL, true},  {SIGHUP, SIG_IGN, false},  {SIGUSR1, SIG_IGN, false}, {SIGPIPE, SIG_IGN, false},
-      {SIGPIPE, SIG_DFL, false}, {SIGPROF, SIG_DFL, false}, {SIGRTMIN, SIG_DFL, false},
-  };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(std::string(strsignal(row.signal)) + (row.at_start == SIG_IGN ? " ignored" : " default"));
-    struct sigaction saved {};
-    ::sigaction(row.signal, nullptr, &saved);
-    std::signal(row.signal, row.at_start);
-    {
-      InterruptWatch watch([] {});
-      if (row.handled) {
-        EXPECT_NE(disposition_of(row.signal).sa_handler, row.at_start);
-      } else {
-        EXPECT_EQ(disposition_of(row.signal).sa_handler, row.at_start);
-      }
-    }
-    EXPECT_EQ(disposition_of(row.signal).sa_handler, row.at_start);
-    ::sigaction(row.signal, &saved, nullptr);
-  }
+struct Disposition {
+  int signal;
+  void (*at_start)(int);
+  bool handled;
+};
+
+RUNNER_TABLE_CASE(interrupt_watch_handles_only_the_ending_signals_not_ignored_at_start_and_restores_them, Disposition,
+                  {{"sigterm_default", {SIGTERM, SIG_DFL, true}},
+                   {"sigquit_default", {SIGQUIT, SIG_DFL, true}},
+                   {"sigusr1_default", {SIGUSR1, SIG_DFL, true}},
+                   {"sigusr2_default", {SIGUSR2, SIG_DFL, true}},
+                   {"sigalrm_default", {SIGALRM, SIG_DFL, true}},
+                   {"sighup_ignored", {SIGHUP, SIG_IGN, false}},
+                   {"sigusr1_ignored", {SIGUSR1, SIG_IGN, false}},
+                   {"sigpipe_ignored", {SIGPIPE, SIG_IGN, false}},
+                   {"sigpipe_default", {SIGPIPE, SIG_DFL, false}},
+                   {"sigprof_default", {SIGPROF, SIG_DFL, false}},
+                   {"sigrtmin_default", {0, SIG_DFL, false}}}) {
+  check_exits(
+      0,
+      [&] {
+        // SIGRTMIN is no constant.
+        const int signal = row.signal != 0 ? row.signal : SIGRTMIN;
+        std::signal(signal, row.at_start);
+        {
+          InterruptWatch watch([] {});
+          if (row.handled) {
+            RUNNER_CHECK(disposition_of(signal).sa_handler != row.at_start);
+          } else {
+            RUNNER_CHECK(disposition_of(signal).sa_handler == row.at_start);
+          }
+        }
+        RUNNER_CHECK(disposition_of(signal).sa_handler == row.at_start);
+        std::exit(0);
+      },
+      in_a_process_of_its_own());
 }
 
 bool blocked(int signal) {
@@ -181,29 +207,34 @@ bool blocked(int signal) {
   return sigismember(&mask, signal) == 1;
 }
 
-TEST(EndingSignalsHeldBack, BlocksTheWatchedSignalsOnlyWhileAWatchRunsAndRestoresTheMask) {
-  std::signal(SIGTERM, SIG_DFL);
-  std::signal(SIGUSR1, SIG_DFL);
-  sigset_t usr2;
-  sigemptyset(&usr2);
-  sigaddset(&usr2, SIGUSR2);
-  // Blocked beforehand: stays blocked afterwards.
-  ::pthread_sigmask(SIG_BLOCK, &usr2, nullptr);
-  for (bool watching : {false, true}) {
-    SCOPED_TRACE(watching ? "with a watch" : "without a watch");
-    std::optional<InterruptWatch> watch;
-    if (watching) watch.emplace([] {});
-    {
-      EndingSignalsHeldBack held_back;
-      EXPECT_EQ(blocked(SIGTERM), watching) << "a default action must not wait for a stalled write";
-      EXPECT_EQ(blocked(SIGUSR1), watching);
-      EXPECT_FALSE(blocked(SIGPIPE));
-    }
-    EXPECT_FALSE(blocked(SIGTERM));
-    EXPECT_FALSE(blocked(SIGUSR1));
-    EXPECT_TRUE(blocked(SIGUSR2));
-  }
-  ::pthread_sigmask(SIG_UNBLOCK, &usr2, nullptr);
+RUNNER_CASE(ending_signals_held_back_blocks_the_watched_signals_only_while_a_watch_runs_and_restores_the_mask) {
+  check_exits(
+      0,
+      [] {
+        std::signal(SIGTERM, SIG_DFL);
+        std::signal(SIGUSR1, SIG_DFL);
+        sigset_t usr2;
+        sigemptyset(&usr2);
+        sigaddset(&usr2, SIGUSR2);
+        // Blocked beforehand: stays blocked afterwards.
+        ::pthread_sigmask(SIG_BLOCK, &usr2, nullptr);
+        for (bool watching : {false, true}) {
+          const auto context = note(watching ? "with a watch" : "without a watch");
+          std::optional<InterruptWatch> watch;
+          if (watching) watch.emplace([] {});
+          {
+            EndingSignalsHeldBack held_back;
+            RUNNER_CHECK_EQ(blocked(SIGTERM), watching, "a default action must not wait for a stalled write");
+            RUNNER_CHECK_EQ(blocked(SIGUSR1), watching);
+            RUNNER_CHECK(!blocked(SIGPIPE));
+          }
+          RUNNER_CHECK(!blocked(SIGTERM));
+          RUNNER_CHECK(!blocked(SIGUSR1));
+          RUNNER_CHECK(blocked(SIGUSR2));
+        }
+        std::exit(0);
+      },
+      in_a_process_of_its_own());
 }
 
 }  // namespace

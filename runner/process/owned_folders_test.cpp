@@ -1,32 +1,26 @@
 #include "runner/process/owned_folders.hpp"
 
 #include <fcntl.h>
-#include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "runner/checks.hpp"
+#include "runner/expression_checks.hpp"
+#include "runner/process/process_test_support.hpp"
+
 namespace runner {
 namespace {
 
 namespace fs = std::filesystem;
 
-// A private folder for one test, removed with what is left in it.
-struct Scratch {
-  Scratch() {
-    std::string pattern = (fs::temp_directory_path() / "owned_folders_XXXXXX").native();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a scratch folder");
-    path = pattern;
-  }
-  ~Scratch() {
-    std::error_code ignored;
-    fs::remove_all(path, ignored);
-  }
-  fs::path path;
-};
+using testing_support::asked_alone;
+using testing_support::run_case_alone;
+using testing_support::SharedScratch;
 
 // A tree deeper than one listing and wider than one batch of entries, with
 // a link to a folder outside it.
@@ -41,41 +35,53 @@ void fill(const fs::path& folder, const fs::path& outside) {
   }
 }
 
-// The removal ends the process in its real use: each run is a child of its
-// own, which tells by its status whether the folders went.
-TEST(OwnedFoldersDeathTest, RemovedAtOnceWithTheirLockFilesButNothingOutside) {
-  Scratch scratch;
-  const fs::path outside = scratch.path / "outside";
-  fs::create_directory(outside);
-  std::ofstream(outside / "kept") << "kept";
-  const fs::path first = scratch.path / ".tmpFirst1";
-  const fs::path second = scratch.path / ".tmpSecnd2";
-  const fs::path forgotten = scratch.path / ".tmpForgt3";
-  for (const fs::path& folder : {first, second, forgotten}) {
-    fs::create_directory(folder);
-    fill(folder, outside);
+// The folders the helper notes and removes, in a scratch folder that the
+// helper, run alone, finds through the environment.
+struct Folders {
+  SharedScratch scratch{"OWNED_FOLDERS_TEST_SCRATCH"};
+  fs::path outside = scratch.path / "outside";
+  fs::path first = scratch.path / ".tmpFirst1";
+  fs::path second = scratch.path / ".tmpSecnd2";
+  fs::path forgotten = scratch.path / ".tmpForgt3";
+};
+
+// The removal ends the process in its real use, where the runner notes the
+// folders: it runs in a process of its own, which tells by its status
+// whether the noting went as it should.
+RUNNER_CASE(owned_folders_helper_notes_and_removes_the_folders, .ignore = true,
+            .ignore_message = "run alone by owned_folders_are_removed_at_once_with_their_lock_files_but_nothing_outside") {
+  if (!asked_alone("owned_folders_helper_notes_and_removes_the_folders")) return;
+  const Folders folders;
+  for (const fs::path& folder : {folders.first, folders.second, folders.forgotten}) {
+    const int lock = ::open((folder.native() + kOwnerLockSuffix).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (lock < 0 || !note_owned_folder(folder.c_str(), lock)) ::_exit(2);
   }
-  EXPECT_EXIT(
-      {
-        for (const fs::path& folder : {first, second, forgotten}) {
-          const int lock = ::open((folder.native() + kOwnerLockSuffix).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-          if (lock < 0 || !note_owned_folder(folder.c_str(), lock)) ::_exit(2);
-        }
-        // A forgotten folder is no longer this process's: it stays, and its
-        // lock file goes with the forgetting.
-        forget_owned_folder(forgotten.c_str());
-        remove_owned_folders_now();
-        // Noted after the removal began: refused.
-        ::_exit(note_owned_folder(first.c_str(), -1) ? 3 : 0);
-      },
-      ::testing::ExitedWithCode(0), "");
-  EXPECT_FALSE(fs::exists(first));
-  EXPECT_FALSE(fs::exists(second));
-  EXPECT_FALSE(fs::exists(first.native() + kOwnerLockSuffix));
-  EXPECT_FALSE(fs::exists(second.native() + kOwnerLockSuffix));
-  EXPECT_TRUE(fs::exists(forgotten / "deeper" / "deeper"));
-  EXPECT_FALSE(fs::exists(forgotten.native() + kOwnerLockSuffix));
-  EXPECT_TRUE(fs::exists(outside / "kept"));
+  // A forgotten folder is no longer this process's: it stays, and its lock
+  // file goes with the forgetting.
+  forget_owned_folder(folders.forgotten.c_str());
+  remove_owned_folders_now();
+  // Noted after the removal began: refused.
+  ::_exit(note_owned_folder(folders.first.c_str(), -1) ? 3 : 0);
+}
+
+RUNNER_CASE(owned_folders_are_removed_at_once_with_their_lock_files_but_nothing_outside) {
+  const Folders folders;
+  fs::create_directory(folders.outside);
+  std::ofstream(folders.outside / "kept") << "kept";
+  for (const fs::path& folder : {folders.first, folders.second, folders.forgotten}) {
+    fs::create_directory(folder);
+    fill(folder, folders.outside);
+  }
+  const auto run = run_case_alone("owned_folders_helper_notes_and_removes_the_folders");
+  check(WIFEXITED(run.status), run.standard_error);
+  RUNNER_EXPECT_EQ(WEXITSTATUS(run.status), 0);
+  RUNNER_EXPECT(!fs::exists(folders.first));
+  RUNNER_EXPECT(!fs::exists(folders.second));
+  RUNNER_EXPECT(!fs::exists(folders.first.native() + kOwnerLockSuffix));
+  RUNNER_EXPECT(!fs::exists(folders.second.native() + kOwnerLockSuffix));
+  RUNNER_EXPECT(fs::exists(folders.forgotten / "deeper" / "deeper"));
+  RUNNER_EXPECT(!fs::exists(folders.forgotten.native() + kOwnerLockSuffix));
+  RUNNER_EXPECT(fs::exists(folders.outside / "kept"));
 }
 
 }  // namespace

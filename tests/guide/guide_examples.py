@@ -47,7 +47,7 @@ KEYS = {"args", "env", "exit", "run", "needs", "main", "source"}
 # Environment variables that change what a run does; the examples run
 # without them unless they set them.
 RUNNER_VARIABLES = ("UNSTABLE_BOOTSTRAP", "BACKTRACE", "MIN_STACK", "GOLDEN_RECORD", "GOLDEN_PRUNE",
-                    "GOLDEN_UNREFERENCED", "GOLDEN_PENDING_DIR")
+                    "GOLDEN_UNREFERENCED", "GOLDEN_PENDING_DIR", "RUNNER_DEATH_STYLE", "RUNNER_DEATH_RERUN")
 
 
 class GuideError(Exception):
