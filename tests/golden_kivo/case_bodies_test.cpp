@@ -337,8 +337,9 @@ TEST(CaseTable, NineIntegrationRowsAscendingByName) {
     EXPECT_FALSE(row.expects_build_failure);
     EXPECT_FALSE(row.build_only);
     EXPECT_EQ(row.case_kind, runner::CaseKind::Integration);
-    EXPECT_EQ(row.entry.kind, runner::CaseEntry::Kind::PlainCase);
-    EXPECT_NE(row.entry.plain, nullptr);
+    EXPECT_EQ(row.entry.kind(), runner::CaseEntry::Kind::PlainCase);
+    EXPECT_TRUE(
+        row.entry.visit([](runner::PlainBody body) { return body.call != nullptr; }, [](auto) { return false; }));
   }
 }
 
@@ -394,7 +395,8 @@ TEST(CaseTable, EachRowsEntryRunsThatRowsOwnBody) {
   for (std::size_t i = 0; i < 9; ++i) {
     SCOPED_TRACE(std::string(table[i]->name));
     ASSERT_EQ(table[i]->name, expected[i].name);
-    test_support::Ending ending = ending_of(table[i]->entry.plain);
+    test_support::Ending ending =
+        ending_of([&] { table[i]->entry.visit([](runner::PlainBody body) { body.call(); }, [](auto) {}); });
     ASSERT_TRUE(ending.failed);
     EXPECT_EQ(ending.message, expected[i].message);
     EXPECT_EQ(ending.line, expected[i].line);
