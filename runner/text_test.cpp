@@ -69,7 +69,8 @@ RUNNER_TABLE_CASE(text_compares_by_every_byte_with_the_standards_texts, CompareR
                   {{"same", {"abc", true}},
                    {"shorter", {"ab", false}},
                    {"longer", {"abcd", false}},
-                   {"one_byte_differs", {"abd", false}},
+                   {"first_byte_differs", {"xbc", false}},
+                   {"last_byte_differs", {"abd", false}},
                    {"after_a_nul", {Text("abc\0x", 5), false}}}) {
   RUNNER_EXPECT_EQ(row.text == "abc", row.equal);
   RUNNER_EXPECT_EQ(row.text == "abc"sv, row.equal);
