@@ -36,7 +36,6 @@
 #include <optional>
 #include <string_view>
 
-#include "runner/case_descriptor.hpp"
 #include "runner/declare.hpp"
 
 namespace runner {
