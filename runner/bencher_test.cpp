@@ -1,8 +1,8 @@
 #include "runner/bencher.hpp"
 
-#include <gtest/gtest.h>
-
 #include <vector>
+
+#include "runner/expression_checks.hpp"
 
 namespace runner {
 namespace {
@@ -28,17 +28,20 @@ struct ScriptedClock {
   }
 };
 
-TEST(BencherTest, SingleShotRunsTheRoutineOnceAndMeasuresNothing) {
+// Durations are compared by their count of the bencher's unit (nanoseconds).
+constexpr auto nanos(Duration duration) { return duration.count(); }
+
+RUNNER_CASE(bencher_single_shot_runs_the_routine_once_and_measures_nothing) {
   Bencher bencher(Bencher::Mode::SingleShot, &ScriptedClock::now);
   ScriptedClock::script({});
   int runs = 0;
   bencher.iter([&] { ++runs; });
-  EXPECT_EQ(runs, 1);
-  EXPECT_EQ(ScriptedClock::reads, 0u);
-  EXPECT_FALSE(bencher.samples());
+  RUNNER_EXPECT_EQ(runs, 1);
+  RUNNER_EXPECT_EQ(ScriptedClock::reads, 0u);
+  RUNNER_EXPECT(!bencher.samples());
 }
 
-TEST(BencherTest, MedianAndTrimmedSpreadOfTimedBatches) {
+RUNNER_CASE(bencher_median_and_trimmed_spread_of_timed_batches) {
   // One calibration batch long enough at once, then 50 batches of one
   // iteration taking 1000, 1010, ..., 1490 ns.
   std::vector<Duration> lengths{2ms};
@@ -47,24 +50,24 @@ TEST(BencherTest, MedianAndTrimmedSpreadOfTimedBatches) {
   Bencher bencher(Bencher::Mode::Measure, &ScriptedClock::now);
   int runs = 0;
   bencher.iter([&] { return ++runs; });
-  EXPECT_EQ(runs, 1 + Bencher::sample_count);
-  ASSERT_TRUE(bencher.samples());
-  EXPECT_EQ(bencher.samples()->median, Duration(1245));
-  EXPECT_EQ(bencher.samples()->deviation, Duration(1470 - 1020));
-  EXPECT_EQ(bencher.samples()->total, Duration(50 * 1245));
+  RUNNER_EXPECT_EQ(runs, 1 + Bencher::sample_count);
+  RUNNER_CHECK(bencher.samples().has_value());
+  RUNNER_EXPECT_EQ(nanos(bencher.samples()->median), nanos(Duration(1245)));
+  RUNNER_EXPECT_EQ(nanos(bencher.samples()->deviation), nanos(Duration(1470 - 1020)));
+  RUNNER_EXPECT_EQ(nanos(bencher.samples()->total), nanos(Duration(50 * 1245)));
 }
 
-TEST(BencherTest, DoublesTheBatchUntilItLastsLongEnoughAndReportsPerIteration) {
+RUNNER_CASE(bencher_doubles_the_batch_until_it_lasts_long_enough_and_reports_per_iteration) {
   std::vector<Duration> lengths{100us, 300us, 1ms};
   for (int i = 0; i < Bencher::sample_count; ++i) lengths.push_back(4000ns);
   ScriptedClock::script(lengths);
   Bencher bencher(Bencher::Mode::Measure, &ScriptedClock::now);
   int runs = 0;
   bencher.iter([&] { ++runs; });
-  EXPECT_EQ(runs, 1 + 2 + 4 + 4 * Bencher::sample_count);
-  ASSERT_TRUE(bencher.samples());
-  EXPECT_EQ(bencher.samples()->median, 1000ns);
-  EXPECT_EQ(bencher.samples()->deviation, 0ns);
+  RUNNER_EXPECT_EQ(runs, 1 + 2 + 4 + 4 * Bencher::sample_count);
+  RUNNER_CHECK(bencher.samples().has_value());
+  RUNNER_EXPECT_EQ(nanos(bencher.samples()->median), nanos(1000ns));
+  RUNNER_EXPECT_EQ(nanos(bencher.samples()->deviation), nanos(0ns));
 }
 
 }  // namespace

@@ -27,13 +27,34 @@ struct ExpectedFailure {
   static constexpr ExpectedFailure containing(Text t) { return {Kind::Containing, t}; }
 };
 
+// The attributes a declared case may be given, one line each, in the order
+// that designated initialisers name them: ATTRIBUTE(type, name, default).
+// Every struct that carries them is made from this list (CaseAttributes
+// here, a table's rows in runner/table_case.hpp), and the declared row takes
+// each of them by name, so adding an attribute is adding its line here.
+#define RUNNER_CASE_ATTRIBUTES(ATTRIBUTE)          \
+  ATTRIBUTE(bool, ignore, false)                   \
+  ATTRIBUTE(OptionalText, ignore_message, {})      \
+  ATTRIBUTE(ExpectedFailure, expected_failure, {}) \
+  ATTRIBUTE(CaseKind, case_kind, CaseKind::Unit)
+
+// One attribute as a member with its default, for RUNNER_CASE_ATTRIBUTES.
+#define RUNNER_CASE_ATTRIBUTE_MEMBER(type, name, default_value) type name = default_value;
+
 // What a declared case may say about itself beyond its name and body: the
 // fields of its row that are not about where it is declared.
 struct CaseAttributes {
-  bool ignore = false;
-  OptionalText ignore_message{};
-  ExpectedFailure expected_failure{};
-  CaseKind case_kind = CaseKind::Unit;
+  RUNNER_CASE_ATTRIBUTES(RUNNER_CASE_ATTRIBUTE_MEMBER)
+
+  // The attributes of anything that carries them all by name (a table's rows).
+  template <class Carrier>
+  static constexpr CaseAttributes of(const Carrier& carrier) {
+    CaseAttributes attributes;
+#define RUNNER_CASE_ATTRIBUTE_COPY(type, name, default_value) attributes.name = carrier.name;
+    RUNNER_CASE_ATTRIBUTES(RUNNER_CASE_ATTRIBUTE_COPY)
+#undef RUNNER_CASE_ATTRIBUTE_COPY
+    return attributes;
+  }
 };
 
 }  // namespace runner

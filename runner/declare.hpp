@@ -39,44 +39,13 @@
 // give the standard's strings and views. The case table, a case's row and
 // declared_cases() are in runner/case_descriptor.hpp.
 
-#include <cstdint>
-#include <version>
-#if defined(__cpp_lib_source_location)
-#include <source_location>
-#endif
-
 #include "runner/case_attributes.hpp"
+#include "runner/source_position.hpp"
 #include "runner/text.hpp"
 
 namespace runner {
 
 struct CaseDescriptor;
-
-// Where a call stands in its source file: the file as the compiler names it,
-// the line and the column. here(), as a defaulted argument, gives the caller's.
-struct CallSite {
-  const char* file = "";
-  std::uint32_t line = 0;
-  std::uint32_t column = 0;
-
-#if defined(__cpp_lib_source_location)
-  // Assigned, not cast: where the library's line type is std::uint32_t
-  // itself, a cast would be useless (and warned about under -Wuseless-cast).
-  static constexpr CallSite here(std::source_location where = std::source_location::current()) {
-    CallSite site;
-    site.file = where.file_name();
-    site.line = where.line();
-    site.column = where.column();
-    return site;
-  }
-#else
-  // Compilers whose library lacks std::source_location still have these.
-  static constexpr CallSite here(const char* file = __builtin_FILE(), std::uint32_t line = __builtin_LINE(),
-                                 std::uint32_t column = __builtin_COLUMN()) {
-    return {file, line, column};
-  }
-#endif
-};
 
 // One declared case: builds its row and adds it to the declared cases when
 // constructed (at static initialisation). Lives, with its row, until exit.

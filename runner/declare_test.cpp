@@ -42,19 +42,20 @@ constexpr const char* kHeavyHeadersSeen[] = {
 #endif
     nullptr};
 
-#include <gtest/gtest.h>
-
 #include <string>
+
+#include "runner/expression_checks.hpp"
+#include "runner/skip.hpp"
 
 namespace {
 
-TEST(DeclareHeader, BringsInNoHeavyStandardHeader) {
-  if (!kGuardsKnown) GTEST_SKIP() << "the include guards of this standard library are not known";
+RUNNER_CASE(declare_header_brings_in_no_heavy_standard_header) {
+  if (!kGuardsKnown) runner::skip("the include guards of this standard library are not known");
   std::string seen;
   for (const char* header : kHeavyHeadersSeen) {
     if (header != nullptr) seen += std::string(seen.empty() ? "" : " ") + header;
   }
-  EXPECT_EQ(seen, "");
+  RUNNER_EXPECT_EQ(seen, "");
 }
 
 }  // namespace

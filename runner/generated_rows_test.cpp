@@ -1,7 +1,5 @@
 #include "runner/generated_rows.hpp"
 
-#include <gtest/gtest.h>
-
 #include <array>
 #include <ranges>
 #include <stdexcept>
@@ -10,6 +8,7 @@
 #include <vector>
 
 #include "runner/app/generated_row_names.hpp"
+#include "runner/expression_checks.hpp"
 
 namespace runner {
 namespace {
@@ -32,32 +31,32 @@ std::vector<Row> row_values(const GeneratedRows<Row>& rows) {
   return values;
 }
 
-TEST(Combine, MakesEveryCombinationInNestedLoopOrderNamedByItsValues) {
+RUNNER_CASE(combine_makes_every_combination_in_nested_loop_order_named_by_its_values) {
   const auto rows = combine(std::array{1, 2, 3}, std::vector<std::string>{"a b", "c"});
   using Row = std::tuple<int, std::string>;
-  EXPECT_EQ(row_values(rows), (std::vector<Row>{{1, "a b"}, {1, "c"}, {2, "a b"}, {2, "c"}, {3, "a b"}, {3, "c"}}));
-  EXPECT_EQ(row_names(rows), (std::vector<std::string>{"1,\"a b\"", "1,\"c\"", "2,\"a b\"", "2,\"c\"", "3,\"a b\"",
+  RUNNER_EXPECT_EQ(row_values(rows), (std::vector<Row>{{1, "a b"}, {1, "c"}, {2, "a b"}, {2, "c"}, {3, "a b"}, {3, "c"}}));
+  RUNNER_EXPECT_EQ(row_names(rows), (std::vector<std::string>{"1,\"a b\"", "1,\"c\"", "2,\"a b\"", "2,\"c\"", "3,\"a b\"",
                                                        "3,\"c\""}));
 }
 
-TEST(Combine, ThreeListsVaryTheLastFastestAndAnEmptyListMakesNoRows) {
+RUNNER_CASE(combine_of_three_lists_varies_the_last_fastest_and_an_empty_list_makes_no_rows) {
   const auto rows = combine(std::array{'x', 'y'}, std::array{true, false}, std::array{0.5});
-  EXPECT_EQ(row_names(rows), (std::vector<std::string>{"'x',true,0.5", "'x',false,0.5", "'y',true,0.5",
+  RUNNER_EXPECT_EQ(row_names(rows), (std::vector<std::string>{"'x',true,0.5", "'x',false,0.5", "'y',true,0.5",
                                                        "'y',false,0.5"}));
-  EXPECT_TRUE(combine(std::array{1, 2}, std::vector<int>{}).rows.empty());
+  RUNNER_EXPECT(combine(std::array{1, 2}, std::vector<int>{}).rows.empty());
 }
 
 std::vector<int> made_by_a_function() { return {3, 1, 3}; }
 
-TEST(RowsFrom, TakesAnyRangeInItsOrderAndNumbersRepeatedNames) {
-  EXPECT_EQ(row_names(rows_from(made_by_a_function())), (std::vector<std::string>{"3", "1", "3#2"}));
-  EXPECT_EQ(row_names(rows_from(std::views::iota(5, 8))), (std::vector<std::string>{"5", "6", "7"}));
-  EXPECT_EQ(row_values(rows_from({"Ada", "Grace"})), (std::vector<const char*>{"Ada", "Grace"}));
+RUNNER_CASE(rows_from_takes_any_range_in_its_order_and_numbers_repeated_names) {
+  RUNNER_EXPECT_EQ(row_names(rows_from(made_by_a_function())), (std::vector<std::string>{"3", "1", "3#2"}));
+  RUNNER_EXPECT_EQ(row_names(rows_from(std::views::iota(5, 8))), (std::vector<std::string>{"5", "6", "7"}));
+  RUNNER_EXPECT_EQ(row_values(rows_from({"Ada", "Grace"})), (std::vector<const char*>{"Ada", "Grace"}));
 }
 
-TEST(RowsFrom, NamesFromValuesAreThePrintersTextsMadeSafe) {
+RUNNER_CASE(rows_from_names_from_values_are_the_printers_texts_made_safe) {
   const std::vector<std::string> texts{"two words", "say \"hi\"", "std::vector", "tab\there", "line\nbreak", ""};
-  EXPECT_EQ(row_names(rows_from(texts)),
+  RUNNER_EXPECT_EQ(row_names(rows_from(texts)),
             (std::vector<std::string>{"\"two words\"", "\"say \\\"hi\\\"\"", "\"std:vector\"", "\"tab\\there\"",
                                       "\"line\\nbreak\"", "\"\""}));
 }
@@ -67,24 +66,25 @@ struct Sample {
   int size;
 };
 
-TEST(RowsFrom, GivenNamesAreMadeSafeAndUniqueToo) {
+RUNNER_CASE(rows_from_given_names_are_made_safe_and_unique_too) {
   const std::vector<Sample> samples{{"small.txt", 1}, {"dir::x\n", 2}, {"small.txt", 3}, {"", 4}};
   const auto rows = rows_from(samples, [](const Sample& sample) { return sample.file; });
-  EXPECT_EQ(row_names(rows), (std::vector<std::string>{"small.txt", "dir:x\\n", "small.txt#2", "#4"}));
-  EXPECT_EQ(rows.rows[2].values.size, 3);
+  RUNNER_EXPECT_EQ(row_names(rows), (std::vector<std::string>{"small.txt", "dir:x\\n", "small.txt#2", "#4"}));
+  RUNNER_EXPECT_EQ(rows.rows[2].values.size, 3);
 
   const std::vector<NamedRow<int>> named{{"one", 1}, {std::nullopt, 2}};
-  EXPECT_EQ(row_names(rows_from(named)), (std::vector<std::string>{"one", "2"}));
+  RUNNER_EXPECT_EQ(row_names(rows_from(named)), (std::vector<std::string>{"one", "2"}));
 }
 
-TEST(RowsFrom, ARowWithoutANameWhoseValueIsShownByItsAddressIsRefused) {
+RUNNER_CASE(rows_from_a_row_without_a_name_whose_value_is_shown_by_its_address_is_refused) {
   int value = 0;
+  std::string refused = "no refusal";
   try {
     generated_support::values_text(&value);
-    FAIL() << "no refusal";
   } catch (const std::invalid_argument& refusal) {
-    EXPECT_EQ(std::string(refusal.what()), generated_support::kAddressRefusal);
+    refused = refusal.what();
   }
+  RUNNER_EXPECT_EQ(refused, generated_support::kAddressRefusal);
 }
 
 }  // namespace

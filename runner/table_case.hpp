@@ -36,7 +36,6 @@
 #include <optional>
 #include <string_view>
 
-#include "runner/case_descriptor.hpp"
 #include "runner/declare.hpp"
 
 namespace runner {
@@ -54,12 +53,9 @@ struct TableRow {
 template <class Row>
 struct TableRows {
   std::initializer_list<TableRow<Row>> rows;
-  bool ignore = false;
-  std::optional<std::string_view> ignore_message{};
-  ExpectedFailure expected_failure{};
-  CaseKind case_kind = CaseKind::Unit;
+  RUNNER_CASE_ATTRIBUTES(RUNNER_CASE_ATTRIBUTE_MEMBER)
 
-  CaseAttributes attributes() const { return {ignore, ignore_message, expected_failure, case_kind}; }
+  CaseAttributes attributes() const { return CaseAttributes::of(*this); }
 };
 
 // The cases of one table, a row each, whatever the rows' type: builds their

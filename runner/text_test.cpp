@@ -2,13 +2,14 @@
 // convert to, and how they compare and print.
 #include "runner/text.hpp"
 
-#include <gtest/gtest.h>
-
 #include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
 #include <type_traits>
+
+#include "runner/expression_checks.hpp"
+#include "runner/table_case.hpp"
 
 namespace runner {
 namespace {
@@ -31,92 +32,84 @@ static_assert(std::is_convertible_v<const char*, OptionalText>);
 static_assert(std::is_convertible_v<std::optional<std::string_view>, OptionalText>);
 static_assert(std::is_convertible_v<OptionalText, std::optional<std::string_view>>);
 
+const std::string kOwned("owned\0text", 10);
+
 struct MadeRow {
-  const char* name;
   Text text;
   std::string_view bytes;
 };
 
-TEST(Text, KeepsTheBytesOfWhatItIsMadeFrom) {
-  static const std::string owned("owned\0text", 10);
-  for (const MadeRow& row : {
-           MadeRow{"c_string", "plain", "plain"},
-           MadeRow{"null_c_string", static_cast<const char*>(nullptr), ""},
-           MadeRow{"empty", Text(), ""},
-           MadeRow{"string_with_nul", owned, "owned\0text"sv},
-           MadeRow{"view_cut_short", "abcdef"sv.substr(1, 3), "bcd"},
-           MadeRow{"pointer_and_length", Text("a\0b", 3), "a\0b"sv},
-       }) {
-    SCOPED_TRACE(row.name);
-    EXPECT_EQ(std::string_view(row.text), row.bytes);
-    EXPECT_EQ(row.text.size(), row.bytes.size());
-    EXPECT_EQ(row.text.empty(), row.bytes.empty());
-    EXPECT_EQ(std::string(row.text.begin(), row.text.end()), std::string(row.bytes));
-  }
+RUNNER_TABLE_CASE(text_keeps_the_bytes_of_what_it_is_made_from, MadeRow,
+                  {{"c_string", {"plain", "plain"}},
+                   {"null_c_string", {static_cast<const char*>(nullptr), ""}},
+                   {"empty", {Text(), ""}},
+                   {"string_with_nul", {kOwned, "owned\0text"sv}},
+                   {"view_cut_short", {"abcdef"sv.substr(1, 3), "bcd"}},
+                   {"pointer_and_length", {Text("a\0b", 3), "a\0b"sv}}}) {
+  RUNNER_EXPECT_EQ(std::string_view(row.text), row.bytes);
+  RUNNER_EXPECT_EQ(row.text.size(), row.bytes.size());
+  RUNNER_EXPECT_EQ(row.text.empty(), row.bytes.empty());
+  RUNNER_EXPECT_EQ(std::string(row.text.begin(), row.text.end()), std::string(row.bytes));
 }
 
-TEST(Text, RefersToTheTextItIsMadeFromWithoutACopy) {
+RUNNER_CASE(text_refers_to_the_text_it_is_made_from_without_a_copy) {
   const std::string source = "shared";
   const Text text = source;
-  EXPECT_EQ(text.data(), source.data());
+  RUNNER_EXPECT_EQ(static_cast<const void*>(text.data()), static_cast<const void*>(source.data()));
   const std::string_view view = text;
-  EXPECT_EQ(view.data(), source.data());
+  RUNNER_EXPECT_EQ(static_cast<const void*>(view.data()), static_cast<const void*>(source.data()));
 }
 
 struct CompareRow {
-  const char* name;
   Text text;
   bool equal;
 };
 
-TEST(Text, ComparesByEveryByteWithTheStandardsTexts) {
-  for (const CompareRow& row : {
-           CompareRow{"same", "abc", true},
-           CompareRow{"shorter", "ab", false},
-           CompareRow{"longer", "abcd", false},
-           CompareRow{"one_byte_differs", "abd", false},
-           CompareRow{"after_a_nul", Text("abc\0x", 5), false},
-       }) {
-    SCOPED_TRACE(row.name);
-    EXPECT_EQ(row.text == "abc", row.equal);
-    EXPECT_EQ(row.text == "abc"sv, row.equal);
-    EXPECT_EQ("abc"sv == row.text, row.equal);
-    EXPECT_EQ(row.text == "abc"s, row.equal);
-    EXPECT_EQ("abc"s != row.text, !row.equal);
-    EXPECT_EQ(row.text == Text("abc"), row.equal);
-  }
+RUNNER_TABLE_CASE(text_compares_by_every_byte_with_the_standards_texts, CompareRow,
+                  {{"same", {"abc", true}},
+                   {"shorter", {"ab", false}},
+                   {"longer", {"abcd", false}},
+                   {"first_byte_differs", {"xbc", false}},
+                   {"last_byte_differs", {"abd", false}},
+                   {"after_a_nul", {Text("abc\0x", 5), false}}}) {
+  RUNNER_EXPECT_EQ(row.text == "abc", row.equal);
+  RUNNER_EXPECT_EQ(row.text == "abc"sv, row.equal);
+  RUNNER_EXPECT_EQ("abc"sv == row.text, row.equal);
+  RUNNER_EXPECT_EQ(row.text == "abc"s, row.equal);
+  RUNNER_EXPECT_EQ("abc"s != row.text, !row.equal);
+  RUNNER_EXPECT_EQ(row.text == Text("abc"), row.equal);
 }
 
-TEST(Text, WritesItsBytesToAStream) {
+RUNNER_CASE(text_writes_its_bytes_to_a_stream) {
   std::ostringstream out;
   out << "[" << Text("a\0b", 3) << "]";
-  EXPECT_EQ(out.str(), "[a\0b]"s);
+  RUNNER_EXPECT_EQ(out.str(), "[a\0b]"s);
 }
 
-TEST(OptionalText, HoldsATextOrNothingAndTakesAndGivesTheStandardsOptional) {
+RUNNER_CASE(optional_text_holds_a_text_or_nothing_and_takes_and_gives_the_standards_optional) {
   const OptionalText none;
-  EXPECT_FALSE(none.has_value());
-  EXPECT_EQ(none.value_or("other"), "other");
-  EXPECT_EQ(std::optional<std::string_view>(none), std::nullopt);
+  RUNNER_EXPECT(!none.has_value());
+  RUNNER_EXPECT_EQ(std::string_view(none.value_or("other")), "other");
+  RUNNER_EXPECT_EQ(std::optional<std::string_view>(none), std::nullopt);
 
   const OptionalText empty = "";
-  ASSERT_TRUE(empty.has_value());
-  EXPECT_EQ(std::optional<std::string_view>(empty), std::optional<std::string_view>(""));
+  RUNNER_CHECK(empty.has_value());
+  RUNNER_EXPECT_EQ(std::optional<std::string_view>(empty), std::optional<std::string_view>(""));
 
   const std::string message = "not yet";
   const OptionalText from_string = message;
-  ASSERT_TRUE(from_string);
-  EXPECT_EQ((*from_string).data(), message.data());
-  EXPECT_EQ(from_string.value_or("other"), "not yet");
+  RUNNER_CHECK(static_cast<bool>(from_string));
+  RUNNER_EXPECT_EQ(static_cast<const void*>((*from_string).data()), static_cast<const void*>(message.data()));
+  RUNNER_EXPECT_EQ(std::string_view(from_string.value_or("other")), "not yet");
 
   const OptionalText from_empty_optional = std::optional<std::string_view>();
-  EXPECT_FALSE(from_empty_optional.has_value());
+  RUNNER_EXPECT(!from_empty_optional.has_value());
   const OptionalText from_optional = std::optional<std::string_view>("later");
-  ASSERT_TRUE(from_optional.has_value());
-  EXPECT_EQ(*from_optional, "later");
+  RUNNER_CHECK(from_optional.has_value());
+  RUNNER_EXPECT_EQ(std::string_view(*from_optional), "later");
   std::optional<std::string_view> back;
   back = from_optional;
-  EXPECT_EQ(back, std::optional<std::string_view>("later"));
+  RUNNER_EXPECT_EQ(back, std::optional<std::string_view>("later"));
 }
 
 }  // namespace

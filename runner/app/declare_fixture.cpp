@@ -46,8 +46,7 @@ std::exception_ptr keep_failure(const SourcePosition& declared) {
 
 }  // namespace
 
-void run_fixture_case(std::string_view fixture, const FixtureSteps& steps, const void* values, CallSite name) {
-  const SourcePosition declared{name.file, name.line, name.column};
+void run_fixture_case(std::string_view fixture, const FixtureSteps& steps, const void* values, CallSite declared) {
   std::exception_ptr ended;
   void* object = nullptr;
   bool set_up = false;

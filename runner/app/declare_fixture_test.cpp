@@ -1,5 +1,3 @@
-#include <gtest/gtest.h>
-
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -7,6 +5,9 @@
 #include <vector>
 
 #include "runner/checks.hpp"
+#include "runner/expression_checks.hpp"
+#include "runner/note.hpp"
+#include "runner/table_case.hpp"
 #include "runner/diagnostics/failure_record_test_support.hpp"
 #include "runner/fixture_case.hpp"
 #include "runner/skip.hpp"
@@ -65,33 +66,31 @@ std::string run_probe(Fault which) {
   return ending ? ending->message : "passed";
 }
 
-TEST(FixtureCase, SetsUpRunsAndTearsDownInOrderAndNamesTheStageOfEachFailure) {
-  const std::string set_up = "\ncontext: in the set-up of fixture `Probe`";
-  const std::string tear_down = "\ncontext: in the tear-down of fixture `Probe`";
-  const std::vector<std::string> whole{"construct", "set_up", "body", "tear_down", "destroy"};
-  struct Row {
-    Fault fault;
-    std::vector<std::string> steps;
-    std::string message;
-  };
-  for (const Row& row : std::vector<Row>{
-           {Fault::none, whole, "passed"},
-           {Fault::check_in_constructor, {"construct"}, "constructor check" + set_up},
-           {Fault::throw_in_constructor, {"construct"}, "constructor threw" + set_up},
-           {Fault::throw_in_set_up, {"construct", "set_up", "tear_down", "destroy"},
-            "non-text failure payload of type `int`" + set_up},
-           {Fault::check_in_body, whole, "body check"},
-           {Fault::check_in_tear_down, whole, "tear_down check" + tear_down},
-           {Fault::check_in_destructor, whole, "destructor check" + tear_down},
-       }) {
-    SCOPED_TRACE(static_cast<int>(row.fault));
-    EXPECT_EQ(run_probe(row.fault), row.message);
-    EXPECT_EQ(steps, row.steps);
-  }
+const std::string kSetUp = "\ncontext: in the set-up of fixture `Probe`";
+const std::string kTearDown = "\ncontext: in the tear-down of fixture `Probe`";
+const std::vector<std::string> kWhole{"construct", "set_up", "body", "tear_down", "destroy"};
+
+struct StageRow {
+  Fault fault;
+  std::vector<std::string> steps;
+  std::string message;
+};
+
+RUNNER_TABLE_CASE(fixture_case_sets_up_runs_and_tears_down_in_order_and_names_the_stage_of_each_failure, StageRow,
+                  {{"none", {Fault::none, kWhole, "passed"}},
+                   {"check_in_constructor", {Fault::check_in_constructor, {"construct"}, "constructor check" + kSetUp}},
+                   {"throw_in_constructor", {Fault::throw_in_constructor, {"construct"}, "constructor threw" + kSetUp}},
+                   {"throw_in_set_up",
+                    {Fault::throw_in_set_up, {"construct", "set_up", "tear_down", "destroy"},
+                     "non-text failure payload of type `int`" + kSetUp}},
+                   {"check_in_body", {Fault::check_in_body, kWhole, "body check"}},
+                   {"check_in_tear_down", {Fault::check_in_tear_down, kWhole, "tear_down check" + kTearDown}},
+                   {"check_in_destructor", {Fault::check_in_destructor, kWhole, "destructor check" + kTearDown}}}) {
+  RUNNER_EXPECT_EQ(run_probe(row.fault), row.message);
+  RUNNER_EXPECT_EQ(steps, row.steps);
 }
 
-TEST(FixtureCase, TearDownFailuresFollowTheBodysFailureWhateverItRaised) {
-  const std::string tear_down = "\ncontext: in the tear-down of fixture `Probe`";
+RUNNER_CASE(fixture_case_tear_down_failures_follow_the_bodys_failure_whatever_it_raised) {
   struct Probed : ProbeCase {
     ~Probed() { check(false, "after " + steps.back(), {"cases.cpp", 30, 5}); }
   };
@@ -101,29 +100,45 @@ TEST(FixtureCase, TearDownFailuresFollowTheBodysFailureWhateverItRaised) {
     fault = which;
     const std::optional<RaisedReport> ending =
         testing_support::case_ending_of([] { run_case<Probed>("Probe", kDeclared); });
-    ASSERT_TRUE(ending.has_value());
-    EXPECT_EQ(ending->message, std::string(body) + "\nat cases.cpp:30:5:\nafter tear_down" + tear_down);
+    RUNNER_CHECK(ending.has_value());
+    RUNNER_EXPECT_EQ(ending->message, std::string(body) + "\nat cases.cpp:30:5:\nafter tear_down" + kTearDown);
   }
 }
 
-TEST(FixtureCase, AnExceptionOfTheBodyIsReportedAtTheDeclarationAndASkipStaysASkip) {
+RUNNER_CASE(fixture_case_reports_an_exception_of_the_body_at_the_declaration_and_a_skip_stays_a_skip) {
+  // The records are this test's own while they live, so what they hold is
+  // taken out first and checked after.
   steps.clear();
   fault = Fault::throw_in_body;
-  FailureRecord record;
-  run_case<ProbeCase>("Probe", kDeclared);  // nothing raised: the exception is recorded
-  const std::optional<RaisedReport> ending = record.settle(std::nullopt);
-  ASSERT_TRUE(ending.has_value());
-  EXPECT_EQ(ending->message, "body threw");
-  ASSERT_TRUE(ending->position.has_value());
-  EXPECT_EQ((std::pair{ending->position->file, ending->position->line}), (std::pair{std::string_view("cases.cpp"), 10u}));
-  EXPECT_EQ(ending->position->column, 21u);
+  std::optional<RaisedReport> ending;
+  {
+    FailureRecord record;
+    run_case<ProbeCase>("Probe", kDeclared);  // nothing raised: the exception is recorded
+    ending = record.settle(std::nullopt);
+  }
+  RUNNER_CHECK(ending.has_value());
+  RUNNER_EXPECT_EQ(ending->message, "body threw");
+  RUNNER_CHECK(ending->position.has_value());
+  RUNNER_EXPECT_EQ(std::string_view(ending->position->file), "cases.cpp");
+  RUNNER_EXPECT_EQ(ending->position->line, 10u);
+  RUNNER_EXPECT_EQ(ending->position->column, 21u);
 
   steps.clear();
   fault = Fault::skip_in_body;
-  FailureRecord skipping;
-  EXPECT_THROW(run_case<ProbeCase>("Probe", kDeclared), CaseSkip);
-  EXPECT_EQ(skipping.skip_reason(), "not here");
-  EXPECT_EQ(steps.back(), "destroy");
+  bool skipped = false;
+  std::optional<std::string> reason;
+  {
+    FailureRecord skipping;
+    try {
+      run_case<ProbeCase>("Probe", kDeclared);
+    } catch (const CaseSkip&) {
+      skipped = true;
+    }
+    reason = skipping.skip_reason();
+  }
+  expect(skipped, "the skip did not leave the fixture case");
+  RUNNER_EXPECT_EQ(reason, std::optional<std::string>("not here"));
+  RUNNER_EXPECT_EQ(steps.back(), "destroy");
 }
 
 }  // namespace

@@ -1,10 +1,9 @@
-#include <gtest/gtest.h>
-
 #include <map>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "runner/expression_checks.hpp"
 #include "runner/typed_case.hpp"
 
 namespace geometry {
@@ -24,7 +23,7 @@ struct runner::TypeName<Renamed> {
 namespace runner::typed_support {
 namespace {
 
-TEST(TypedCase, TypesAreNamedReadablyWithoutDoubleColons) {
+RUNNER_CASE(typed_case_types_are_named_readably_without_double_colons) {
   const std::vector<std::pair<std::string, std::string>> names{
       {type_name<int>(), "int"},
       {type_name<unsigned long>(), "unsigned long"},
@@ -36,9 +35,9 @@ TEST(TypedCase, TypesAreNamedReadablyWithoutDoubleColons) {
       {type_name<std::map<int, geometry::Point>>().substr(0, 23), "std.map<int, geometry.P"},
       {type_name<Renamed>(), "renamed"},
   };
-  for (const auto& [got, wanted] : names) EXPECT_EQ(got, wanted);
-  EXPECT_EQ(type_name<std::vector<Local>>().find("::"), std::string::npos);
-  EXPECT_EQ(fixture_name("Stack", type_name<Renamed>()), "Stack<renamed>");
+  for (const auto& [got, wanted] : names) RUNNER_EXPECT_EQ(got, wanted);
+  RUNNER_EXPECT_EQ(type_name<std::vector<Local>>().find("::"), std::string::npos);
+  RUNNER_EXPECT_EQ(fixture_name("Stack", type_name<Renamed>()), "Stack<renamed>");
 }
 
 }  // namespace

@@ -18,8 +18,6 @@ namespace {
 // The length of "RUNNER_CASE(": the name starts this far right of the macro.
 constexpr std::uint64_t kNameOffset = sizeof("RUNNER_CASE(") - 1;
 
-SourcePosition position_of(const CallSite& where) { return SourcePosition{where.file, where.line, where.column}; }
-
 }  // namespace
 
 DeclaredCase::DeclaredCase(Text name, void (*body)(), const CaseAttributes& attributes, CallSite where, Text unit)
@@ -54,9 +52,9 @@ int run_declared_cases(int argc, char** argv) {
 }
 
 void check(bool condition, Text message, CallSite where) {
-  if (!condition) settle_failed_check(true, std::string(message), position_of(where));
+  if (!condition) settle_failed_check(true, std::string(message), where);
 }
 
-void fail(Text message, CallSite where) { raise_failed_check(std::string(message), position_of(where)); }
+void fail(Text message, CallSite where) { raise_failed_check(std::string(message), where); }
 
 }  // namespace runner

@@ -1,5 +1,3 @@
-#include <gtest/gtest.h>
-
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -8,22 +6,26 @@
 
 #include "runner/case_descriptor.hpp"
 #include "runner/declare.hpp"
+#include "runner/expression_checks.hpp"
+#include "runner/note.hpp"
 #include "runner/diagnostics/failure_record_test_support.hpp"
 #include "runner/selection/case_registry.hpp"
 
-// Cases declared here, out of name order, with the lines they stand on.
+// Cases declared here, out of name order, with the lines they stand on. They
+// run with the others of this program, so each is made to pass there: the
+// failing ones expect their failures.
 namespace {
 
 int beta_runs = 0;
 constexpr std::uint64_t kBetaLine = __LINE__ + 1;
-RUNNER_CASE(declared_beta) { ++beta_runs; }
+RUNNER_CASE(declared_cases_sample_beta) { ++beta_runs; }
 
 constexpr std::uint64_t kAlphaLine = __LINE__ + 1;
-RUNNER_CASE(declared_alpha, .ignore = true, .ignore_message = "waits for a fix") {}
+RUNNER_CASE(declared_cases_sample_alpha, .ignore = true, .ignore_message = "waits for a fix") {}
 
 constexpr std::uint64_t kGammaLine = __LINE__ + 2;
 namespace inner {
-  RUNNER_CASE(declared_gamma, .expected_failure = runner::ExpectedFailure::containing("boom"),
+  RUNNER_CASE(declared_cases_sample_gamma, .expected_failure = runner::ExpectedFailure::containing("boom"),
               .case_kind = runner::CaseKind::Integration) {
     runner::fail("boom");
   }
@@ -31,7 +33,8 @@ namespace inner {
 
 std::uint64_t check_line = 0;
 constexpr std::uint64_t kCheckLine = __LINE__ + 1;
-RUNNER_CASE(declared_check) {
+RUNNER_CASE(declared_cases_sample_check,
+            .expected_failure = runner::ExpectedFailure::containing("1 + 1 is not 3")) {
   check_line = __LINE__; runner::check(1 + 1 == 3, "1 + 1 is not 3");
 }
 
@@ -49,66 +52,92 @@ struct DeclaredRow {
   CaseKind kind;
 };
 
-TEST(DeclaredCases, FormATableSortedByNameWithTheirOwnPositionsAndAttributes) {
+// The row of the declared case `name`; fails the case when there is none.
+const CaseDescriptor& declared_row(std::string_view name) {
+  for (const CaseDescriptor* row : declared_cases()) {
+    if (row->name == name) return *row;
+  }
+  fail("no case is declared as " + std::string(name));
+}
+
+// Runs the plain body of a declared row as a case's body runs.
+std::optional<RaisedReport> ending_of_row(const CaseDescriptor& row) {
+  return testing_support::case_ending_of([&] {
+    row.entry.visit([](PlainBody body) { body.call(); }, [](PlainBodyWith) { fail("a body with a context"); },
+                    [](BenchmarkBody) { fail("a benchmark body"); });
+  });
+}
+
+RUNNER_CASE(declared_cases_form_a_table_sorted_by_name_with_their_own_positions_and_attributes) {
   const std::vector<DeclaredRow> expected{
-      {"declared_alpha", kAlphaLine, 13, true, ExpectedFailure::Kind::None, CaseKind::Unit},
-      {"declared_beta", kBetaLine, 13, false, ExpectedFailure::Kind::None, CaseKind::Unit},
-      {"declared_check", kCheckLine, 13, false, ExpectedFailure::Kind::None, CaseKind::Unit},
-      {"declared_gamma", kGammaLine, 15, false, ExpectedFailure::Kind::Containing, CaseKind::Integration},
+      {"declared_cases_sample_alpha", kAlphaLine, 13, true, ExpectedFailure::Kind::None, CaseKind::Unit},
+      {"declared_cases_sample_beta", kBetaLine, 13, false, ExpectedFailure::Kind::None, CaseKind::Unit},
+      {"declared_cases_sample_check", kCheckLine, 13, false, ExpectedFailure::Kind::Containing, CaseKind::Unit},
+      {"declared_cases_sample_gamma", kGammaLine, 15, false, ExpectedFailure::Kind::Containing,
+       CaseKind::Integration},
   };
   const CaseTable table = declared_cases();
-  ASSERT_EQ(table.size(), expected.size());
+  // The rows of this file stand next to each other, in name order, among
+  // the cases of the whole program.
+  std::size_t first = 0;
+  while (first < table.size() && table[first]->name != expected[0].name) ++first;
+  RUNNER_CHECK_LE(first + expected.size(), table.size(), "the sample cases are not all declared");
   for (std::size_t i = 0; i < expected.size(); ++i) {
-    const CaseDescriptor& row = *table[i];
+    const CaseDescriptor& row = *table[first + i];
     const DeclaredRow& want = expected[i];
-    SCOPED_TRACE(want.name);
-    EXPECT_EQ(row.name, want.name);
-    EXPECT_EQ(row.source_path, __FILE__);
-    EXPECT_EQ(row.start_line, want.line);
-    EXPECT_EQ(row.end_line, want.line);
-    EXPECT_EQ(row.start_col, want.start_col);
-    EXPECT_EQ(row.end_col, want.start_col + want.name.size());
-    EXPECT_EQ(row.ignore, want.ignore);
-    EXPECT_EQ(row.expected_failure.kind, want.expected);
-    EXPECT_EQ(row.case_kind, want.kind);
-    EXPECT_EQ(row.entry.kind, CaseEntry::Kind::PlainCase);
-    EXPECT_FALSE(row.expects_build_failure);
-    EXPECT_FALSE(row.build_only);
+    auto name = note(want.name);
+    RUNNER_EXPECT_EQ(row.name, want.name);
+    RUNNER_EXPECT_EQ(row.source_path, __FILE__);
+    RUNNER_EXPECT_EQ(row.start_line, want.line);
+    RUNNER_EXPECT_EQ(row.end_line, want.line);
+    RUNNER_EXPECT_EQ(row.start_col, want.start_col);
+    RUNNER_EXPECT_EQ(row.end_col, want.start_col + want.name.size());
+    RUNNER_EXPECT_EQ(row.ignore, want.ignore);
+    RUNNER_EXPECT_EQ(row.expected_failure.kind, want.expected);
+    RUNNER_EXPECT_EQ(row.case_kind, want.kind);
+    RUNNER_EXPECT_EQ(row.entry.kind(), CaseEntry::Kind::PlainCase);
+    RUNNER_EXPECT(!row.expects_build_failure);
+    RUNNER_EXPECT(!row.build_only);
   }
-  EXPECT_EQ(table[0]->ignore_message, std::optional<std::string_view>("waits for a fix"));
-  EXPECT_EQ(table[1]->ignore_message, std::nullopt);
-  EXPECT_EQ(table[3]->expected_failure.text, "boom");
+  for (std::size_t i = 1; i < table.size(); ++i) {
+    RUNNER_EXPECT_LT(table[i - 1]->name, table[i]->name, "the declared cases are not in name order");
+  }
+  RUNNER_EXPECT_EQ(table[first]->ignore_message, std::optional<std::string_view>("waits for a fix"));
+  RUNNER_EXPECT_EQ(table[first + 1]->ignore_message, std::nullopt);
+  RUNNER_EXPECT_EQ(std::string_view(table[first + 2]->expected_failure.text), "1 + 1 is not 3");
+  RUNNER_EXPECT_EQ(std::string_view(table[first + 3]->expected_failure.text), "boom");
   // The same table on every call.
-  EXPECT_EQ(declared_cases().data(), table.data());
+  RUNNER_EXPECT_EQ(static_cast<const void*>(declared_cases().data()), static_cast<const void*>(table.data()));
 }
 
-TEST(DeclaredCases, EntryRunsTheDeclaredBody) {
+RUNNER_CASE(declared_cases_entry_runs_the_declared_body) {
   const int before = beta_runs;
-  declared_cases()[1]->entry.plain();
-  EXPECT_EQ(beta_runs, before + 1);
+  const std::optional<RaisedReport> ending = ending_of_row(declared_row("declared_cases_sample_beta"));
+  expect(!ending.has_value(), ending ? ending->message : "");
+  RUNNER_EXPECT_EQ(beta_runs, before + 1);
 }
 
-TEST(DeclaredCases, FailedCheckFailsTheCaseAtTheLineAndColumnOfTheCall) {
-  const std::optional<RaisedReport> ending = testing_support::case_ending_of(declared_cases()[2]->entry.plain);
-  ASSERT_TRUE(ending && ending->position);
-  EXPECT_EQ(ending->message, "1 + 1 is not 3");
-  EXPECT_EQ(ending->position->file, __FILE__);
-  EXPECT_EQ(ending->position->line, check_line);
+RUNNER_CASE(declared_cases_failed_check_fails_the_case_at_the_line_and_column_of_the_call) {
+  const std::optional<RaisedReport> ending = ending_of_row(declared_row("declared_cases_sample_check"));
+  RUNNER_CHECK(ending && ending->position);
+  RUNNER_EXPECT_EQ(ending->message, "1 + 1 is not 3");
+  RUNNER_EXPECT_EQ(std::string_view(ending->position->file), __FILE__);
+  RUNNER_EXPECT_EQ(ending->position->line, check_line);
   // The column std::source_location gives for the call: that of its opening
   // parenthesis, the 39th character of the line.
-  EXPECT_EQ(ending->position->column, 39u);
+  RUNNER_EXPECT_EQ(ending->position->column, 39u);
 }
 
-TEST(DeclaredCases, CheckThatHoldsReturnsAndFailAlwaysRaises) {
+RUNNER_CASE(declared_cases_check_that_holds_returns_and_fail_always_raises) {
   std::uint32_t fail_line = 0;
   const std::optional<RaisedReport> ending = testing_support::case_ending_of([&] {
     check(true, "unused");
     fail_line = __LINE__; fail("stopped");
   });
-  ASSERT_TRUE(ending && ending->position);
-  EXPECT_EQ(ending->message, "stopped");
-  EXPECT_EQ(ending->position->line, fail_line);
-  EXPECT_EQ(ending->position->column, 31u);
+  RUNNER_CHECK(ending && ending->position);
+  RUNNER_EXPECT_EQ(ending->message, "stopped");
+  RUNNER_EXPECT_EQ(ending->position->line, fail_line);
+  RUNNER_EXPECT_EQ(ending->position->column, 31u);
 }
 
 CaseDescriptor named(std::string_view name, std::uint64_t line, std::string_view file = "src/cases.cpp") {
@@ -120,17 +149,17 @@ CaseDescriptor named(std::string_view name, std::uint64_t line, std::string_view
   return row;
 }
 
-TEST(SortedCaseTable, OrdersNamesByTheirBytes) {
+RUNNER_CASE(sorted_case_table_orders_names_by_their_bytes) {
   const CaseDescriptor lower = named("abc", 1), upper = named("Zed", 2), accented = named("\xc3\xa9t\xc3\xa9", 3),
                        prefix = named("ab", 4);
   const auto sorted = sorted_case_table({{&accented, ""}, {&lower, ""}, {&prefix, ""}, {&upper, ""}});
-  ASSERT_EQ(sorted.refusal, "");
+  RUNNER_CHECK_EQ(sorted.refusal, "");
   std::vector<std::string_view> names;
   for (const CaseDescriptor* row : sorted.cases) names.push_back(row->name);
-  EXPECT_EQ(names, (std::vector<std::string_view>{"Zed", "ab", "abc", "\xc3\xa9t\xc3\xa9"}));
+  RUNNER_EXPECT_EQ(names, (std::vector<std::string_view>{"Zed", "ab", "abc", "\xc3\xa9t\xc3\xa9"}));
 }
 
-TEST(SortedCaseTable, RefusesRepeatedNamesSayingWhereWhichUnitsAndHowToResolve) {
+RUNNER_CASE(sorted_case_table_refuses_repeated_names_saying_where_which_units_and_how_to_resolve) {
   const CaseDescriptor first = named("twice", 7), other = named("other", 9), second = named("twice", 12);
   const CaseDescriptor in_header = named("shared", 4, "src/shared.hpp"), third = named("twice", 20);
   const CaseDescriptor row_a = named("sums::small", 5), row_b = named("sums::small", 5);
@@ -168,14 +197,14 @@ TEST(SortedCaseTable, RefusesRepeatedNamesSayingWhereWhichUnitsAndHowToResolve) 
        "in a header is declared again by every source file that includes it)"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.label);
+    auto label = note(c.label);
     const auto sorted = sorted_case_table(c.rows);
-    EXPECT_EQ(sorted.refusal, c.message);
-    EXPECT_TRUE(sorted.cases.empty());
+    RUNNER_EXPECT_EQ(sorted.refusal, c.message);
+    RUNNER_EXPECT(sorted.cases.empty());
   }
 }
 
-TEST(SortedCaseTable, RefusesNamesWithControlCharactersNamingEachDeclaration) {
+RUNNER_CASE(sorted_case_table_refuses_names_with_control_characters_naming_each_declaration) {
   const std::string resolve =
       "  to resolve it, name the case without control characters (a line break, a tab): a case's name is one line "
       "of text";
@@ -205,14 +234,14 @@ TEST(SortedCaseTable, RefusesNamesWithControlCharactersNamingEachDeclaration) {
            "header is declared again by every source file that includes it)"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.label);
+    auto label = note(c.label);
     const auto sorted = sorted_case_table(c.rows);
-    EXPECT_EQ(sorted.refusal, c.message);
-    EXPECT_TRUE(sorted.cases.empty());
+    RUNNER_EXPECT_EQ(sorted.refusal, c.message);
+    RUNNER_EXPECT(sorted.cases.empty());
   }
   // Text that is not well-formed UTF-8 holds no control character.
   const CaseDescriptor ill_formed = named("bytes::\xff\x85", 9);
-  EXPECT_EQ(sorted_case_table({{&ill_formed, ""}}).refusal, "");
+  RUNNER_EXPECT_EQ(sorted_case_table({{&ill_formed, ""}}).refusal, "");
 }
 
 }  // namespace

@@ -6,17 +6,14 @@ CaseDescriptor declared_descriptor(std::string_view name, const CaseAttributes& 
                                    std::uint64_t macro_length) {
   CaseDescriptor descriptor;
   descriptor.name = name;
-  descriptor.ignore = attributes.ignore;
-  descriptor.ignore_message = attributes.ignore_message.has_value()
-                                  ? std::optional<std::string_view>(*attributes.ignore_message)
-                                  : std::nullopt;
+#define RUNNER_ROW_TAKES_ATTRIBUTE(type, name, default_value) descriptor.name = attributes.name;
+  RUNNER_CASE_ATTRIBUTES(RUNNER_ROW_TAKES_ATTRIBUTE)
+#undef RUNNER_ROW_TAKES_ATTRIBUTE
   descriptor.source_path = where.file;
   descriptor.start_line = where.line;
   descriptor.start_col = where.column + macro_length;
   descriptor.end_line = where.line;
   descriptor.end_col = descriptor.start_col + name.size();
-  descriptor.expected_failure = attributes.expected_failure;
-  descriptor.case_kind = attributes.case_kind;
   return descriptor;
 }
 

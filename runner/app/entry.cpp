@@ -139,7 +139,7 @@ void list_cases(const RunOptions& options, CaseTable table, ListingFormatter& fo
   formatter.on_discovery_start();
   DiscoverySummary summary;
   for (const SelectedCase& selected : select_cases(options, table)) {
-    const bool benchmark = selected.descriptor.entry.kind == CaseEntry::Kind::Benchmark;
+    const bool benchmark = selected.descriptor.entry.kind() == CaseEntry::Kind::Benchmark;
     const std::string_view kind = benchmark ? "benchmark" : "test";
     ++(benchmark ? summary.benchmarks : summary.tests);
     if (selected.descriptor.ignore) ++summary.ignored;

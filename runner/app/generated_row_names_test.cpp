@@ -1,14 +1,15 @@
 #include "runner/app/generated_row_names.hpp"
 
-#include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
+
+#include "runner/expression_checks.hpp"
+#include "runner/note.hpp"
 
 namespace runner {
 namespace {
 
-TEST(SafeRowName, EscapesWhatWouldBreakACaseNameAndKeepsTheRest) {
+RUNNER_CASE(safe_row_name_escapes_what_would_break_a_case_name_and_keeps_the_rest) {
   struct Case {
     std::string text;
     std::string name;
@@ -28,20 +29,20 @@ TEST(SafeRowName, EscapesWhatWouldBreakACaseNameAndKeepsTheRest) {
       {"", ""},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.text);
-    EXPECT_EQ(safe_row_name(c.text), c.name);
+    auto text = note("text ", c.text);
+    RUNNER_EXPECT_EQ(safe_row_name(c.text), c.name);
   }
 }
 
-TEST(SafeRowName, CutsALongNameAtACharacterAndSaysSo) {
-  EXPECT_EQ(safe_row_name(std::string(kLongestRowName, 'x')), std::string(kLongestRowName, 'x'));
-  EXPECT_EQ(safe_row_name(std::string(kLongestRowName + 1, 'x')), std::string(kLongestRowName, 'x') + "…");
+RUNNER_CASE(safe_row_name_cuts_a_long_name_at_a_character_and_says_so) {
+  RUNNER_EXPECT_EQ(safe_row_name(std::string(kLongestRowName, 'x')), std::string(kLongestRowName, 'x'));
+  RUNNER_EXPECT_EQ(safe_row_name(std::string(kLongestRowName + 1, 'x')), std::string(kLongestRowName, 'x') + "…");
   // 99 bytes, then a character of two bytes that ends past the limit: kept whole.
   const std::string text = std::string(kLongestRowName - 1, 'x') + "\xc3\xa9\xc3\xa9";
-  EXPECT_EQ(safe_row_name(text), std::string(kLongestRowName - 1, 'x') + "\xc3\xa9…");
+  RUNNER_EXPECT_EQ(safe_row_name(text), std::string(kLongestRowName - 1, 'x') + "\xc3\xa9…");
 }
 
-TEST(UniqueRowNames, NumbersRepeatsInRowOrderAvoidingNamesAlreadyTaken) {
+RUNNER_CASE(unique_row_names_number_repeats_in_row_order_avoiding_names_already_taken) {
   struct Case {
     const char* label;
     std::vector<std::string> names;
@@ -55,8 +56,8 @@ TEST(UniqueRowNames, NumbersRepeatsInRowOrderAvoidingNamesAlreadyTaken) {
       {"empty names take their row's number", {"", "x", ""}, {"#1", "x", "#3"}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.label);
-    EXPECT_EQ(unique_row_names(c.names), c.unique);
+    auto label = note(c.label);
+    RUNNER_EXPECT_EQ(unique_row_names(c.names), c.unique);
   }
 }
 

@@ -29,7 +29,7 @@ std::string headed(std::string_view head, std::string_view text, std::string_vie
 }
 
 void settle(bool raise, std::string message, const CallSite& where) {
-  settle_failed_check(raise, std::move(message), SourcePosition{where.file, where.line, where.column});
+  settle_failed_check(raise, std::move(message), where);
 }
 
 std::string comparison_message(std::string_view operator_text, std::string_view text, const std::string& left,

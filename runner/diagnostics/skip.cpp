@@ -7,7 +7,7 @@
 namespace runner {
 
 void skip(std::string_view reason, CallSite where) {
-  raise_skip(std::string(reason), SourcePosition{where.file, where.line, where.column});
+  raise_skip(std::string(reason), where);
 }
 
 }  // namespace runner

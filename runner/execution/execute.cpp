@@ -75,20 +75,24 @@ EntryResult call_entry(const CaseDescriptor& descriptor, bool measure_benchmark)
   FailureRecord failures;
   std::optional<RaisedReport> raised;
   try {
-    const CaseEntry& entry = descriptor.entry;
-    if (entry.kind == CaseEntry::Kind::Benchmark) {
-      if (entry.bench == nullptr) throw std::logic_error("the test has no body");
-      Bencher bencher(measure_benchmark ? Bencher::Mode::Measure : Bencher::Mode::SingleShot);
-      entry.bench(bencher);
-      if (measure_benchmark) result.samples = bencher.samples().value_or(BenchSamples{});
-    } else {
-      if (entry.plain_with != nullptr) {
-        entry.plain_with(entry.context);
-      } else {
-        if (entry.plain == nullptr) throw std::logic_error("the test has no body");
-        entry.plain();
-      }
-    }
+    const auto has_body = [](auto call) {
+      if (call == nullptr) throw std::logic_error("the test has no body");
+    };
+    descriptor.entry.visit(
+        [&](PlainBody body) {
+          has_body(body.call);
+          body.call();
+        },
+        [&](PlainBodyWith body) {
+          has_body(body.call);
+          body.call(body.context);
+        },
+        [&](BenchmarkBody body) {
+          has_body(body.call);
+          Bencher bencher(measure_benchmark ? Bencher::Mode::Measure : Bencher::Mode::SingleShot);
+          body.call(bencher);
+          if (measure_benchmark) result.samples = bencher.samples().value_or(BenchSamples{});
+        });
   } catch (...) {
     raised = failures.raised_failure(declaration_position(descriptor));
   }
@@ -147,7 +151,7 @@ void run_and_deliver(const SelectedCase& selected, const CaseSettings& settings,
 
 bool is_ignored(const SelectedCase& selected, const RunOptions& options) {
   const CaseDescriptor& descriptor = selected.descriptor;
-  bool benchmark_run = options.bench_mode && descriptor.entry.kind == CaseEntry::Kind::Benchmark;
+  bool benchmark_run = options.bench_mode && descriptor.entry.kind() == CaseEntry::Kind::Benchmark;
   return descriptor.ignore || (!options.cases_enabled && !benchmark_run);
 }
 
@@ -160,7 +164,7 @@ std::unique_ptr<CaseThread> start_case_with(const ThreadSpawner& spawner, const 
     return nullptr;
   }
   CaseSettings settings{!options.no_capture,
-                        options.bench_mode && selected.descriptor.entry.kind == CaseEntry::Kind::Benchmark,
+                        options.bench_mode && selected.descriptor.entry.kind() == CaseEntry::Kind::Benchmark,
                         options.time_limits};
   // Installed by the runner's thread before the first capturing case starts,
   // so that no case is writing to the standard streams while they change.

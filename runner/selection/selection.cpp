@@ -77,7 +77,7 @@ Result<PreparedRun, Fatal> prepare_run(const RunOptions& options, CaseTable tabl
     run.cases = std::move(selected);
   } else {
     for (SelectedCase& chosen : selected) {
-      const bool benchmark = chosen.descriptor.entry.kind == CaseEntry::Kind::Benchmark;
+      const bool benchmark = chosen.descriptor.entry.kind() == CaseEntry::Kind::Benchmark;
       chosen.padding = benchmark ? NamePadding::PadOnRight : NamePadding::None;
       (benchmark ? run.benchmarks : run.cases).push_back(chosen);
     }

@@ -1,13 +1,13 @@
 #include "runner/selection/selection.hpp"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <array>
 #include <string>
 #include <vector>
 
+#include "runner/expression_checks.hpp"
 #include "runner/model/sample_case_names_test_support.hpp"
+#include "runner/table_case.hpp"
 #include "runner/support/siphash.hpp"
 
 namespace runner {
@@ -42,7 +42,7 @@ const std::array<CaseDescriptor, 9> kRows = [] {
 // without a seed).
 PreparedRun prepared(const RunOptions& options, CaseTable table, const EpochClock& clock = system_epoch_nanos) {
   Result<PreparedRun, Fatal> preparing = prepare_run(options, table, clock);
-  EXPECT_TRUE(preparing.ok()) << preparing.error().message;
+  check(preparing.ok(), preparing.ok() ? "" : preparing.error().message);
   return preparing.ok() ? *preparing : PreparedRun{};
 }
 
@@ -69,7 +69,6 @@ const std::vector<std::string> kAllNames(testing_support::golden_names().begin()
                                          testing_support::golden_names().end());
 
 struct SelectRow {
-  const char* label;
   std::vector<std::string> filters;
   std::vector<std::string> skip;
   bool exact;
@@ -79,70 +78,62 @@ struct SelectRow {
   std::vector<std::string> expected_ignored;
 };
 
-class SelectCasesTest : public ::testing::TestWithParam<SelectRow> {};
-
-TEST_P(SelectCasesTest, SelectsInTableOrderWithAdjustedIgnoreFlags) {
-  const SelectRow& r = GetParam();
-  RunOptions options;
-  options.filters = r.filters;
-  options.skip = r.skip;
-  options.exact = r.exact;
-  options.ignored_mode = r.ignored_mode;
-  options.exclude_expected_failure = r.exclude_expected_failure;
-
-  std::vector<SelectedCase> selected = select_cases(options, kTable);
-
-  EXPECT_EQ(names_of(selected), r.expected);
-  EXPECT_EQ(ignored_names_of(selected), r.expected_ignored);
-  for (std::size_t i = 0; i < selected.size(); ++i) EXPECT_EQ(selected[i].id, i);
-}
-
 const IgnoredMode Skip = IgnoredMode::Skip;
 const std::vector<std::string> kDefaultIgnored = {"golden_list_empty", "golden_stop_nonexistent"};
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, SelectCasesTest,
-    ::testing::Values(
-        SelectRow{"no_filters", {}, {}, false, Skip, false, kAllNames, kDefaultIgnored},
-        SelectRow{"substring", {"deliver"}, {}, false, Skip, false,
-                  {"golden_deliver", "golden_deliver_no_target"}, {}},
-        SelectRow{"exact_needs_whole_name", {"deliver"}, {}, true, Skip, false, {}, {}},
-        SelectRow{"exact_whole_name", {"golden_deliver"}, {}, true, Skip, false, {"golden_deliver"}, {}},
-        SelectRow{"any_filter_matches", {"setup", "stop_all"}, {}, false, Skip, false,
-                  {"golden_setup", "golden_stop_all"}, {}},
-        SelectRow{"empty_filter_matches_all", {""}, {}, false, Skip, false, kAllNames, kDefaultIgnored},
-        SelectRow{"empty_filter_exact_matches_none", {""}, {}, true, Skip, false, {}, {}},
-        SelectRow{"case_sensitive", {"SETUP"}, {}, false, Skip, false, {}, {}},
-        SelectRow{"skip_substring", {}, {"deliver"}, false, Skip, false,
+RUNNER_TABLE_CASE(select_cases_selects_in_table_order_with_adjusted_ignore_flags, SelectRow, {
+        {"no_filters", {{}, {}, false, Skip, false, kAllNames, kDefaultIgnored}},
+        {"substring", {{"deliver"}, {}, false, Skip, false,
+                  {"golden_deliver", "golden_deliver_no_target"}, {}}},
+        {"exact_needs_whole_name", {{"deliver"}, {}, true, Skip, false, {}, {}}},
+        {"exact_whole_name", {{"golden_deliver"}, {}, true, Skip, false, {"golden_deliver"}, {}}},
+        {"any_filter_matches", {{"setup", "stop_all"}, {}, false, Skip, false,
+                  {"golden_setup", "golden_stop_all"}, {}}},
+        {"empty_filter_matches_all", {{""}, {}, false, Skip, false, kAllNames, kDefaultIgnored}},
+        {"empty_filter_exact_matches_none", {{""}, {}, true, Skip, false, {}, {}}},
+        {"case_sensitive", {{"SETUP"}, {}, false, Skip, false, {}, {}}},
+        {"skip_substring", {{}, {"deliver"}, false, Skip, false,
                   {"golden_cleanup_session_empty", "golden_list_empty", "golden_session_resume_empty",
                    "golden_setup", "golden_stop_all", "golden_stop_nonexistent", "golden_unknown_cmd"},
-                  kDefaultIgnored},
-        SelectRow{"skip_exact_partial_drops_none", {}, {"deliver"}, true, Skip, false, kAllNames,
-                  kDefaultIgnored},
-        SelectRow{"skip_exact_whole_drops_one", {}, {"golden_deliver"}, true, Skip, false,
+                  kDefaultIgnored}},
+        {"skip_exact_partial_drops_none", {{}, {"deliver"}, true, Skip, false, kAllNames,
+                  kDefaultIgnored}},
+        {"skip_exact_whole_drops_one", {{}, {"golden_deliver"}, true, Skip, false,
                   {"golden_cleanup_session_empty", "golden_deliver_no_target", "golden_list_empty",
                    "golden_session_resume_empty", "golden_setup", "golden_stop_all", "golden_stop_nonexistent",
                    "golden_unknown_cmd"},
-                  kDefaultIgnored},
-        SelectRow{"filter_then_skip", {"stop"}, {"all"}, false, Skip, false, {"golden_stop_nonexistent"},
-                  {"golden_stop_nonexistent"}},
-        SelectRow{"exclude_expected_failure", {}, {}, false, Skip, true,
+                  kDefaultIgnored}},
+        {"filter_then_skip", {{"stop"}, {"all"}, false, Skip, false, {"golden_stop_nonexistent"},
+                  {"golden_stop_nonexistent"}}},
+        {"exclude_expected_failure", {{}, {}, false, Skip, true,
                   {"golden_cleanup_session_empty", "golden_deliver", "golden_list_empty",
                    "golden_session_resume_empty", "golden_setup", "golden_stop_all", "golden_stop_nonexistent"},
-                  kDefaultIgnored},
-        SelectRow{"ignored_only_runs_them", {}, {}, false, IgnoredMode::Only, false,
-                  {"golden_list_empty", "golden_stop_nonexistent"}, {}},
-        SelectRow{"ignored_only_after_filter", {"list"}, {}, false, IgnoredMode::Only, false,
-                  {"golden_list_empty"}, {}},
-        SelectRow{"include_ignored_clears_all", {}, {}, false, IgnoredMode::Include, false, kAllNames, {}}),
-    [](const auto& info) { return std::string(info.param.label); });
+                  kDefaultIgnored}},
+        {"ignored_only_runs_them", {{}, {}, false, IgnoredMode::Only, false,
+                  {"golden_list_empty", "golden_stop_nonexistent"}, {}}},
+        {"ignored_only_after_filter", {{"list"}, {}, false, IgnoredMode::Only, false,
+                  {"golden_list_empty"}, {}}},
+        {"include_ignored_clears_all", {{}, {}, false, IgnoredMode::Include, false, kAllNames, {}}}}) {
+  RunOptions options;
+  options.filters = row.filters;
+  options.skip = row.skip;
+  options.exact = row.exact;
+  options.ignored_mode = row.ignored_mode;
+  options.exclude_expected_failure = row.exclude_expected_failure;
 
-TEST(SelectCases, LeavesTheTableUnchanged) {
+  std::vector<SelectedCase> selected = select_cases(options, kTable);
+
+  RUNNER_EXPECT_EQ(names_of(selected), row.expected);
+  RUNNER_EXPECT_EQ(ignored_names_of(selected), row.expected_ignored);
+  for (std::size_t i = 0; i < selected.size(); ++i) RUNNER_EXPECT_EQ(selected[i].id, i);
+}
+
+RUNNER_CASE(select_cases_leaves_the_table_unchanged) {
   RunOptions options;
   options.ignored_mode = IgnoredMode::Include;
   select_cases(options, kTable);
-  EXPECT_TRUE(kRows[3].ignore);
-  EXPECT_TRUE(kRows[7].ignore);
+  RUNNER_EXPECT(kRows[3].ignore);
+  RUNNER_EXPECT(kRows[7].ignore);
 }
 
 // A clock that counts how often it was read.
@@ -157,45 +148,45 @@ struct CountingClock {
   }
 };
 
-TEST(PrepareRun, OutsideBenchModeBenchmarksRunAsPlainCases) {
+RUNNER_CASE(prepare_run_outside_bench_mode_runs_benchmarks_as_plain_cases) {
   CountingClock clock{5};
   PreparedRun run = prepared(RunOptions{}, kTable, clock.clock());
-  EXPECT_EQ(names_of(run.cases), kAllNames);
-  EXPECT_TRUE(run.benchmarks.empty());
-  EXPECT_EQ(run.filtered_out, 0u);
-  EXPECT_FALSE(run.shuffle_seed);
-  EXPECT_EQ(clock.reads, 0);
+  RUNNER_EXPECT_EQ(names_of(run.cases), kAllNames);
+  RUNNER_EXPECT(run.benchmarks.empty());
+  RUNNER_EXPECT_EQ(run.filtered_out, 0u);
+  RUNNER_EXPECT(!run.shuffle_seed);
+  RUNNER_EXPECT_EQ(clock.reads, 0);
   for (std::size_t i = 0; i < run.cases.size(); ++i) {
-    EXPECT_EQ(run.cases[i].id, i);
-    EXPECT_EQ(run.cases[i].padding, NamePadding::None);
+    RUNNER_EXPECT_EQ(run.cases[i].id, i);
+    RUNNER_EXPECT_EQ(run.cases[i].padding, NamePadding::None);
   }
 }
 
-TEST(PrepareRun, InBenchModeBenchmarksGoToTheirOwnPaddedList) {
+RUNNER_CASE(prepare_run_in_bench_mode_puts_benchmarks_in_their_own_padded_list) {
   RunOptions options;
   options.bench_mode = true;
   PreparedRun run = prepared(options, kTable);
-  ASSERT_EQ(run.benchmarks.size(), 1u);
-  EXPECT_EQ(run.benchmarks[0].descriptor.name, "golden_stop_all");
-  EXPECT_EQ(run.benchmarks[0].padding, NamePadding::PadOnRight);
-  EXPECT_EQ(run.benchmarks[0].id, 6u);
-  EXPECT_EQ(run.cases.size(), 8u);
-  EXPECT_EQ(run.cases[6].descriptor.name, "golden_stop_nonexistent");
-  EXPECT_EQ(run.cases[6].id, 7u);
-  EXPECT_EQ(run.filtered_out, 0u);
+  RUNNER_CHECK_EQ(run.benchmarks.size(), 1u);
+  RUNNER_EXPECT_EQ(run.benchmarks[0].descriptor.name, "golden_stop_all");
+  RUNNER_EXPECT_EQ(run.benchmarks[0].padding, NamePadding::PadOnRight);
+  RUNNER_EXPECT_EQ(run.benchmarks[0].id, 6u);
+  RUNNER_EXPECT_EQ(run.cases.size(), 8u);
+  RUNNER_EXPECT_EQ(run.cases[6].descriptor.name, "golden_stop_nonexistent");
+  RUNNER_EXPECT_EQ(run.cases[6].id, 7u);
+  RUNNER_EXPECT_EQ(run.filtered_out, 0u);
 }
 
-TEST(PrepareRun, CountsFilteredOutRows) {
+RUNNER_CASE(prepare_run_counts_filtered_out_rows) {
   RunOptions options;
   options.filters = {"deliver"};
-  EXPECT_EQ(prepared(options, kTable).filtered_out, 7u);
+  RUNNER_EXPECT_EQ(prepared(options, kTable).filtered_out, 7u);
   options.filters = {"nothing matches"};
   PreparedRun none = prepared(options, kTable);
-  EXPECT_TRUE(none.cases.empty());
-  EXPECT_EQ(none.filtered_out, 9u);
+  RUNNER_EXPECT(none.cases.empty());
+  RUNNER_EXPECT_EQ(none.filtered_out, 9u);
 }
 
-TEST(PrepareRun, RunsOnlyItsShardsShareAndCountsTheOthersAsFilteredOut) {
+RUNNER_CASE(prepare_run_runs_only_its_shards_share_and_counts_the_others_as_filtered_out) {
   RunOptions options;
   options.filters = {"golden"};
   options.skip = {"stop_all"};
@@ -204,77 +195,77 @@ TEST(PrepareRun, RunsOnlyItsShardsShareAndCountsTheOthersAsFilteredOut) {
     options.shard = ShardPosition{3, index};
     options.shuffle_seed = std::nullopt;
     PreparedRun run = prepared(options, kTable);
-    EXPECT_EQ(run.filtered_out, 9u - run.cases.size());
-    for (std::size_t i = 0; i < run.cases.size(); ++i) EXPECT_EQ(run.cases[i].id, i);
+    RUNNER_EXPECT_EQ(run.filtered_out, 9u - run.cases.size());
+    for (std::size_t i = 0; i < run.cases.size(); ++i) RUNNER_EXPECT_EQ(run.cases[i].id, i);
     // Shuffling orders the shard's own cases only.
     options.shuffle_seed = 7;
     std::vector<SelectedCase> expected = run.cases;
     shuffle_cases(7, expected);
-    EXPECT_EQ(names_of(prepared(options, kTable).cases), names_of(expected));
+    RUNNER_EXPECT_EQ(names_of(prepared(options, kTable).cases), names_of(expected));
     for (const std::string& name : names_of(run.cases)) every.push_back(name);
   }
   std::sort(every.begin(), every.end());
   RunOptions unsharded;
   unsharded.skip = {"stop_all"};
   std::vector<std::string> selected = names_of(select_cases(unsharded, kTable));
-  EXPECT_EQ(every, selected);
+  RUNNER_EXPECT_EQ(every, selected);
 }
 
-TEST(PrepareRun, GivenSeedShufflesWithoutReadingTheClock) {
+RUNNER_CASE(prepare_run_given_seed_shuffles_without_reading_the_clock) {
   RunOptions options;
   options.shuffle = true;
   options.shuffle_seed = 1;
   CountingClock clock{99};
   PreparedRun run = prepared(options, kTable, clock.clock());
-  EXPECT_EQ(run.shuffle_seed, std::optional<std::uint64_t>(1));
-  EXPECT_EQ(clock.reads, 0);
+  RUNNER_EXPECT_EQ(run.shuffle_seed, std::optional<std::uint64_t>(1));
+  RUNNER_EXPECT_EQ(clock.reads, 0);
   std::vector<SelectedCase> expected = select_cases(RunOptions{}, kTable);
   shuffle_cases(1, expected);
-  EXPECT_EQ(names_of(run.cases), names_of(expected));
-  EXPECT_NE(names_of(run.cases), kAllNames);
+  RUNNER_EXPECT_EQ(names_of(run.cases), names_of(expected));
+  RUNNER_EXPECT_NE(names_of(run.cases), kAllNames);
 }
 
-TEST(PrepareRun, ShuffleWithoutSeedTakesTheClockReading) {
+RUNNER_CASE(prepare_run_shuffle_without_seed_takes_the_clock_reading) {
   RunOptions options;
   options.shuffle = true;
   CountingClock clock{0x1234567890abcdefULL};
   PreparedRun run = prepared(options, kTable, clock.clock());
-  EXPECT_EQ(clock.reads, 1);
-  EXPECT_EQ(run.shuffle_seed, std::optional<std::uint64_t>(0x1234567890abcdefULL));
+  RUNNER_EXPECT_EQ(clock.reads, 1);
+  RUNNER_EXPECT_EQ(run.shuffle_seed, std::optional<std::uint64_t>(0x1234567890abcdefULL));
   std::vector<SelectedCase> expected = select_cases(RunOptions{}, kTable);
   shuffle_cases(0x1234567890abcdefULL, expected);
-  EXPECT_EQ(names_of(run.cases), names_of(expected));
+  RUNNER_EXPECT_EQ(names_of(run.cases), names_of(expected));
 }
 
-TEST(PrepareRun, BenchmarksAreNeverShuffled) {
+RUNNER_CASE(prepare_run_never_shuffles_benchmarks) {
   RunOptions options;
   options.bench_mode = true;
   options.filters = {"stop"};
   for (std::uint64_t seed = 0; seed < 8; ++seed) {
     options.shuffle_seed = seed;
     PreparedRun run = prepared(options, kTable);
-    ASSERT_EQ(run.benchmarks.size(), 1u);
-    EXPECT_EQ(run.benchmarks[0].descriptor.name, "golden_stop_all");
+    RUNNER_CHECK_EQ(run.benchmarks.size(), 1u);
+    RUNNER_EXPECT_EQ(run.benchmarks[0].descriptor.name, "golden_stop_all");
   }
 }
 
-TEST(PrepareRunTest, ClockBefore1970WhileShufflingIsFatal) {
+RUNNER_CASE(prepare_run_clock_before_1970_while_shuffling_is_fatal) {
   RunOptions options;
   options.shuffle = true;
   EpochClock before_1970 = [] { return std::optional<std::uint64_t>(); };
   Result<PreparedRun, Fatal> preparing = prepare_run(options, kTable, before_1970);
-  ASSERT_FALSE(preparing.ok());
-  EXPECT_TRUE(preparing.error().message.starts_with("Failed to get system time")) << preparing.error().message;
+  RUNNER_CHECK(!preparing.ok());
+  expect(preparing.error().message.starts_with("Failed to get system time"), preparing.error().message);
 }
 
-TEST(SystemEpochNanos, ReadsAfter2020) {
+RUNNER_CASE(system_epoch_nanos_reads_after_2020) {
   std::optional<std::uint64_t> now = system_epoch_nanos();
-  ASSERT_TRUE(now);
-  EXPECT_GT(*now, 1577836800ULL * 1000000000ULL);  // 2020-01-01
+  RUNNER_CHECK(now.has_value());
+  RUNNER_EXPECT_GT(*now, 1577836800ULL * 1000000000ULL);  // 2020-01-01
 }
 
-TEST(Shuffle, NamesHashOfTheNineNames) {
-  EXPECT_EQ(names_hash(prepared(RunOptions{}, kTable).cases), 0x185b113ddc0652f1ULL);
+RUNNER_CASE(shuffle_names_hash_of_the_nine_names) {
+  RUNNER_EXPECT_EQ(names_hash(prepared(RunOptions{}, kTable).cases), 0x185b113ddc0652f1ULL);
 }
 
 struct OrderRow {
@@ -282,36 +273,32 @@ struct OrderRow {
   std::vector<std::string> order;
 };
 
-class ShuffleOrderTest : public ::testing::TestWithParam<OrderRow> {};
-
-TEST_P(ShuffleOrderTest, GivesTheKnownOrder) {
+RUNNER_TABLE_CASE(shuffle_gives_the_known_order, OrderRow,
+                  {{"seed_1",
+                    {1,
+                     {"golden_setup", "golden_session_resume_empty", "golden_stop_all", "golden_list_empty",
+                      "golden_deliver", "golden_cleanup_session_empty", "golden_unknown_cmd",
+                      "golden_stop_nonexistent", "golden_deliver_no_target"}}},
+                   {"seed_0",
+                    {0,
+                     {"golden_deliver", "golden_deliver_no_target", "golden_list_empty", "golden_setup",
+                      "golden_unknown_cmd", "golden_stop_nonexistent", "golden_session_resume_empty",
+                      "golden_stop_all", "golden_cleanup_session_empty"}}}}) {
   std::vector<SelectedCase> cases = prepared(RunOptions{}, kTable).cases;
-  shuffle_cases(GetParam().seed, cases);
-  EXPECT_EQ(names_of(cases), GetParam().order);
+  shuffle_cases(row.seed, cases);
+  RUNNER_EXPECT_EQ(names_of(cases), row.order);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Seeds, ShuffleOrderTest,
-    ::testing::Values(
-        OrderRow{1,
-                 {"golden_setup", "golden_session_resume_empty", "golden_stop_all", "golden_list_empty",
-                  "golden_deliver", "golden_cleanup_session_empty", "golden_unknown_cmd",
-                  "golden_stop_nonexistent", "golden_deliver_no_target"}},
-        OrderRow{0,
-                 {"golden_deliver", "golden_deliver_no_target", "golden_list_empty", "golden_setup",
-                  "golden_unknown_cmd", "golden_stop_nonexistent", "golden_session_resume_empty",
-                  "golden_stop_all", "golden_cleanup_session_empty"}}));
-
-TEST(Shuffle, EmptyAndSingleListsStayAsTheyAre) {
+RUNNER_CASE(shuffle_leaves_empty_and_single_lists_as_they_are) {
   std::vector<SelectedCase> none;
   shuffle_cases(7, none);
-  EXPECT_TRUE(none.empty());
+  RUNNER_EXPECT(none.empty());
   RunOptions options;
   options.filters = {"golden_setup"};
   options.exact = true;
   std::vector<SelectedCase> one = select_cases(options, kTable);
   shuffle_cases(7, one);
-  EXPECT_EQ(names_of(one), std::vector<std::string>{"golden_setup"});
+  RUNNER_EXPECT_EQ(names_of(one), std::vector<std::string>{"golden_setup"});
 }
 
 // Published SipHash-2-4 vectors (key 00 01 .. 0f, message 00 01 .. n-1) check
@@ -321,17 +308,14 @@ struct SipRow {
   std::uint64_t expected;
 };
 
-class SipHash24Test : public ::testing::TestWithParam<SipRow> {};
-
-TEST_P(SipHash24Test, MatchesReferenceVector) {
-  std::vector<unsigned char> message(GetParam().length);
+RUNNER_TABLE_CASE(siphash_2_4_matches_reference_vector, SipRow,
+                  {{"empty", {0, 0x726fdb47dd0e0e31ULL}},
+                   {"one_byte", {1, 0x74f839c593dc67fdULL}},
+                   {"fifteen_bytes", {15, 0xa129ca6149be45e5ULL}}}) {
+  std::vector<unsigned char> message(row.length);
   for (std::size_t i = 0; i < message.size(); ++i) message[i] = static_cast<unsigned char>(i);
-  EXPECT_EQ(siphash(2, 4, 0x0706050403020100ULL, 0x0f0e0d0c0b0a0908ULL, message), GetParam().expected);
+  RUNNER_EXPECT_EQ(siphash(2, 4, 0x0706050403020100ULL, 0x0f0e0d0c0b0a0908ULL, message), row.expected);
 }
-
-INSTANTIATE_TEST_SUITE_P(Vectors, SipHash24Test,
-                         ::testing::Values(SipRow{0, 0x726fdb47dd0e0e31ULL}, SipRow{1, 0x74f839c593dc67fdULL},
-                                           SipRow{15, 0xa129ca6149be45e5ULL}));
 
 }  // namespace
 }  // namespace runner

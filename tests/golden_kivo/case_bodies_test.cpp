@@ -329,8 +329,9 @@ RUNNER_CASE(case_table_nine_integration_rows_ascending_by_name) {
     RUNNER_EXPECT(!(row.expects_build_failure));
     RUNNER_EXPECT(!(row.build_only));
     RUNNER_EXPECT_EQ(row.case_kind, runner::CaseKind::Integration);
-    RUNNER_EXPECT_EQ(row.entry.kind, runner::CaseEntry::Kind::PlainCase);
-    RUNNER_EXPECT(row.entry.plain != nullptr);
+    RUNNER_EXPECT_EQ(row.entry.kind(), runner::CaseEntry::Kind::PlainCase);
+    RUNNER_EXPECT(
+        row.entry.visit([](runner::PlainBody body) { return body.call != nullptr; }, [](auto) { return false; }));
   }
 }
 
@@ -386,7 +387,8 @@ RUNNER_CASE(case_table_each_rows_entry_runs_that_rows_own_body) {
   for (std::size_t i = 0; i < 9; ++i) {
     auto trace = runner::note(std::string(table[i]->name));
     RUNNER_CHECK_EQ(table[i]->name, expected[i].name);
-    test_support::Ending ending = ending_of(table[i]->entry.plain);
+    test_support::Ending ending = 
+        ending_of([&] { table[i]->entry.visit([](runner::PlainBody body) { body.call(); }, [](auto) {}); });
     RUNNER_CHECK(ending.failed);
     RUNNER_EXPECT_EQ(ending.message, expected[i].message);
     RUNNER_EXPECT_EQ(ending.line, expected[i].line);

@@ -129,7 +129,7 @@ void check_stderr_contains(std::string_view short_name, const runner::golden::Ou
 
 void check_ready_file(const SandboxHome& home, runner::SourcePosition where) {
   if (entry_exists(home.path() / ".claude/kivory/testid/ready")) return;
-  fail("assertion failed: home.path().join(\".claude/kivory/testid/ready\").exists()", where);
+  golden::fail("assertion failed: home.path().join(\".claude/kivory/testid/ready\").exists()", where);
 }
 
 }  // namespace golden
