@@ -1,17 +1,19 @@
 // Black-box tests of the built tool: each runs kivo.exe as a child process
 // with its own HOME and looks at its output and at the state it leaves.
 #include <fcntl.h>
-#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "runner/expression_checks.hpp"
 
 namespace {
 
@@ -92,48 +94,48 @@ std::vector<std::string> entries(const fs::path& dir) {
   return names;
 }
 
-TEST(Kivo, PerchLifecycleFromSetupToStop) {
+RUNNER_CASE(kivo_perch_lifecycle_from_setup_to_stop) {
   Sandbox sandbox;
   ToolRun run = sandbox.run({"list"});
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.out, "");
-  EXPECT_EQ(run.err, "No kivos.\n");
+  RUNNER_EXPECT_EQ(run.status, 0);
+  RUNNER_EXPECT_EQ(run.out, "");
+  RUNNER_EXPECT_EQ(run.err, "No kivos.\n");
 
   for (const char* id : {"beta", "alpha"}) {
     run = sandbox.run({"setup", id});
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.err, std::string("READY:") + id + "\n");
-    EXPECT_TRUE(fs::is_regular_file(sandbox.kivory() / id / "ready"));
+    RUNNER_EXPECT_EQ(run.status, 0);
+    RUNNER_EXPECT_EQ(run.err, std::string("READY:") + id + "\n");
+    RUNNER_EXPECT(fs::is_regular_file(sandbox.kivory() / id / "ready"));
   }
   run = sandbox.run({"deliver", "alpha", "beta"}, "hello world\n");
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.err, "SENT:alpha\n");
+  RUNNER_EXPECT_EQ(run.status, 0);
+  RUNNER_EXPECT_EQ(run.err, "SENT:alpha\n");
   run = sandbox.run({"deliver", "alpha", "gamma"}, "second\r\nignored line\n");
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(slurp(sandbox.kivory() / "alpha/inbox"), "beta\thello world\ngamma\tsecond\n");
+  RUNNER_EXPECT_EQ(run.status, 0);
+  RUNNER_EXPECT_EQ(slurp(sandbox.kivory() / "alpha/inbox"), "beta\thello world\ngamma\tsecond\n");
 
   run = sandbox.run({"list"});
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.out, "alpha (2 messages)\nbeta (0 messages)\n");
-  EXPECT_EQ(run.err, "");
+  RUNNER_EXPECT_EQ(run.status, 0);
+  RUNNER_EXPECT_EQ(run.out, "alpha (2 messages)\nbeta (0 messages)\n");
+  RUNNER_EXPECT_EQ(run.err, "");
 
   run = sandbox.run({"session-resume"});
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.out, "alpha <- beta: hello world\nalpha <- gamma: second\n");
-  EXPECT_EQ(run.err, "RESUMED:alpha\nRESUMED:beta\n");
+  RUNNER_EXPECT_EQ(run.status, 0);
+  RUNNER_EXPECT_EQ(run.out, "alpha <- beta: hello world\nalpha <- gamma: second\n");
+  RUNNER_EXPECT_EQ(run.err, "RESUMED:alpha\nRESUMED:beta\n");
 
   run = sandbox.run({"stop", "alpha"});
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.err, "STOPPED:alpha\n");
-  EXPECT_EQ(entries(sandbox.kivory()), std::vector<std::string>{"beta"});
+  RUNNER_EXPECT_EQ(run.status, 0);
+  RUNNER_EXPECT_EQ(run.err, "STOPPED:alpha\n");
+  RUNNER_EXPECT_EQ(entries(sandbox.kivory()), std::vector<std::string>{"beta"});
 
   run = sandbox.run({"stop", "--all"});
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.err, "STOPPED:beta\n");
-  EXPECT_TRUE(fs::is_empty(sandbox.kivory()));
+  RUNNER_EXPECT_EQ(run.status, 0);
+  RUNNER_EXPECT_EQ(run.err, "STOPPED:beta\n");
+  RUNNER_EXPECT(fs::is_empty(sandbox.kivory()));
 }
 
-TEST(Kivo, EmptyStateCommandsDoNothing) {
+RUNNER_CASE(kivo_empty_state_commands_do_nothing) {
   struct Row {
     std::vector<std::string> args;
     std::string err;
@@ -146,15 +148,15 @@ TEST(Kivo, EmptyStateCommandsDoNothing) {
     for (const Row& row : rows) {
       Sandbox sandbox(with_kivory);
       ToolRun run = sandbox.run(row.args);
-      EXPECT_EQ(run.status, 0) << row.args[0];
-      EXPECT_EQ(run.out, "") << row.args[0];
-      EXPECT_EQ(run.err, row.err) << row.args[0];
-      EXPECT_EQ(fs::exists(sandbox.kivory()), with_kivory) << row.args[0];
+      RUNNER_EXPECT_EQ(run.status, 0, row.args[0]);
+      RUNNER_EXPECT_EQ(run.out, "", row.args[0]);
+      RUNNER_EXPECT_EQ(run.err, row.err, row.args[0]);
+      RUNNER_EXPECT_EQ(fs::exists(sandbox.kivory()), with_kivory, row.args[0]);
     }
   }
 }
 
-TEST(Kivo, BadCommandLinesAreRejectedWithoutTouchingTheHome) {
+RUNNER_CASE(kivo_bad_command_lines_are_rejected_without_touching_the_home) {
   struct Row {
     std::vector<std::string> args;
     std::string err_start;
@@ -181,24 +183,24 @@ TEST(Kivo, BadCommandLinesAreRejectedWithoutTouchingTheHome) {
     Sandbox sandbox(false);
     ToolRun run = sandbox.run(row.args);
     const std::string shown = row.args.empty() ? "(none)" : row.args[0];
-    EXPECT_EQ(run.status, 2) << shown;
-    EXPECT_EQ(run.err.substr(0, row.err_start.size()), row.err_start) << shown;
-    EXPECT_EQ(run.err.size() > row.err_start.size(), row.shows_usage) << shown;
-    EXPECT_EQ(run.out, "") << shown;
-    EXPECT_TRUE(fs::is_empty(sandbox.home())) << shown;
-    EXPECT_EQ(entries(sandbox.root()), (std::vector<std::string>{"home", "stderr", "stdin", "stdout"})) << shown;
+    RUNNER_EXPECT_EQ(run.status, 2, shown);
+    RUNNER_EXPECT_EQ(run.err.substr(0, row.err_start.size()), row.err_start, shown);
+    RUNNER_EXPECT_EQ(run.err.size() > row.err_start.size(), row.shows_usage, shown);
+    RUNNER_EXPECT_EQ(run.out, "", shown);
+    runner::expect(fs::is_empty(sandbox.home()), shown);
+    RUNNER_EXPECT_EQ(entries(sandbox.root()), (std::vector<std::string>{"home", "stderr", "stdin", "stdout"}), shown);
   }
 }
 
-TEST(Kivo, HelpGoesToStdout) {
+RUNNER_CASE(kivo_help_goes_to_stdout) {
   Sandbox sandbox;
   ToolRun run = sandbox.run({"--help"});
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.out.rfind("Usage: kivo COMMAND", 0), 0u);
-  EXPECT_EQ(run.err, "");
+  RUNNER_EXPECT_EQ(run.status, 0);
+  RUNNER_EXPECT_EQ(run.out.rfind("Usage: kivo COMMAND", 0), 0u);
+  RUNNER_EXPECT_EQ(run.err, "");
 }
 
-TEST(Kivo, HomeMustBeSetAndAbsolute) {
+RUNNER_CASE(kivo_home_must_be_set_and_absolute) {
   struct Row {
     std::optional<std::string> home;
     std::string err;
@@ -209,77 +211,77 @@ TEST(Kivo, HomeMustBeSetAndAbsolute) {
   for (const Row& row : rows) {
     Sandbox sandbox;
     ToolRun run = sandbox.run({"setup", "testid"}, "", row.home);
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, row.err);
-    EXPECT_TRUE(fs::is_empty(sandbox.kivory()));
+    RUNNER_EXPECT_EQ(run.status, 1);
+    RUNNER_EXPECT_EQ(run.err, row.err);
+    RUNNER_EXPECT(fs::is_empty(sandbox.kivory()));
   }
 }
 
-TEST(Kivo, SetupCreatesStateDirectoriesWhenMissing) {
+RUNNER_CASE(kivo_setup_creates_state_directories_when_missing) {
   Sandbox sandbox(false);
   ToolRun run = sandbox.run({"setup", "testid"});
-  EXPECT_EQ(run.status, 0);
-  EXPECT_TRUE(fs::is_regular_file(sandbox.kivory() / "testid/ready"));
+  RUNNER_EXPECT_EQ(run.status, 0);
+  RUNNER_EXPECT(fs::is_regular_file(sandbox.kivory() / "testid/ready"));
   run = sandbox.run({"setup", "testid"});
-  EXPECT_EQ(run.status, 0) << "setting up an existing perch is fine";
-  EXPECT_EQ(run.err, "READY:testid\n");
+  RUNNER_EXPECT_EQ(run.status, 0, "setting up an existing perch is fine");
+  RUNNER_EXPECT_EQ(run.err, "READY:testid\n");
 }
 
-TEST(Kivo, DeliverNeedsAPerchAndALine) {
+RUNNER_CASE(kivo_deliver_needs_a_perch_and_a_line) {
   Sandbox sandbox;
   ToolRun run = sandbox.run({"deliver", "nosuchid", "fromid"}, "msg\n");
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "NO_PERCH:nosuchid\n");
-  EXPECT_TRUE(fs::is_empty(sandbox.kivory()));
+  RUNNER_EXPECT_EQ(run.status, 1);
+  RUNNER_EXPECT_EQ(run.err, "NO_PERCH:nosuchid\n");
+  RUNNER_EXPECT(fs::is_empty(sandbox.kivory()));
 
   sandbox.run({"setup", "recvr"});
   run = sandbox.run({"deliver", "recvr", "senderid"}, "");
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "kivo: deliver: no message on standard input\n");
-  EXPECT_FALSE(fs::exists(sandbox.kivory() / "recvr/inbox"));
+  RUNNER_EXPECT_EQ(run.status, 1);
+  RUNNER_EXPECT_EQ(run.err, "kivo: deliver: no message on standard input\n");
+  RUNNER_EXPECT(!(fs::exists(sandbox.kivory() / "recvr/inbox")));
 
   run = sandbox.run({"deliver", "recvr", "senderid"}, "no line ending");
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(slurp(sandbox.kivory() / "recvr/inbox"), "senderid\tno line ending\n");
+  RUNNER_EXPECT_EQ(run.status, 0);
+  RUNNER_EXPECT_EQ(slurp(sandbox.kivory() / "recvr/inbox"), "senderid\tno line ending\n");
 }
 
-TEST(Kivo, CleanupSessionRemovesOnlyHalfMadePerches) {
+RUNNER_CASE(kivo_cleanup_session_removes_only_half_made_perches) {
   Sandbox sandbox;
   sandbox.run({"setup", "whole"});
   fs::create_directory(sandbox.kivory() / "half");
   ToolRun run = sandbox.run({"cleanup-session"});
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.err, "CLEANED:half\n");
-  EXPECT_EQ(entries(sandbox.kivory()), std::vector<std::string>{"whole"});
+  RUNNER_EXPECT_EQ(run.status, 0);
+  RUNNER_EXPECT_EQ(run.err, "CLEANED:half\n");
+  RUNNER_EXPECT_EQ(entries(sandbox.kivory()), std::vector<std::string>{"whole"});
 }
 
-TEST(Kivo, LinksInsideTheStateNeverLeadOutOfIt) {
+RUNNER_CASE(kivo_links_inside_the_state_never_lead_out_of_it) {
   Sandbox sandbox;
   const fs::path outside = sandbox.root() / "outside";
   fs::create_directories(outside / "victim");
   std::ofstream(outside / "victim/keep") << "precious";
   fs::create_directory_symlink(outside / "victim", sandbox.kivory() / "evil");
 
-  EXPECT_EQ(sandbox.run({"list"}).err, "No kivos.\n") << "a link is not a perch";
-  EXPECT_EQ(sandbox.run({"stop", "--all"}).err, "");
+  RUNNER_EXPECT_EQ(sandbox.run({"list"}).err, "No kivos.\n", "a link is not a perch");
+  RUNNER_EXPECT_EQ(sandbox.run({"stop", "--all"}).err, "");
   ToolRun run = sandbox.run({"setup", "evil"});
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "kivo: cannot set up perch 'evil': Not a directory\n");
+  RUNNER_EXPECT_EQ(run.status, 1);
+  RUNNER_EXPECT_EQ(run.err, "kivo: cannot set up perch 'evil': Not a directory\n");
   run = sandbox.run({"deliver", "evil", "x"}, "msg\n");
-  EXPECT_EQ(run.err, "NO_PERCH:evil\n");
+  RUNNER_EXPECT_EQ(run.err, "NO_PERCH:evil\n");
   run = sandbox.run({"stop", "evil"});
-  EXPECT_EQ(run.status, 0);
-  EXPECT_FALSE(fs::exists(fs::symlink_status(sandbox.kivory() / "evil")));
-  EXPECT_EQ(slurp(outside / "victim/keep"), "precious");
-  EXPECT_EQ(entries(outside / "victim"), std::vector<std::string>{"keep"});
+  RUNNER_EXPECT_EQ(run.status, 0);
+  RUNNER_EXPECT(!(fs::exists(fs::symlink_status(sandbox.kivory() / "evil"))));
+  RUNNER_EXPECT_EQ(slurp(outside / "victim/keep"), "precious");
+  RUNNER_EXPECT_EQ(entries(outside / "victim"), std::vector<std::string>{"keep"});
 
   // A state directory that is itself a link is refused.
   fs::remove(sandbox.kivory());
   fs::create_directory_symlink(outside, sandbox.kivory());
   run = sandbox.run({"setup", "x"});
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "kivo: cannot open " + sandbox.kivory().native() + ": Not a directory\n");
-  EXPECT_EQ(entries(outside), std::vector<std::string>{"victim"});
+  RUNNER_EXPECT_EQ(run.status, 1);
+  RUNNER_EXPECT_EQ(run.err, "kivo: cannot open " + sandbox.kivory().native() + ": Not a directory\n");
+  RUNNER_EXPECT_EQ(entries(outside), std::vector<std::string>{"victim"});
 }
 
 }  // namespace
