@@ -93,7 +93,8 @@ bool remove_tree_by(const char* path, long long deadline) {
   bool gone = false;
   int depth = 0;
   removal_levels[0].fd = ::open(path, kOpenDirectory);
-  if (removal_levels[0].fd < 0) return false;
+  // Gone in between (its case removed it meanwhile) is gone.
+  if (removal_levels[0].fd < 0) return errno == ENOENT;
   removal_levels[0].rescan = false;
   depth = 1;
   while (depth > 0) {
@@ -196,12 +197,17 @@ void forget_owned_folder(const char* folder) noexcept {
   for (FolderSlots* chunk = &first_folder_slots; chunk != nullptr; chunk = chunk->next.load()) {
     for (FolderSlot& slot : chunk->slots) {
       if (slot.state.load() != kSlotNoted || std::strcmp(slot.path, folder) != 0) continue;
-      // The remover may be reading this slot: leave it as it is.
-      if (removing_folders.load()) return;
       const std::size_t length = std::strlen(slot.path);
       char lock_path[kPathRoom + sizeof kOwnerLockSuffix];
       std::memcpy(lock_path, slot.path, length);
       std::memcpy(lock_path + length, kOwnerLockSuffix, sizeof kOwnerLockSuffix);
+      // The remover may be reading this slot: leave it as it is, but take
+      // the lock file with the folder, which the remover may already have
+      // passed by; the lock stays held until the process ends.
+      if (removing_folders.load()) {
+        if (slot.lock_fd >= 0) ::unlink(lock_path);
+        return;
+      }
       // The lock file goes while the lock is held, so that no later run
       // takes it for an abandoned one.
       if (slot.lock_fd >= 0) {
