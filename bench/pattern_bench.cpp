@@ -34,9 +34,7 @@ BENCHMARK(paths_in_a_10mb_line)->Unit(benchmark::kMillisecond);
 void letters_of_a_10mb_line(benchmark::State& state) { run(state, "[a-z]+", std::string(kLineBytes, 'q')); }
 BENCHMARK(letters_of_a_10mb_line)->Unit(benchmark::kMillisecond);
 
-void nested_repetition_on_30_bytes(benchmark::State& state) {
-  run(state, "(a+)+$", std::string(30, 'a') + "!");
-}
+void nested_repetition_on_30_bytes(benchmark::State& state) { run(state, "(a+)+$", std::string(30, 'a') + "!"); }
 BENCHMARK(nested_repetition_on_30_bytes)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -119,9 +119,9 @@ void BM_FormatterOnly(benchmark::State& state) {
     summary.exec_time = std::chrono::milliseconds(1070);
     benchmark::DoNotOptimize(formatter->on_run_finish(summary));
   }
-  state.counters["ns_per_case"] = benchmark::Counter(
-      static_cast<double>(kCases) * static_cast<double>(state.iterations()),
-      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["ns_per_case"] =
+      benchmark::Counter(static_cast<double>(kCases) * static_cast<double>(state.iterations()),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_FormatterOnly)->DenseRange(Pretty, Junit)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -136,9 +136,9 @@ void BM_ReportedRun(benchmark::State& state) {
     auto formatter = make_formatter(format, out.terminal);
     benchmark::DoNotOptimize(runner::run_cases(runner::RunPlan{options, 1}, rows.table(), *formatter));
   }
-  state.counters["ns_per_case"] = benchmark::Counter(
-      static_cast<double>(kCases) * static_cast<double>(state.iterations()),
-      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["ns_per_case"] =
+      benchmark::Counter(static_cast<double>(kCases) * static_cast<double>(state.iterations()),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_ReportedRun)->DenseRange(Pretty, Junit)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -119,9 +119,9 @@ void BM_ThreadFloor(benchmark::State& state) {
     }
   }
   pthread_attr_destroy(&attributes);
-  state.counters["per_case"] = benchmark::Counter(
-      static_cast<double>(trivial_case_count * state.iterations()),
-      benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::kIs1000);
+  state.counters["per_case"] =
+      benchmark::Counter(static_cast<double>(trivial_case_count * state.iterations()),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::kIs1000);
 }
 BENCHMARK(BM_ThreadFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -139,9 +139,9 @@ void BM_TrivialCases(benchmark::State& state) {
     runner::RunConclusion result = runner::run_cases(runner::RunPlan{options, workers}, table.table(), formatter);
     benchmark::DoNotOptimize(result);
   }
-  state.counters["per_case"] = benchmark::Counter(
-      static_cast<double>(trivial_case_count * state.iterations()),
-      benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::kIs1000);
+  state.counters["per_case"] =
+      benchmark::Counter(static_cast<double>(trivial_case_count * state.iterations()),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::kIs1000);
 }
 BENCHMARK(BM_TrivialCases)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -186,8 +186,7 @@ void BM_TrivialCasesOverFloor(benchmark::State& state) {
   if (!ratios.empty()) {
     std::sort(ratios.begin(), ratios.end());
     const std::size_t middle = ratios.size() / 2;
-    state.counters["ratio"] =
-        ratios.size() % 2 == 1 ? ratios[middle] : (ratios[middle - 1] + ratios[middle]) / 2;
+    state.counters["ratio"] = ratios.size() % 2 == 1 ? ratios[middle] : (ratios[middle - 1] + ratios[middle]) / 2;
   }
 }
 BENCHMARK(BM_TrivialCasesOverFloor)->Arg(1)->Arg(2)->Iterations(9)->Unit(benchmark::kMillisecond)->UseRealTime();

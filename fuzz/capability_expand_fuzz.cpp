@@ -24,13 +24,22 @@ using runner::Expansion;
 namespace {
 
 bool known_message(const std::string& message) {
-  static const std::array<std::string_view, 16> kMessages = {
-      "stack is empty",        "a non-str was used with %l",   "non-number on stack with %s",
-      "bad variable name in %P", "bad variable name in %g",    "bad param number",
-      "malformed character constant", "int constant too large", "bad int constant",
-      "format width overflow", "format precision overflow",    "invalid format specifier",
-      "division by zero",      "remainder by zero",            "division overflow",
-      "remainder overflow"};
+  static const std::array<std::string_view, 16> kMessages = {"stack is empty",
+                                                             "a non-str was used with %l",
+                                                             "non-number on stack with %s",
+                                                             "bad variable name in %P",
+                                                             "bad variable name in %g",
+                                                             "bad param number",
+                                                             "malformed character constant",
+                                                             "int constant too large",
+                                                             "bad int constant",
+                                                             "format width overflow",
+                                                             "format precision overflow",
+                                                             "invalid format specifier",
+                                                             "division by zero",
+                                                             "remainder by zero",
+                                                             "division overflow",
+                                                             "remainder overflow"};
   constexpr std::string_view kUnrecognized = "unrecognized format option ";
   if (message.size() == kUnrecognized.size() + 1 && message.starts_with(kUnrecognized)) return true;
   return std::find(kMessages.begin(), kMessages.end(), message) != kMessages.end();

@@ -212,8 +212,7 @@ void check_ready(const RunOptions& options, const std::vector<std::string>& argu
   }
   if (read(outcome, "TEST_SHUFFLE_SEED") && set(values, "TEST_SHUFFLE_SEED")) {
     const auto reading = runner::read_shuffle_seed(values.at("TEST_SHUFFLE_SEED"));
-    require(reading && options.shuffle_seed == *reading,
-            "seed differs from TEST_SHUFFLE_SEED");
+    require(reading && options.shuffle_seed == *reading, "seed differs from TEST_SHUFFLE_SEED");
   }
   if (read(outcome, "TEST_NOCAPTURE")) {
     require(options.no_capture == (set(values, "TEST_NOCAPTURE") && values.at("TEST_NOCAPTURE") != "0"),
@@ -325,9 +324,8 @@ void check(const std::vector<std::string>& arguments, const Values& values) {
     if (expected.result.kind == ParseResult::Kind::Ready) expected.result.options.*field = true;
     if (field == &RunOptions::no_capture) std::erase(expected.reads, "TEST_NOCAPTURE");
     const Outcome flagged = run(with_flag, values);
-    const bool repeated =
-        flagged.result.kind == ParseResult::Kind::Invalid &&
-        flagged.result.text == "Option '" + std::string(flag + 2) + "' given more than once";
+    const bool repeated = flagged.result.kind == ParseResult::Kind::Invalid &&
+                          flagged.result.text == "Option '" + std::string(flag + 2) + "' given more than once";
     require(repeated || same(flagged, expected), "a trailing flag changes more than its setting");
   }
 

@@ -83,8 +83,7 @@ void check_shuffle_seed(const std::string& value) {
   const auto reading = runner::read_shuffle_seed(value);
   const std::optional<std::uint64_t> expected = fuzz::number_value(value, UINT64_MAX);
   if (expected) {
-    require(reading && *reading == *expected,
-            "seed value");
+    require(reading && *reading == *expected, "seed value");
   } else {
     require(message_of(reading) != nullptr &&
                 *message_of(reading) == "TEST_SHUFFLE_SEED is `" + value + "`, should be a number.",
@@ -92,7 +91,8 @@ void check_shuffle_seed(const std::string& value) {
   }
   const auto variable = runner::shuffle_seed_variable(MapEnvironment({{"TEST_SHUFFLE_SEED", value}}));
   if (!valid(value)) {
-    require(variable == runner::Result<std::optional<std::uint64_t>, runner::Fatal>(std::nullopt), "seed that is not text is read");
+    require(variable == runner::Result<std::optional<std::uint64_t>, runner::Fatal>(std::nullopt),
+            "seed that is not text is read");
   } else if (expected) {
     require(variable == runner::Result<std::optional<std::uint64_t>, runner::Fatal>(expected), "seed variable");
   } else {
@@ -105,8 +105,7 @@ void check_thread_count(const std::string& value) {
   std::optional<std::uint64_t> expected = fuzz::number_value(value, SIZE_MAX);
   if (expected == 0u) expected.reset();
   if (expected) {
-    require(reading && *reading == *expected,
-            "thread count value");
+    require(reading && *reading == *expected, "thread count value");
   } else {
     require(message_of(reading) != nullptr &&
                 *message_of(reading) == "TEST_THREADS is `" + value + "`, should be a positive integer.",
@@ -114,7 +113,8 @@ void check_thread_count(const std::string& value) {
   }
   const auto variable = runner::thread_count_variable(MapEnvironment({{"TEST_THREADS", value}}));
   if (!valid(value)) {
-    require(variable == runner::Result<std::optional<std::size_t>, runner::Fatal>(std::nullopt), "thread count that is not text is read");
+    require(variable == runner::Result<std::optional<std::size_t>, runner::Fatal>(std::nullopt),
+            "thread count that is not text is read");
   } else if (expected) {
     require(variable == runner::Result<std::optional<std::size_t>, runner::Fatal>(static_cast<std::size_t>(*expected)),
             "thread count variable");
@@ -160,13 +160,16 @@ void check_threshold(const char* name, const std::string& value) {
   // and capped there.
   const auto longest = static_cast<std::uint64_t>(
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::nanoseconds::max()).count());
-  const auto kept = [&](std::uint64_t ms) { return static_cast<std::int64_t>(ms < longest ? ms : longest); };
+  const auto kept = [&](std::uint64_t ms) {
+    return static_cast<std::int64_t>(ms < longest ? ms : longest);
+  };
   require(pair->warn_time.count() == kept(*warn) && pair->critical_time.count() == kept(*critical),
           "time limit values");
   require(pair->warn_time <= pair->critical_time, "warn time above critical time");
 
   if (!valid(value)) return;
-  require(runner::threshold_variable(MapEnvironment({{name, value}}), name, fallback) == runner::Result<ThresholdPair, runner::Fatal>(*pair),
+  require(runner::threshold_variable(MapEnvironment({{name, value}}), name, fallback) ==
+              runner::Result<ThresholdPair, runner::Fatal>(*pair),
           "time limit variable");
 }
 

@@ -51,8 +51,7 @@ void check(std::string_view text, std::uint64_t max) {
     while (digits.size() > 1 && digits.front() == '0') digits.remove_prefix(1);
     require(std::to_string(parsed.value) == digits, "value does not print back as its digits");
   } else {
-    require(runner::number_error_reason(*parsed.error) == expected_reason(expected.verdict),
-            "wrong reason");
+    require(runner::number_error_reason(*parsed.error) == expected_reason(expected.verdict), "wrong reason");
   }
 }
 

@@ -33,7 +33,9 @@ inline bool encodable(char32_t code_point, std::size_t length) {
 }
 
 inline Utf8Step utf8_step(std::string_view bytes, std::size_t pos) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[pos + i]); };
+  const auto byte = [&](std::size_t i) {
+    return static_cast<unsigned char>(bytes[pos + i]);
+  };
   const unsigned char lead = byte(0);
   std::size_t length = 0;
   char32_t bits = 0;

@@ -92,9 +92,9 @@ std::optional<std::string> read_attribute(std::string_view raw) {
       const std::string_view name = std::string_view(text).substr(i + 1, end - i - 1);
       // The predefined entities and the line-feed reference; nothing else is
       // written.
-      static const std::map<std::string_view, char> kReferences = {
-          {"amp", '&'}, {"lt", '<'}, {"gt", '>'}, {"quot", '"'}, {"apos", '\''}, {"#xA", '\n'}, {"#xa", '\n'},
-          {"#10", '\n'}};
+      static const std::map<std::string_view, char> kReferences = {{"amp", '&'},  {"lt", '<'},    {"gt", '>'},
+                                                                   {"quot", '"'}, {"apos", '\''}, {"#xA", '\n'},
+                                                                   {"#xa", '\n'}, {"#10", '\n'}};
       const auto found = kReferences.find(name);
       if (found == kReferences.end()) return std::nullopt;
       out += found->second;

@@ -54,7 +54,7 @@ class Sandbox {
   // Runs the tool with `args`, `input` on stdin and HOME set to `home_value`
   // (the sandbox home by default; nullopt leaves HOME out).
   ToolRun run(std::vector<std::string> args, const std::string& input = "",
-          std::optional<std::string> home_value = std::string("default")) const {
+              std::optional<std::string> home_value = std::string("default")) const {
     if (home_value && *home_value == "default") home_value = home().native();
     std::ofstream(root_ / "stdin", std::ios::binary) << input;
     pid_t pid = ::fork();
@@ -175,7 +175,8 @@ RUNNER_CASE(kivo_bad_command_lines_are_rejected_without_touching_the_home) {
       {{"setup", ".."}, "kivo: invalid id '..': it starts with '.'\n", false},
       {{"stop", ".hidden"}, "kivo: invalid id '.hidden': it starts with '.'\n", false},
       {{"setup", "a\nb"}, "kivo: invalid id 'a\\x0Ab': it contains a control character\n", false},
-      {{"setup", std::string(256, 'x')}, "kivo: invalid id '" + std::string(256, 'x') + "': it is longer than 255 bytes\n",
+      {{"setup", std::string(256, 'x')},
+       "kivo: invalid id '" + std::string(256, 'x') + "': it is longer than 255 bytes\n",
        false},
       {{"deliver", "ok", "/etc"}, "kivo: invalid id '/etc': it contains '/'\n", false},
   };

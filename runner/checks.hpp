@@ -244,7 +244,8 @@ concept wide_integer = false;
 
 // A character type of one byte.
 template <class T>
-concept byte_char = std::is_same_v<std::remove_cv_t<T>, char> || std::is_same_v<std::remove_cv_t<T>, char8_t>;
+concept byte_char = std::is_same_v < std::remove_cv_t<T>,
+char > || std::is_same_v<std::remove_cv_t<T>, char8_t>;
 
 template <class T>
 concept char_pointer = std::is_pointer_v<T> && byte_char<std::remove_pointer_t<T>>;
@@ -254,7 +255,7 @@ concept char_array = std::is_array_v<T> && byte_char<std::remove_extent_t<T>>;
 
 template <class T>
 concept string_like = std::is_same_v<T, std::string> || std::is_same_v<T, std::string_view> ||
-                      std::is_same_v<T, std::u8string> || std::is_same_v<T, std::u8string_view>;
+    std::is_same_v<T, std::u8string> || std::is_same_v<T, std::u8string_view>;
 
 template <class T>
 concept iterable = requires(const T& value) {
@@ -270,8 +271,9 @@ concept map_like = iterable<T> && requires {
 };
 
 template <class T>
-concept streamable = (std::is_class_v<T> || std::is_union_v<T>) &&
-                     requires(std::ostream& stream, const T& value) { stream << value; };
+concept streamable = (std::is_class_v<T> || std::is_union_v<T>)&&requires(std::ostream& stream, const T& value) {
+  stream << value;
+};
 
 // A range whose elements are of its own type (a file system path): shown
 // element by element it would never end.
@@ -291,8 +293,7 @@ namespace enum_probe {
 // for the enumeration, which is no template.
 struct Converted {};
 template <class E>
-  requires std::is_enum_v<E>
-Converted operator<<(std::ostream& stream, const E& value);
+requires std::is_enum_v<E> Converted operator<<(std::ostream& stream, const E& value);
 
 template <class E>
 concept streamed_as_itself =
@@ -518,7 +519,7 @@ constexpr bool arrays_hold(const L& left, const R& right) {
 // to), arrays by their elements.
 template <Op op, class L, class R>
 constexpr bool compares(const L& left, const R& right) {
-  if constexpr ((char_pointer<L> || char_array<L>) && (char_pointer<R> || char_array<R>)) {
+  if constexpr ((char_pointer<L> || char_array<L>)&&(char_pointer<R> || char_array<R>)) {
     const std::optional<std::string_view> left_text = text_of(left);
     const std::optional<std::string_view> right_text = text_of(right);
     if (left_text && right_text) return holds<op>(*left_text, *right_text);
@@ -546,7 +547,8 @@ std::string show_compared(const T& value) {
 
 template <Op op, class L, class R>
 inline void compare(Mode mode, const L& left, const R& right, std::string_view text, const CallSite& where) {
-  if (compares<op>(left, right)) [[likely]] return;
+  if (compares<op>(left, right)) [[likely]]
+    return;
   comparison_failed(mode, op, text, show_compared<L, R>(left), show_compared<R, L>(right), text_of(left),
                     text_of(right), where);
 }
@@ -583,7 +585,8 @@ bool holds_part(const Haystack& haystack, const Needle& needle) {
 template <class Haystack, class Needle>
 inline void contains(Mode mode, const Haystack& haystack, const Needle& needle, std::string_view text,
                      const CallSite& where) {
-  if (holds_part(haystack, needle)) [[likely]] return;
+  if (holds_part(haystack, needle)) [[likely]]
+    return;
   contains_failed(mode, text, show_value(haystack), show_value(needle), where);
 }
 
@@ -605,20 +608,23 @@ std::string throws_outcome(F& callable, std::string_view part) {
 template <class E, class F>
 inline void throws(Mode mode, F& callable, std::string_view part, std::string_view text, const CallSite& where) {
   const std::string outcome = throws_outcome<E>(callable, part);
-  if (outcome.empty()) [[likely]] return;
+  if (outcome.empty()) [[likely]]
+    return;
   throws_failed(mode, typeid(E), text, outcome, where);
 }
 
 // check_near's values: two numbers, one at least floating point, and a
 // number; integers of at most 64 bits, so that long double holds them.
 template <class T>
-concept near_number = std::is_floating_point_v<T> || (std::is_integral_v<T> && sizeof(T) <= 8);
+concept near_number = std::is_floating_point_v<T> ||(std::is_integral_v<T> && sizeof(T) <= 8);
 template <class L, class R, class T>
 concept near_values = near_number<L> && near_number<R> && near_number<T> &&
-                      (std::is_floating_point_v<L> || std::is_floating_point_v<R>);
+    (std::is_floating_point_v<L> || std::is_floating_point_v<R>);
 
 template <class E>
-concept has_what = requires(const E& error) { std::string_view(error.what()); };
+concept has_what = requires(const E& error) {
+  std::string_view(error.what());
+};
 
 }  // namespace check_support
 
@@ -659,7 +665,7 @@ void check_ge(const L& left, const R& right, std::string_view text = {}, CallSit
 // Passes when |left - right| <= tolerance for the exact values (never for a
 // NaN).
 template <class L, class R, class T>
-  requires check_support::near_values<L, R, T>
+requires check_support::near_values<L, R, T>
 void check_near(const L& left, const R& right, const T& tolerance, std::string_view text = {},
                 CallSite where = CallSite::here()) {
   check_support::near(check_support::Mode::raise, left, right, tolerance, text, where);
@@ -675,7 +681,7 @@ void check_contains(const L& left, const R& right, std::string_view text = {}, C
 // Passes when calling `callable` throws an E (or a type derived from it)
 // whose what() contains `part`.
 template <class E, class F>
-  requires check_support::has_what<E>
+requires check_support::has_what<E>
 void check_throws(F&& callable, std::string_view part = {}, std::string_view text = {},
                   CallSite where = CallSite::here()) {
   check_support::throws<E>(check_support::Mode::raise, callable, part, text, where);
@@ -708,7 +714,7 @@ void expect_ge(const L& left, const R& right, std::string_view text = {}, CallSi
   check_support::compare<check_support::Op::ge>(check_support::Mode::record, left, right, text, where);
 }
 template <class L, class R, class T>
-  requires check_support::near_values<L, R, T>
+requires check_support::near_values<L, R, T>
 void expect_near(const L& left, const R& right, const T& tolerance, std::string_view text = {},
                  CallSite where = CallSite::here()) {
   check_support::near(check_support::Mode::record, left, right, tolerance, text, where);
@@ -718,7 +724,7 @@ void expect_contains(const L& left, const R& right, std::string_view text = {}, 
   check_support::contains(check_support::Mode::record, left, right, text, where);
 }
 template <class E, class F>
-  requires check_support::has_what<E>
+requires check_support::has_what<E>
 void expect_throws(F&& callable, std::string_view part = {}, std::string_view text = {},
                    CallSite where = CallSite::here()) {
   check_support::throws<E>(check_support::Mode::record, callable, part, text, where);
@@ -726,7 +732,8 @@ void expect_throws(F&& callable, std::string_view part = {}, std::string_view te
 
 // Records `message` for the case's end unless `condition` holds.
 inline void expect(bool condition, std::string_view message, CallSite where = CallSite::here()) {
-  if (!condition) [[unlikely]] check_support::condition_failed(check_support::Mode::record, message, where);
+  if (!condition) [[unlikely]]
+    check_support::condition_failed(check_support::Mode::record, message, where);
 }
 
 }  // namespace runner

@@ -119,8 +119,8 @@ void call(void* callable) {
 
 template <class F>
 void check(bool ends_body, Awaited awaited, int value, F& callable, const DeathOptions& options, CallSite where) {
-  check_death(ends_body, awaited, value, &call<F>,
-              const_cast<void*>(static_cast<const volatile void*>(&callable)), options, where);
+  check_death(ends_body, awaited, value, &call<F>, const_cast<void*>(static_cast<const volatile void*>(&callable)),
+              options, where);
 }
 
 }  // namespace death_support
@@ -128,7 +128,8 @@ void check(bool ends_body, Awaited awaited, int value, F& callable, const DeathO
 // Passes when `callable`, run in a child, exits with status `code`.
 template <class F>
 void check_exits(int code, F&& callable, std::string_view stderr_contains = {}, CallSite where = CallSite::here()) {
-  death_support::check(true, death_support::Awaited::exit_code, code, callable, death_support::with_stderr(stderr_contains), where);
+  death_support::check(true, death_support::Awaited::exit_code, code, callable,
+                       death_support::with_stderr(stderr_contains), where);
 }
 template <class F>
 void check_exits(int code, F&& callable, const DeathOptions& options, CallSite where = CallSite::here()) {
@@ -139,7 +140,8 @@ void check_exits(int code, F&& callable, const DeathOptions& options, CallSite w
 template <class F>
 void check_killed_by(int signal, F&& callable, std::string_view stderr_contains = {},
                      CallSite where = CallSite::here()) {
-  death_support::check(true, death_support::Awaited::signal, signal, callable, death_support::with_stderr(stderr_contains), where);
+  death_support::check(true, death_support::Awaited::signal, signal, callable,
+                       death_support::with_stderr(stderr_contains), where);
 }
 template <class F>
 void check_killed_by(int signal, F&& callable, const DeathOptions& options, CallSite where = CallSite::here()) {
@@ -149,14 +151,14 @@ void check_killed_by(int signal, F&& callable, const DeathOptions& options, Call
 // The soft forms: the failure is recorded and the case goes on.
 template <class F>
 void expect_exits(int code, F&& callable, std::string_view stderr_contains = {}, CallSite where = CallSite::here()) {
-  death_support::check(false, death_support::Awaited::exit_code, code, callable, death_support::with_stderr(stderr_contains),
-                       where);
+  death_support::check(false, death_support::Awaited::exit_code, code, callable,
+                       death_support::with_stderr(stderr_contains), where);
 }
 template <class F>
 void expect_killed_by(int signal, F&& callable, std::string_view stderr_contains = {},
                       CallSite where = CallSite::here()) {
-  death_support::check(false, death_support::Awaited::signal, signal, callable, death_support::with_stderr(stderr_contains),
-                       where);
+  death_support::check(false, death_support::Awaited::signal, signal, callable,
+                       death_support::with_stderr(stderr_contains), where);
 }
 template <class F>
 void expect_exits(int code, F&& callable, const DeathOptions& options, CallSite where = CallSite::here()) {

@@ -100,11 +100,11 @@ void check(bool condition, Text message, CallSite where = CallSite::here());
 
 // Defines a case body named runner_case_<name> and registers it as the case
 // `name` with the given attributes; the braces of the body follow the macro.
-#define RUNNER_CASE(name, ...)                                                                 \
-  static void runner_case_##name();                                                            \
-  static const ::runner::DeclaredCase runner_declared_##name{                                  \
-      #name, &runner_case_##name, ::runner::CaseAttributes{__VA_ARGS__}, ::runner::CallSite::here(), \
-      RUNNER_DECLARING_UNIT};                                                                  \
+#define RUNNER_CASE(name, ...)                                                                                   \
+  static void runner_case_##name();                                                                              \
+  static const ::runner::DeclaredCase runner_declared_##name{#name, &runner_case_##name,                         \
+                                                             ::runner::CaseAttributes{__VA_ARGS__},              \
+                                                             ::runner::CallSite::here(), RUNNER_DECLARING_UNIT}; \
   static void runner_case_##name()
 
 #endif  // RUNNER_LANGUAGE_SUPPORTED

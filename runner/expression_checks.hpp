@@ -51,10 +51,8 @@ void comparison_failed(const Written& written, Op op, std::string_view text, con
                        std::optional<std::string_view> right_text);
 void near_failed(const Written& written, std::string_view text, const std::string& left, const std::string& right,
                  const std::string& tolerance);
-void contains_failed(const Written& written, std::string_view text, const std::string& left,
-                     const std::string& right);
-void throws_failed(const Written& written, const std::type_info& expected, std::string_view text,
-                   std::string_view but);
+void contains_failed(const Written& written, std::string_view text, const std::string& left, const std::string& right);
+void throws_failed(const Written& written, const std::type_info& expected, std::string_view text, std::string_view but);
 void condition_failed(const Written& written);
 
 // A check written as a macro: the macro's name and its argument list as
@@ -73,13 +71,14 @@ struct WrittenCheck {
 
   template <Op op, class L, class R>
   void compare(const L& left, const R& right, std::string_view text = {}) const {
-    if (compares<op>(left, right)) [[likely]] return;
+    if (compares<op>(left, right)) [[likely]]
+      return;
     comparison_failed(written, op, text, show_compared<L, R>(left), show_compared<R, L>(right), text_of(left),
                       text_of(right));
   }
 
   template <class L, class R, class T>
-    requires near_values<L, R, T>
+  requires near_values<L, R, T>
   void near(const L& left, const R& right, const T& tolerance, std::string_view text = {}) const {
     if (within_tolerance(static_cast<long double>(left), static_cast<long double>(right),
                          static_cast<long double>(tolerance))) [[likely]] {
@@ -90,31 +89,34 @@ struct WrittenCheck {
 
   template <class L, class R>
   void contains(const L& haystack, const R& needle, std::string_view text = {}) const {
-    if (holds_part(haystack, needle)) [[likely]] return;
+    if (holds_part(haystack, needle)) [[likely]]
+      return;
     contains_failed(written, text, show_value(haystack), show_value(needle));
   }
 
   template <class E, class F>
-    requires has_what<E>
+  requires has_what<E>
   void throws(F&& callable, std::string_view part = {}, std::string_view text = {}) const {
     const std::string outcome = throws_outcome<E>(callable, part);
-    if (outcome.empty()) [[likely]] return;
+    if (outcome.empty()) [[likely]]
+      return;
     throws_failed(written, typeid(E), text, outcome);
   }
 
   void condition(bool holds) const {
-    if (!holds) [[unlikely]] condition_failed(written);
+    if (!holds) [[unlikely]]
+      condition_failed(written);
   }
 };
 
 }  // namespace runner::check_support
 
 // The check written as `macro(arguments...)`, failing in `mode` at the call.
-#define RUNNER_WRITTEN_CHECK_(mode, macro, arguments)                                                   \
-  (::runner::check_support::WrittenCheck{[]() -> const ::runner::check_support::Written& {            \
-    static constexpr ::runner::check_support::Written written{::runner::check_support::Mode::mode, macro, \
-                                                              arguments, ::runner::CallSite::here()}; \
-    return written;                                                                                    \
+#define RUNNER_WRITTEN_CHECK_(mode, macro, arguments)                                                                \
+  (::runner::check_support::WrittenCheck{[]() -> const ::runner::check_support::Written& {                           \
+    static constexpr ::runner::check_support::Written written{::runner::check_support::Mode::mode, macro, arguments, \
+                                                              ::runner::CallSite::here()};                           \
+    return written;                                                                                                  \
   }()})
 
 #define RUNNER_CHECK(...) \

@@ -83,10 +83,10 @@ void run_fixture_case(std::string_view fixture, const FixtureSteps& steps, const
 template <class Fixture>
 struct Hooks : Fixture {
   void runner_set_up() {
-    if constexpr (requires(Hooks& self) { self.set_up(); }) this->set_up();
+    if constexpr (requires(Hooks & self) { self.set_up(); }) this->set_up();
   }
   void runner_tear_down() {
-    if constexpr (requires(Hooks& self) { self.tear_down(); }) this->tear_down();
+    if constexpr (requires(Hooks & self) { self.tear_down(); }) this->tear_down();
   }
 };
 
@@ -108,8 +108,8 @@ struct Lifetime {
 template <class Case>
 void run_case(std::string_view fixture, CallSite name) {
   using Steps = Lifetime<Case>;
-  run_fixture_case(fixture, {&Steps::make, &Steps::set_up, &Steps::body, &Steps::tear_down, &Steps::destroy},
-                   nullptr, name);
+  run_fixture_case(fixture, {&Steps::make, &Steps::set_up, &Steps::body, &Steps::tear_down, &Steps::destroy}, nullptr,
+                   name);
 }
 
 template <class Case, class Row>
@@ -140,41 +140,41 @@ constexpr CallSite macro_site(CallSite name, std::size_t prefix) {
 
 // Defines the class runner_fixture_case_<name> (Fixture and the body) and
 // registers the case `name`; the braces of the body follow the macro.
-#define RUNNER_FIXTURE_CASE(Fixture, name, ...)                                                                   \
-  namespace {                                                                                                     \
-  struct runner_fixture_case_##name : ::runner::fixture_support::Hooks<Fixture> {                                \
-    void runner_body();                                                                                           \
-  };                                                                                                              \
-  }                                                                                                               \
-  static constexpr ::runner::CallSite runner_fixture_site_##name = ::runner::fixture_support::name_site(         \
-      ::runner::CallSite::here(), RUNNER_FIXTURE_NAME_COLUMNS(RUNNER_FIXTURE_CASE, Fixture));                     \
-  static void runner_case_##name() {                                                                              \
-    ::runner::fixture_support::run_case<runner_fixture_case_##name>(#Fixture, runner_fixture_site_##name);        \
-  }                                                                                                               \
-  static const ::runner::DeclaredCase runner_declared_##name{                                                     \
-      #name, &runner_case_##name, ::runner::CaseAttributes{__VA_ARGS__},                                          \
-      ::runner::fixture_support::macro_site(runner_fixture_site_##name, sizeof("RUNNER_CASE(") - 1),              \
-      RUNNER_DECLARING_UNIT};                                                                                     \
+#define RUNNER_FIXTURE_CASE(Fixture, name, ...)                                                            \
+  namespace {                                                                                              \
+  struct runner_fixture_case_##name : ::runner::fixture_support::Hooks<Fixture> {                          \
+    void runner_body();                                                                                    \
+  };                                                                                                       \
+  }                                                                                                        \
+  static constexpr ::runner::CallSite runner_fixture_site_##name = ::runner::fixture_support::name_site(   \
+      ::runner::CallSite::here(), RUNNER_FIXTURE_NAME_COLUMNS(RUNNER_FIXTURE_CASE, Fixture));              \
+  static void runner_case_##name() {                                                                       \
+    ::runner::fixture_support::run_case<runner_fixture_case_##name>(#Fixture, runner_fixture_site_##name); \
+  }                                                                                                        \
+  static const ::runner::DeclaredCase runner_declared_##name{                                              \
+      #name, &runner_case_##name, ::runner::CaseAttributes{__VA_ARGS__},                                   \
+      ::runner::fixture_support::macro_site(runner_fixture_site_##name, sizeof("RUNNER_CASE(") - 1),       \
+      RUNNER_DECLARING_UNIT};                                                                              \
   void runner_fixture_case_##name::runner_body()
 
 // As RUNNER_TABLE_CASE, with the class runner_fixture_case_<name> (Fixture
 // and the body, which takes `const Row& row`).
-#define RUNNER_FIXTURE_TABLE_CASE(Fixture, name, Row, ...)                                                        \
-  namespace {                                                                                                     \
-  struct runner_fixture_case_##name : ::runner::fixture_support::Hooks<Fixture> {                                \
-    void runner_body(const Row& row);                                                                             \
-  };                                                                                                              \
-  }                                                                                                               \
-  static constexpr ::runner::CallSite runner_fixture_site_##name = ::runner::fixture_support::name_site(         \
-      ::runner::CallSite::here(), RUNNER_FIXTURE_NAME_COLUMNS(RUNNER_FIXTURE_TABLE_CASE, Fixture));               \
-  static void runner_table_case_##name(const Row& row) {                                                          \
-    ::runner::fixture_support::run_row<runner_fixture_case_##name>(#Fixture, runner_fixture_site_##name, row);    \
-  }                                                                                                               \
-  static const ::runner::TableRows<Row> runner_table_rows_##name{.rows = __VA_ARGS__};                            \
-  static const ::runner::DeclaredTable<Row> runner_declared_table_##name{                                         \
-      #name, &runner_table_case_##name, runner_table_rows_##name,                                                 \
-      ::runner::fixture_support::macro_site(runner_fixture_site_##name, sizeof("RUNNER_TABLE_CASE(") - 1),        \
-      RUNNER_DECLARING_UNIT};                                                                                     \
+#define RUNNER_FIXTURE_TABLE_CASE(Fixture, name, Row, ...)                                                     \
+  namespace {                                                                                                  \
+  struct runner_fixture_case_##name : ::runner::fixture_support::Hooks<Fixture> {                              \
+    void runner_body(const Row& row);                                                                          \
+  };                                                                                                           \
+  }                                                                                                            \
+  static constexpr ::runner::CallSite runner_fixture_site_##name = ::runner::fixture_support::name_site(       \
+      ::runner::CallSite::here(), RUNNER_FIXTURE_NAME_COLUMNS(RUNNER_FIXTURE_TABLE_CASE, Fixture));            \
+  static void runner_table_case_##name(const Row& row) {                                                       \
+    ::runner::fixture_support::run_row<runner_fixture_case_##name>(#Fixture, runner_fixture_site_##name, row); \
+  }                                                                                                            \
+  static const ::runner::TableRows<Row> runner_table_rows_##name{.rows = __VA_ARGS__};                         \
+  static const ::runner::DeclaredTable<Row> runner_declared_table_##name{                                      \
+      #name, &runner_table_case_##name, runner_table_rows_##name,                                              \
+      ::runner::fixture_support::macro_site(runner_fixture_site_##name, sizeof("RUNNER_TABLE_CASE(") - 1),     \
+      RUNNER_DECLARING_UNIT};                                                                                  \
   void runner_fixture_case_##name::runner_body([[maybe_unused]] const Row& row)
 
 #endif  // RUNNER_LANGUAGE_SUPPORTED

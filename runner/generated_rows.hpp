@@ -223,11 +223,10 @@ auto combine(const Lists&... lists) {
   using Row = std::tuple<generated_support::element_t<const Lists>...>;
   generated_support::refuse_addresses<Row>();
   GeneratedRows<Row> rows;
-  const auto values = std::make_tuple(std::vector<generated_support::element_t<const Lists>>(
-      std::begin(lists), std::end(lists))...);
+  const auto values =
+      std::make_tuple(std::vector<generated_support::element_t<const Lists>>(std::begin(lists), std::end(lists))...);
   const std::array<std::size_t, sizeof...(Lists)> sizes =
-      std::apply([](const auto&... list) { return std::array<std::size_t, sizeof...(Lists)>{list.size()...}; },
-                 values);
+      std::apply([](const auto&... list) { return std::array<std::size_t, sizeof...(Lists)>{list.size()...}; }, values);
   std::size_t count = 1;
   for (std::size_t size : sizes) count *= size;
   for (std::size_t index = 0; index < count; ++index) {
@@ -240,9 +239,11 @@ auto combine(const Lists&... lists) {
     }
     rows.rows.push_back({std::nullopt, [&]<std::size_t... I>(std::index_sequence<I...>) {
                            return Row(std::get<I>(values)[digits[I]]...);
-                         }(std::index_sequence_for<Lists...>{})});
   }
-  return rows;
+  (std::index_sequence_for<Lists...>{})
+});
+}  // namespace runner
+return rows;
 }
 
 namespace generated_support {
@@ -283,8 +284,8 @@ class DeclaredGeneratedCase {
   using RowCall = void (*)(const DeclaredGeneratedCase& generated, std::size_t index);
 
   // The generated case `name` declared at `where` by the translation unit `unit`.
-  DeclaredGeneratedCase(std::string_view name, const CaseAttributes& attributes, CallSite where,
-                        std::string_view unit, RowCall call);
+  DeclaredGeneratedCase(std::string_view name, const CaseAttributes& attributes, CallSite where, std::string_view unit,
+                        RowCall call);
 
   // Declares a case per row name, in order (row index = position), each
   // name made safe and unique; no names declares the failing case instead.
@@ -303,8 +304,8 @@ class DeclaredGenerated : public DeclaredGeneratedCase {
  public:
   using Row = generated_row_t<Source>;
 
-  DeclaredGenerated(std::string_view name, Source (*make)(), void (*body)(const Row&),
-                    const CaseAttributes& attributes, CallSite where, std::string_view unit = {})
+  DeclaredGenerated(std::string_view name, Source (*make)(), void (*body)(const Row&), const CaseAttributes& attributes,
+                    CallSite where, std::string_view unit = {})
       : DeclaredGeneratedCase(name, attributes, where, unit, &call_body), body_(body) {
     std::vector<std::string> names;
     // Making the rows runs before main: what it throws becomes a failing
@@ -337,18 +338,18 @@ class DeclaredGenerated : public DeclaredGeneratedCase {
 // Defines runner_generated_rows_<name>(), which makes the rows, a body named
 // runner_generated_case_<name> that takes `const Row& row`, and registers a
 // case per row; the braces of the body follow the macro.
-#define RUNNER_GENERATED_CASE(name, rows, ...)                                                                  \
-  static auto runner_generated_rows_##name() { return rows; }                                                  \
-  static void runner_generated_case_##name(                                                                    \
-      const ::runner::generated_row_t<decltype(runner_generated_rows_##name())>& row);                         \
-  static const ::runner::DeclaredGenerated<decltype(runner_generated_rows_##name())>                           \
-      runner_declared_generated_##name{#name,                                                                   \
-                                       &runner_generated_rows_##name,                                           \
-                                       &runner_generated_case_##name,                                           \
-                                       ::runner::CaseAttributes{__VA_ARGS__},                                   \
-                                       ::runner::CallSite::here(),                                              \
-                                       RUNNER_DECLARING_UNIT};                                                  \
-  static void runner_generated_case_##name(                                                                    \
+#define RUNNER_GENERATED_CASE(name, rows, ...)                                                                         \
+  static auto runner_generated_rows_##name() { return rows; }                                                          \
+  static void runner_generated_case_##name(                                                                            \
+      const ::runner::generated_row_t<decltype(runner_generated_rows_##name())>& row);                                 \
+  static const ::runner::DeclaredGenerated<decltype(runner_generated_rows_##name())> runner_declared_generated_##name{ \
+      #name,                                                                                                           \
+      &runner_generated_rows_##name,                                                                                   \
+      &runner_generated_case_##name,                                                                                   \
+      ::runner::CaseAttributes{__VA_ARGS__},                                                                           \
+      ::runner::CallSite::here(),                                                                                      \
+      RUNNER_DECLARING_UNIT};                                                                                          \
+  static void runner_generated_case_##name(                                                                            \
       [[maybe_unused]] const ::runner::generated_row_t<decltype(runner_generated_rows_##name())>& row)
 
 #endif  // RUNNER_LANGUAGE_SUPPORTED

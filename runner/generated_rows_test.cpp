@@ -34,15 +34,16 @@ std::vector<Row> row_values(const GeneratedRows<Row>& rows) {
 RUNNER_CASE(combine_makes_every_combination_in_nested_loop_order_named_by_its_values) {
   const auto rows = combine(std::array{1, 2, 3}, std::vector<std::string>{"a b", "c"});
   using Row = std::tuple<int, std::string>;
-  RUNNER_EXPECT_EQ(row_values(rows), (std::vector<Row>{{1, "a b"}, {1, "c"}, {2, "a b"}, {2, "c"}, {3, "a b"}, {3, "c"}}));
-  RUNNER_EXPECT_EQ(row_names(rows), (std::vector<std::string>{"1,\"a b\"", "1,\"c\"", "2,\"a b\"", "2,\"c\"", "3,\"a b\"",
-                                                       "3,\"c\""}));
+  RUNNER_EXPECT_EQ(row_values(rows),
+                   (std::vector<Row>{{1, "a b"}, {1, "c"}, {2, "a b"}, {2, "c"}, {3, "a b"}, {3, "c"}}));
+  RUNNER_EXPECT_EQ(row_names(rows),
+                   (std::vector<std::string>{"1,\"a b\"", "1,\"c\"", "2,\"a b\"", "2,\"c\"", "3,\"a b\"", "3,\"c\""}));
 }
 
 RUNNER_CASE(combine_of_three_lists_varies_the_last_fastest_and_an_empty_list_makes_no_rows) {
   const auto rows = combine(std::array{'x', 'y'}, std::array{true, false}, std::array{0.5});
-  RUNNER_EXPECT_EQ(row_names(rows), (std::vector<std::string>{"'x',true,0.5", "'x',false,0.5", "'y',true,0.5",
-                                                       "'y',false,0.5"}));
+  RUNNER_EXPECT_EQ(row_names(rows),
+                   (std::vector<std::string>{"'x',true,0.5", "'x',false,0.5", "'y',true,0.5", "'y',false,0.5"}));
   RUNNER_EXPECT(combine(std::array{1, 2}, std::vector<int>{}).rows.empty());
 }
 
@@ -57,8 +58,8 @@ RUNNER_CASE(rows_from_takes_any_range_in_its_order_and_numbers_repeated_names) {
 RUNNER_CASE(rows_from_names_from_values_are_the_printers_texts_made_safe) {
   const std::vector<std::string> texts{"two words", "say \"hi\"", "std::vector", "tab\there", "line\nbreak", ""};
   RUNNER_EXPECT_EQ(row_names(rows_from(texts)),
-            (std::vector<std::string>{"\"two words\"", "\"say \\\"hi\\\"\"", "\"std:vector\"", "\"tab\\there\"",
-                                      "\"line\\nbreak\"", "\"\""}));
+                   (std::vector<std::string>{"\"two words\"", "\"say \\\"hi\\\"\"", "\"std:vector\"", "\"tab\\there\"",
+                                             "\"line\\nbreak\"", "\"\""}));
 }
 
 struct Sample {

@@ -115,10 +115,9 @@ std::unique_ptr<Listener> make_listener() {
 
 #define RUNNER_LISTENER_JOIN_(a, b) a##b
 #define RUNNER_LISTENER_JOIN(a, b) RUNNER_LISTENER_JOIN_(a, b)
-#define RUNNER_LISTENER(Type)                                                         \
-  static const ::runner::ListenerRegistration RUNNER_LISTENER_JOIN(runner_listener_, \
-                                                                   __LINE__) {       \
-    &::runner::make_listener<Type>                                                    \
+#define RUNNER_LISTENER(Type)                                                                    \
+  static const ::runner::ListenerRegistration RUNNER_LISTENER_JOIN(runner_listener_, __LINE__) { \
+    &::runner::make_listener<Type>                                                               \
   }
 
 #endif  // RUNNER_LANGUAGE_SUPPORTED

@@ -108,12 +108,11 @@ class DeclaredTable : public DeclaredTableCase {
 // Defines a body named runner_table_case_<name> that takes `const Row& row`,
 // keeps the rows in runner_table_rows_<name>, and registers a case per row;
 // the braces of the body follow the macro.
-#define RUNNER_TABLE_CASE(name, Row, ...)                                                          \
-  static void runner_table_case_##name(const Row& row);                                           \
-  static const ::runner::TableRows<Row> runner_table_rows_##name{.rows = __VA_ARGS__};            \
-  static const ::runner::DeclaredTable<Row> runner_declared_table_##name{                         \
-      #name, &runner_table_case_##name, runner_table_rows_##name, ::runner::CallSite::here(),    \
-      RUNNER_DECLARING_UNIT};                                                                      \
+#define RUNNER_TABLE_CASE(name, Row, ...)                                                                             \
+  static void runner_table_case_##name(const Row& row);                                                               \
+  static const ::runner::TableRows<Row> runner_table_rows_##name{.rows = __VA_ARGS__};                                \
+  static const ::runner::DeclaredTable<Row> runner_declared_table_##name{                                             \
+      #name, &runner_table_case_##name, runner_table_rows_##name, ::runner::CallSite::here(), RUNNER_DECLARING_UNIT}; \
   static void runner_table_case_##name([[maybe_unused]] const Row& row)
 
 #endif  // RUNNER_LANGUAGE_SUPPORTED

@@ -37,7 +37,8 @@ concept text_view_type = requires(const char* data, std::size_t size) {
   View(data, size);
   View::npos;
   typename View::traits_type;
-} && !requires(const View& view) { view.c_str(); };
+}
+&&!requires(const View& view) { view.c_str(); };
 
 }  // namespace text_support
 
@@ -66,7 +67,7 @@ class Text {
   // A template, so that comparing with a std::string_view matches it exactly
   // rather than the standard library's comparison through a conversion.
   template <class Other>
-    requires requires(const Other& other) { Text(other); }
+  requires requires(const Other& other) { Text(other); }
   friend constexpr bool operator==(const Text& left, const Other& other) noexcept {
     const Text right(other);
     if (left.size_ != right.size_) return false;
@@ -78,7 +79,7 @@ class Text {
 
   // Writes the bytes to a standard output stream (or anything with write).
   template <class Stream>
-    requires requires(Stream& stream, const char* data, long size) { stream.write(data, size); }
+  requires requires(Stream& stream, const char* data, long size) { stream.write(data, size); }
   friend Stream& operator<<(Stream& stream, const Text& text) {
     stream.write(text.data_, static_cast<long>(text.size_));
     return stream;
@@ -114,8 +115,9 @@ class OptionalText {
  public:
   constexpr OptionalText() noexcept = default;
   template <class Source>
-    requires(!text_support::optional_text<Source> && requires(const Source& source) { Text(source); })
-  constexpr OptionalText(const Source& source) noexcept : text_(source), present_(true) {}
+  requires(!text_support::optional_text<Source> &&
+           requires(const Source& source) { Text(source); }) constexpr OptionalText(const Source& source) noexcept
+      : text_(source), present_(true) {}
   template <text_support::optional_text Optional>
   constexpr OptionalText(const Optional& optional) noexcept : present_(optional.has_value()) {
     if (present_) text_ = Text(*optional);
@@ -129,7 +131,7 @@ class OptionalText {
 
   // To a std::optional of a text view: empty when there is no text.
   template <text_support::optional_text Optional>
-    requires text_support::text_view_type<typename Optional::value_type> && requires { Optional(); }
+  requires text_support::text_view_type<typename Optional::value_type> && requires { Optional(); }
   constexpr operator Optional() const noexcept {
     if (!present_) return Optional();
     return Optional(typename Optional::value_type(text_.data(), text_.size()));

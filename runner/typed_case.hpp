@@ -106,11 +106,11 @@ class DeclaredTypedCase {
   // The case `name` declared at `where` by the translation unit `unit`, over
   // `count` types from `members`.
   template <std::size_t count>
-  DeclaredTypedCase(std::string_view name, const std::array<typed_support::TypedMember, count>& members,
-                    CallSite where, std::string_view unit = {})
+  DeclaredTypedCase(std::string_view name, const std::array<typed_support::TypedMember, count>& members, CallSite where,
+                    std::string_view unit = {})
       : DeclaredTypedCase(name, members.data(), count, where, unit) {}
-  DeclaredTypedCase(std::string_view name, const typed_support::TypedMember* members, std::size_t count,
-                    CallSite where, std::string_view unit);
+  DeclaredTypedCase(std::string_view name, const typed_support::TypedMember* members, std::size_t count, CallSite where,
+                    std::string_view unit);
   DeclaredTypedCase(const DeclaredTypedCase&) = delete;
   DeclaredTypedCase& operator=(const DeclaredTypedCase&) = delete;
   ~DeclaredTypedCase();
@@ -125,45 +125,44 @@ class DeclaredTypedCase {
 // Defines the class template runner_typed_case_<name>, whose static member
 // runner_run is the body, and registers a case per type of the list; the
 // braces of the body follow the macro.
-#define RUNNER_TYPED_CASE(name, ...)                                                                             \
-  namespace {                                                                                                    \
-  template <class T>                                                                                             \
-  struct runner_typed_case_##name {                                                                              \
-    using TypeParam = T;                                                                                         \
-    static void runner_run();                                                                                    \
-  };                                                                                                             \
-  }                                                                                                              \
-  static const ::runner::DeclaredTypedCase runner_declared_typed_##name{                                         \
-      #name, ::runner::typed_support::members<runner_typed_case_##name>(__VA_ARGS__{}),                          \
-      ::runner::CallSite::here(), RUNNER_DECLARING_UNIT};                                                        \
-  template <class T>                                                                                             \
+#define RUNNER_TYPED_CASE(name, ...)                                                                                \
+  namespace {                                                                                                       \
+  template <class T>                                                                                                \
+  struct runner_typed_case_##name {                                                                                 \
+    using TypeParam = T;                                                                                            \
+    static void runner_run();                                                                                       \
+  };                                                                                                                \
+  }                                                                                                                 \
+  static const ::runner::DeclaredTypedCase runner_declared_typed_##name{                                            \
+      #name, ::runner::typed_support::members<runner_typed_case_##name>(__VA_ARGS__{}), ::runner::CallSite::here(), \
+      RUNNER_DECLARING_UNIT};                                                                                       \
+  template <class T>                                                                                                \
   void runner_typed_case_##name<T>::runner_run()
 
 // As RUNNER_TYPED_CASE, with the class template runner_typed_case_<name>
 // derived from FixtureTemplate<T>, whose member runner_body is the body.
-#define RUNNER_FIXTURE_TYPED_CASE(FixtureTemplate, name, ...)                                                    \
-  namespace {                                                                                                    \
-  template <class T>                                                                                             \
-  struct runner_typed_case_##name : ::runner::fixture_support::Hooks<FixtureTemplate<T>> {                      \
-    using TypeParam = T;                                                                                         \
-    void runner_body();                                                                                          \
-    static void runner_run() {                                                                                   \
-      constexpr ::runner::CallSite declared = ::runner::fixture_support::name_site(                             \
-          ::runner::CallSite::here(), RUNNER_FIXTURE_NAME_COLUMNS(RUNNER_FIXTURE_TYPED_CASE, FixtureTemplate));  \
-      ::runner::fixture_support::run_case<runner_typed_case_##name>(                                             \
-          ::runner::typed_support::fixture_name(#FixtureTemplate, ::runner::typed_support::type_name<T>()),      \
-          declared);                                                                                             \
-    }                                                                                                            \
-  };                                                                                                             \
-  }                                                                                                              \
-  static const ::runner::DeclaredTypedCase runner_declared_typed_##name{                                         \
-      #name, ::runner::typed_support::members<runner_typed_case_##name>(__VA_ARGS__{}),                          \
-      ::runner::fixture_support::macro_site(                                                                     \
-          ::runner::fixture_support::name_site(                                                                  \
-              ::runner::CallSite::here(), RUNNER_FIXTURE_NAME_COLUMNS(RUNNER_FIXTURE_TYPED_CASE, FixtureTemplate)), \
-          sizeof("RUNNER_TYPED_CASE(") - 1),                                                                     \
-      RUNNER_DECLARING_UNIT};                                                                                    \
-  template <class T>                                                                                             \
+#define RUNNER_FIXTURE_TYPED_CASE(FixtureTemplate, name, ...)                                                          \
+  namespace {                                                                                                          \
+  template <class T>                                                                                                   \
+  struct runner_typed_case_##name : ::runner::fixture_support::Hooks<FixtureTemplate<T>> {                             \
+    using TypeParam = T;                                                                                               \
+    void runner_body();                                                                                                \
+    static void runner_run() {                                                                                         \
+      constexpr ::runner::CallSite declared = ::runner::fixture_support::name_site(                                    \
+          ::runner::CallSite::here(), RUNNER_FIXTURE_NAME_COLUMNS(RUNNER_FIXTURE_TYPED_CASE, FixtureTemplate));        \
+      ::runner::fixture_support::run_case<runner_typed_case_##name>(                                                   \
+          ::runner::typed_support::fixture_name(#FixtureTemplate, ::runner::typed_support::type_name<T>()), declared); \
+    }                                                                                                                  \
+  };                                                                                                                   \
+  }                                                                                                                    \
+  static const ::runner::DeclaredTypedCase runner_declared_typed_##name{                                               \
+      #name, ::runner::typed_support::members<runner_typed_case_##name>(__VA_ARGS__{}),                                \
+      ::runner::fixture_support::macro_site(                                                                           \
+          ::runner::fixture_support::name_site(                                                                        \
+              ::runner::CallSite::here(), RUNNER_FIXTURE_NAME_COLUMNS(RUNNER_FIXTURE_TYPED_CASE, FixtureTemplate)),    \
+          sizeof("RUNNER_TYPED_CASE(") - 1),                                                                           \
+      RUNNER_DECLARING_UNIT};                                                                                          \
+  template <class T>                                                                                                   \
   void runner_typed_case_##name<T>::runner_body()
 
 #endif  // RUNNER_LANGUAGE_SUPPORTED

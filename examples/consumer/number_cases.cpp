@@ -16,9 +16,7 @@ RUNNER_TABLE_CASE(adds, Sum, {{"small", {1, 2, 3}}, {"negative", {-1, -2, -3}}})
   runner::check(row.a + row.b == row.total, "the sum is wrong");
 }
 
-RUNNER_CASE(adds_small_numbers) {
-  runner::check(2 + 2 == 4, "2 + 2 is not 4");
-}
+RUNNER_CASE(adds_small_numbers) { runner::check(2 + 2 == 4, "2 + 2 is not 4"); }
 
 RUNNER_CASE(fails_when_asked) {
   runner::check(std::getenv("EXAMPLE_FAIL") == nullptr, "EXAMPLE_FAIL asks this case to fail");

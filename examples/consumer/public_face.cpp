@@ -13,4 +13,6 @@
 #include "runner/version.hpp"
 
 // An entry for a table of one's own, through the public face only.
-int run_own_table(int argc, char** argv, runner::CaseTable table) { return runner::run_static_cases(argc, argv, table); }
+int run_own_table(int argc, char** argv, runner::CaseTable table) {
+  return runner::run_static_cases(argc, argv, table);
+}

@@ -13,6 +13,4 @@ RUNNER_CASE(greets_the_world) {
   runner::check_eq(greeting.size(), 12, "the greeting is not 12 characters long");
 }
 
-RUNNER_CASE(joins_words) {
-  runner::check_eq(std::string("con") + "cat", "concat");
-}
+RUNNER_CASE(joins_words) { runner::check_eq(std::string("con") + "cat", "concat"); }

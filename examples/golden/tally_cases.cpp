@@ -27,7 +27,8 @@ RUNNER_CASE(counts_each_file_and_the_total) {
   write.working_dir = sandbox.path();
   golden::run_or_fail(write);
   golden::Command command = tally().arg(sandbox.path() / "a.txt").arg(sandbox.path() / "b.txt");
-  files.check_outcome("counts_each_file_and_the_total", golden::run_or_fail(command), golden::kExitCode | golden::kStdout);
+  files.check_outcome("counts_each_file_and_the_total", golden::run_or_fail(command),
+                      golden::kExitCode | golden::kStdout);
 }
 
 RUNNER_CASE(names_a_file_it_cannot_open) {

@@ -19,8 +19,17 @@ namespace {
 std::vector<std::string> steps;
 
 // Which step of the Probe fixture fails, and how.
-enum class Fault { none, check_in_constructor, throw_in_constructor, throw_in_set_up, check_in_body, throw_in_body,
-                   skip_in_body, check_in_tear_down, check_in_destructor };
+enum class Fault {
+  none,
+  check_in_constructor,
+  throw_in_constructor,
+  throw_in_set_up,
+  check_in_body,
+  throw_in_body,
+  skip_in_body,
+  check_in_tear_down,
+  check_in_destructor
+};
 Fault fault = Fault::none;
 
 // Logs its steps and fails in the one `fault` names.
@@ -61,8 +70,8 @@ constexpr CallSite kDeclared{"cases.cpp", 10, 21};
 std::string run_probe(Fault which) {
   steps.clear();
   fault = which;
-  const std::optional<RaisedReport> ending = testing_support::case_ending_of(
-      [] { run_case<ProbeCase>("Probe", kDeclared); });
+  const std::optional<RaisedReport> ending =
+      testing_support::case_ending_of([] { run_case<ProbeCase>("Probe", kDeclared); });
   return ending ? ending->message : "passed";
 }
 
@@ -81,7 +90,8 @@ RUNNER_TABLE_CASE(fixture_case_sets_up_runs_and_tears_down_in_order_and_names_th
                    {"check_in_constructor", {Fault::check_in_constructor, {"construct"}, "constructor check" + kSetUp}},
                    {"throw_in_constructor", {Fault::throw_in_constructor, {"construct"}, "constructor threw" + kSetUp}},
                    {"throw_in_set_up",
-                    {Fault::throw_in_set_up, {"construct", "set_up", "tear_down", "destroy"},
+                    {Fault::throw_in_set_up,
+                     {"construct", "set_up", "tear_down", "destroy"},
                      "non-text failure payload of type `int`" + kSetUp}},
                    {"check_in_body", {Fault::check_in_body, kWhole, "body check"}},
                    {"check_in_tear_down", {Fault::check_in_tear_down, kWhole, "tear_down check" + kTearDown}},
@@ -94,8 +104,8 @@ RUNNER_CASE(fixture_case_tear_down_failures_follow_the_bodys_failure_whatever_it
   struct Probed : ProbeCase {
     ~Probed() { check(false, "after " + steps.back(), {"cases.cpp", 30, 5}); }
   };
-  for (const auto& [which, body] : {std::pair{Fault::check_in_body, "body check"},
-                                    std::pair{Fault::throw_in_body, "body threw"}}) {
+  for (const auto& [which, body] :
+       {std::pair{Fault::check_in_body, "body check"}, std::pair{Fault::throw_in_body, "body threw"}}) {
     steps.clear();
     fault = which;
     const std::optional<RaisedReport> ending =

@@ -78,11 +78,12 @@ int run(RunOptions options, CaseTable table, bool test_protocol) {
   // they started and ends the process at once. The registry exists before
   // the watch, so that a signal handler only looks it up.
   process_cleanup();
-  std::optional<InterruptWatch> interrupts(std::in_place, [] { process_cleanup().run_all(); },
-                                           [] {
-                                             process_cleanup().kill_process_groups_now();
-                                             remove_owned_folders_now();
-                                           });
+  std::optional<InterruptWatch> interrupts(
+      std::in_place, [] { process_cleanup().run_all(); },
+      [] {
+        process_cleanup().kill_process_groups_now();
+        remove_owned_folders_now();
+      });
   // A case that ends the process fails the run, until the runner returns
   // (the abandoned cases below are still part of the run).
   ExitWatch exits;

@@ -19,7 +19,10 @@ RUNNER_CASE(safe_row_name_escapes_what_would_break_a_case_name_and_keeps_the_res
       {"\"two words\",'q'", "\"two words\",'q'"},
       {"\"a\\nb\"", "\"a\\nb\""},  // already escaped by the printers: left alone
       {"line\nbreak\ttab\rcr", "line\\nbreak\\ttab\\rcr"},
-      {std::string("nul\0bell\x07" "del\x7f", 13), "nul\\x00bell\\x07del\\x7f"},
+      {std::string("nul\0bell\x07"
+                   "del\x7f",
+                   13),
+       "nul\\x00bell\\x07del\\x7f"},
       {"c1\xc2\x85next", "c1\\u{85}next"},
       {"bad\xff\xc3utf8", "bad\\xff\\xc3utf8"},
       {"\xc3\xa9t\xc3\xa9 \xe2\x9c\x93", "\xc3\xa9t\xc3\xa9 \xe2\x9c\x93"},

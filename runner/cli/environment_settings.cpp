@@ -14,8 +14,8 @@ namespace {
 // Durations are kept as milliseconds but later compared and added in finer
 // units, so a huge limit is capped at the longest span that still fits in
 // signed 64-bit nanoseconds (about 292 years): in effect, no limit.
-constexpr std::uint64_t longest_limit_ms =
-    static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::nanoseconds::max()).count());
+constexpr std::uint64_t longest_limit_ms = static_cast<std::uint64_t>(
+    std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::nanoseconds::max()).count());
 
 constexpr std::string_view kShuffleSeedVariable = "TEST_SHUFFLE_SEED";
 constexpr std::string_view kThreadsVariable = "TEST_THREADS";
@@ -56,8 +56,8 @@ bool switch_variable(const Environment& environment, std::string_view name) {
 Result<ThresholdPair, Fatal> read_threshold(std::string_view name, std::string_view value) {
   std::size_t comma = value.find(',');
   if (comma == std::string_view::npos) {
-    return failed(Fatal{
-        concat({"Duration variable ", name, " expected to have 2 numbers separated by comma, but got ", value})});
+    return failed(
+        Fatal{concat({"Duration variable ", name, " expected to have 2 numbers separated by comma, but got ", value})});
   }
   auto warn = duration_part(name, value.substr(0, comma));
   if (!warn) return failed(warn.error());
@@ -84,7 +84,7 @@ Result<std::size_t, Fatal> read_thread_count(std::string_view value) {
 }
 
 Result<ThresholdPair, Fatal> threshold_variable(const Environment& environment, std::string_view name,
-                                          ThresholdPair fallback) {
+                                                ThresholdPair fallback) {
   std::optional<std::string> value = setting_variable(environment, name);
   if (!value) return fallback;
   return read_threshold(name, *value);

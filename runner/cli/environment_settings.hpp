@@ -31,7 +31,7 @@ bool switch_variable(const Environment& environment, std::string_view name);
 // The pair in `name` ("WARN_TIME,CRITICAL_TIME" in milliseconds), or
 // `fallback` when it is not set.
 Result<ThresholdPair, Fatal> threshold_variable(const Environment& environment, std::string_view name,
-                                          ThresholdPair fallback);
+                                                ThresholdPair fallback);
 
 // TEST_SHUFFLE_SEED as an unsigned 64-bit number, when set.
 Result<std::optional<std::uint64_t>, Fatal> shuffle_seed_variable(const Environment& environment);

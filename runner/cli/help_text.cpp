@@ -45,7 +45,8 @@ constexpr const char* explanation =
 }  // namespace
 
 std::string render_help(const std::string& program_name) {
-  std::string help = options_help(runner_option_set(false), concat({"Usage: ", program_name, " [OPTIONS] [FILTERS...]"}));
+  std::string help =
+      options_help(runner_option_set(false), concat({"Usage: ", program_name, " [OPTIONS] [FILTERS...]"}));
   append(help, {"\n\n", explanation});
   return help;
 }

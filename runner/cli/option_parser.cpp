@@ -185,7 +185,8 @@ std::vector<std::string> ParsedArguments::all_values(std::string_view name) cons
   return values;
 }
 
-Result<ParsedArguments, ArgumentError> parse_arguments(const OptionSet& option_set, const std::vector<std::string>& arguments) {
+Result<ParsedArguments, ArgumentError> parse_arguments(const OptionSet& option_set,
+                                                       const std::vector<std::string>& arguments) {
   const std::vector<OptionSpec>& options = option_set.options();
   std::vector<std::size_t> occurrences;
   std::vector<std::string> values;

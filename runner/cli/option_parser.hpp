@@ -78,7 +78,8 @@ struct ArgumentError {
 
 // Parses `arguments` (without the program's name) against `option_set`:
 // the parsed arguments, or why they were rejected. Writes nothing.
-Result<ParsedArguments, ArgumentError> parse_arguments(const OptionSet& option_set, const std::vector<std::string>& arguments);
+Result<ParsedArguments, ArgumentError> parse_arguments(const OptionSet& option_set,
+                                                       const std::vector<std::string>& arguments);
 
 // The brief, a line break, an empty line, "Options:" and one block per option
 // in registration order, each followed by a line break.

@@ -93,7 +93,8 @@ ParseResult derive_options(const std::string& program, const RunnerArguments& ar
   if (std::optional<std::string_view> logfile = args.first_value(Option::logfile)) options.logfile.emplace(*logfile);
 
   bool only_ignored = args.is_present(Option::ignored);
-  if (include_ignored && only_ignored) return invalid("the options --include-ignored and --ignored are mutually exclusive");
+  if (include_ignored && only_ignored)
+    return invalid("the options --include-ignored and --ignored are mutually exclusive");
   options.ignored_mode = include_ignored ? IgnoredMode::Include : only_ignored ? IgnoredMode::Only : IgnoredMode::Skip;
 
   options.filters = args.free_arguments();
@@ -107,8 +108,8 @@ ParseResult derive_options(const std::string& program, const RunnerArguments& ar
   if (std::optional<std::string_view> threads = args.first_value(Option::test_threads)) {
     ParsedNumber parsed = parse_unsigned(*threads, SIZE_MAX);
     if (parsed.error) {
-      return invalid(
-          concat({"argument for --test-threads must be a number > 0 (error: ", number_error_reason(*parsed.error), ")"}));
+      return invalid(concat(
+          {"argument for --test-threads must be a number > 0 (error: ", number_error_reason(*parsed.error), ")"}));
     }
     if (parsed.value == 0) return invalid("argument for --test-threads must not be 0");
     options.test_threads = static_cast<std::size_t>(parsed.value);

@@ -60,7 +60,8 @@ ParseResult parse_command_line(const std::vector<std::string>& arguments,
 // How many cases may run at once: --test-threads, else TEST_THREADS, else the
 // hardware threads available to the process, else 1; or the failure of a
 // malformed TEST_THREADS.
-Result<std::size_t, Fatal> worker_count(const RunOptions& options, const Environment& environment = Environment::process());
+Result<std::size_t, Fatal> worker_count(const RunOptions& options,
+                                        const Environment& environment = Environment::process());
 
 // Settles a run: resolves the worker count (worker_count), which reads
 // TEST_THREADS unless --test-threads was given; a malformed value comes back

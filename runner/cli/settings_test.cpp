@@ -129,102 +129,208 @@ constexpr std::int64_t longest_ms = 9223372036854;  // signed 64-bit nanoseconds
 
 RUNNER_TABLE_CASE(
     settings_derive_options, ReadyRow,
-    {
-        {"defaults", {{}, {}, {}}},
-        {"quiet_then_pretty_is_pretty", {{"--quiet", "--format=pretty"}, {}, {}}},
-        {"q_alone_is_terse", {{"-q"}, {}, [](RunOptions& o) { o.format = ReportFormat::Terse; }}},
-        {"format_terse", {{"--format", "terse"}, {}, [](RunOptions& o) { o.format = ReportFormat::Terse; }}},
-        {"json_in_unstable_mode", {unstable({"--format", "json"}), unstable_env,
-                 [](RunOptions& o) { o.format = ReportFormat::Json; }}},
-        {"junit_in_unstable_mode_with_q", {unstable({"-q", "--format=junit"}), unstable_env,
-                 [](RunOptions& o) { o.format = ReportFormat::Junit; }}},
-        {"color_always", {{"--color", "always"}, {}, [](RunOptions& o) { o.color = ColorMode::Always; }}},
-        {"color_never", {{"--color=never"}, {}, [](RunOptions& o) { o.color = ColorMode::Never; }}},
-        {"color_auto", {{"--color=auto"}, {}, {}}},
-        {"test_threads_plus", {{"--test-threads=+4"}, {}, [](RunOptions& o) { o.test_threads = 4; }}},
-        {"test_threads_word_max", {{"--test-threads", std::to_string(SIZE_MAX)}, {},
-                 [](RunOptions& o) { o.test_threads = SIZE_MAX; }}},
-        {"skip_collects", {{"--skip", "a", "--skip=b"}, {}, [](RunOptions& o) { o.skip = {"a", "b"}; }}},
-        {"filters_and_terminator", {{"a", "--exact", "b", "--", "--c"}, {},
-                 [](RunOptions& o) {
-                   o.filters = {"a", "b", "--c"};
-                   o.exact = true;
-                 }}},
-        {"list_and_show_output", {{"--list", "--show-output"}, {},
-                 [](RunOptions& o) {
-                   o.list = true;
-                   o.show_output = true;
-                 }}},
-        {"ignored_only", {{"--ignored"}, {}, [](RunOptions& o) { o.ignored_mode = IgnoredMode::Only; }}},
-        {"include_ignored", {{"--include-ignored"}, {},
-                 [](RunOptions& o) { o.ignored_mode = IgnoredMode::Include; }}},
-        {"bench_alone_disables_cases", {{"--bench"}, {},
-                 [](RunOptions& o) {
-                   o.bench_mode = true;
-                   o.cases_enabled = false;
-                 }}},
-        {"bench_with_test", {{"--bench", "--test"}, {}, [](RunOptions& o) { o.bench_mode = true; }}},
-        {"test_alone", {{"--test"}, {}, {}}},
-        {"both_capture_spellings", {{"--nocapture", "--no-capture"}, {},
-                 [](RunOptions& o) { o.no_capture = true; }}},
-        {"hidden_alias", {{"--nocapture"}, {}, [](RunOptions& o) { o.no_capture = true; }}},
-        {"nocapture_variable_zero", {{}, {{"TEST_NOCAPTURE", "0"}}, {}}},
-        {"nocapture_variable_false", {{}, {{"TEST_NOCAPTURE", "false"}},
-                 [](RunOptions& o) { o.no_capture = true; }}},
-        {"nocapture_variable_empty", {{}, {{"TEST_NOCAPTURE", ""}}, [](RunOptions& o) { o.no_capture = true; }}},
-        {"nocapture_variable_not_utf8", {{}, {{"TEST_NOCAPTURE", not_utf8}}, {}}},
-        {"nocapture_flag_beats_zero", {{"--no-capture"}, {{"TEST_NOCAPTURE", "0"}},
-                 [](RunOptions& o) { o.no_capture = true; }}},
-        {"unstable_flags", {unstable({"--force-run-in-process", "--exclude-should-panic", "--fail-fast"}),
-                 {{"UNSTABLE_BOOTSTRAP", "0"}},
-                 [](RunOptions& o) {
-                   o.force_run_in_process = true;
-                   o.exclude_expected_failure = true;
-                   o.fail_fast = true;
-                 }}},
-        {"attached_z_spellings", {{"-Zunstable-options", "--shuffle"}, unstable_env,
-                 [](RunOptions& o) { o.shuffle = true; }}},
-        {"long_z_spelling", {{"--Z=unstable-options", "--shuffle-seed=+42"}, unstable_env,
-                 [](RunOptions& o) { o.shuffle_seed = 42; }}},
-        {"seed_u64_max", {unstable({"--shuffle-seed", "18446744073709551615"}), unstable_env,
-                 [](RunOptions& o) { o.shuffle_seed = UINT64_MAX; }}},
-        {"shuffle_variable_ignored_when_stable", {{}, {{"TEST_SHUFFLE", "1"}, {"TEST_SHUFFLE_SEED", "bad"}}, {}}},
-        {"shuffle_variable_in_unstable_mode", {unstable({}), with(unstable_env, {{"TEST_SHUFFLE", "1"}}),
-                 [](RunOptions& o) { o.shuffle = true; }}},
-        {"shuffle_variable_zero", {unstable({}), with(unstable_env, {{"TEST_SHUFFLE", "0"}}), {}}},
-        {"seed_variable_in_unstable_mode", {unstable({}), with(unstable_env, {{"TEST_SHUFFLE_SEED", "42"}}),
-                 [](RunOptions& o) { o.shuffle_seed = 42; }}},
-        {"seed_option_wins_and_variable_unread", {unstable({"--shuffle-seed", "5"}),
-                 with(unstable_env, {{"TEST_SHUFFLE_SEED", "bad"}}), [](RunOptions& o) { o.shuffle_seed = 5; }}},
-        {"seed_variable_not_utf8_is_unset", {unstable({}), with(unstable_env, {{"TEST_SHUFFLE_SEED", not_utf8}}),
-                 {}}},
-        {"report_time_defaults", {unstable({"--report-time"}), unstable_env,
-                 [](RunOptions& o) { o.time_limits = TimeLimits{}; }}},
-        {"ensure_time_with_variables", {unstable({"--ensure-time"}),
-                 with(unstable_env, {{"TEST_TIME_UNIT", "500,2000"},
-                                     {"TEST_TIME_INTEGRATION", "500,500"},
-                                     {"TEST_TIME_DOCTEST", "+1,+2"}}),
-                 [](RunOptions& o) {
-                   TimeLimits limits;
-                   limits.ensure_time = true;
-                   limits.unit_limits = {std::chrono::milliseconds(500), std::chrono::milliseconds(2000)};
-                   limits.integration_limits = {std::chrono::milliseconds(500), std::chrono::milliseconds(500)};
-                   limits.doctest_limits = {std::chrono::milliseconds(1), std::chrono::milliseconds(2)};
-                   o.time_limits = limits;
-                 }}},
-        {"huge_limits_are_capped", {unstable({"--report-time"}),
-                 with(unstable_env, {{"TEST_TIME_UNIT", "9223372036855,18446744073709551615"}}),
-                 [](RunOptions& o) {
-                   TimeLimits limits;
-                   limits.unit_limits = {std::chrono::milliseconds(longest_ms), std::chrono::milliseconds(longest_ms)};
-                   o.time_limits = limits;
-                 }}},
-        {"time_variable_not_utf8_is_unset", {unstable({"--report-time"}),
-                 with(unstable_env, {{"TEST_TIME_UNIT", not_utf8}}), [](RunOptions& o) { o.time_limits = TimeLimits{}; }}},
-        {"time_variables_unread_without_time_option", {unstable({}),
-                 with(unstable_env, {{"TEST_TIME_UNIT", "bad"}}), {}}},
-        {"time_variables_unread_when_stable", {{}, {{"TEST_TIME_UNIT", "bad"}}, {}}},
-        {"test_threads_variable_unread_by_parsing", {{}, {{"TEST_THREADS", "bad"}}, {}}}}) {
+    {{"defaults", {{}, {}, {}}},
+     {"quiet_then_pretty_is_pretty", {{"--quiet", "--format=pretty"}, {}, {}}},
+     {"q_alone_is_terse",
+      {{"-q"},
+       {},
+       [](RunOptions& o) {
+         o.format = ReportFormat::Terse;
+       }}},
+     {"format_terse",
+      {{"--format", "terse"},
+       {},
+       [](RunOptions& o) {
+         o.format = ReportFormat::Terse;
+       }}},
+     {"json_in_unstable_mode",
+      {unstable({"--format", "json"}), unstable_env,
+       [](RunOptions& o) {
+         o.format = ReportFormat::Json;
+       }}},
+     {"junit_in_unstable_mode_with_q",
+      {unstable({"-q", "--format=junit"}), unstable_env,
+       [](RunOptions& o) {
+         o.format = ReportFormat::Junit;
+       }}},
+     {"color_always",
+      {{"--color", "always"},
+       {},
+       [](RunOptions& o) {
+         o.color = ColorMode::Always;
+       }}},
+     {"color_never",
+      {{"--color=never"},
+       {},
+       [](RunOptions& o) {
+         o.color = ColorMode::Never;
+       }}},
+     {"color_auto", {{"--color=auto"}, {}, {}}},
+     {"test_threads_plus",
+      {{"--test-threads=+4"},
+       {},
+       [](RunOptions& o) {
+         o.test_threads = 4;
+       }}},
+     {"test_threads_word_max",
+      {{"--test-threads", std::to_string(SIZE_MAX)},
+       {},
+       [](RunOptions& o) {
+         o.test_threads = SIZE_MAX;
+       }}},
+     {"skip_collects",
+      {{"--skip", "a", "--skip=b"},
+       {},
+       [](RunOptions& o) {
+         o.skip = {"a", "b"};
+       }}},
+     {"filters_and_terminator",
+      {{"a", "--exact", "b", "--", "--c"},
+       {},
+       [](RunOptions& o) {
+         o.filters = {"a", "b", "--c"};
+         o.exact = true;
+       }}},
+     {"list_and_show_output",
+      {{"--list", "--show-output"},
+       {},
+       [](RunOptions& o) {
+         o.list = true;
+         o.show_output = true;
+       }}},
+     {"ignored_only",
+      {{"--ignored"},
+       {},
+       [](RunOptions& o) {
+         o.ignored_mode = IgnoredMode::Only;
+       }}},
+     {"include_ignored",
+      {{"--include-ignored"},
+       {},
+       [](RunOptions& o) {
+         o.ignored_mode = IgnoredMode::Include;
+       }}},
+     {"bench_alone_disables_cases",
+      {{"--bench"},
+       {},
+       [](RunOptions& o) {
+         o.bench_mode = true;
+         o.cases_enabled = false;
+       }}},
+     {"bench_with_test",
+      {{"--bench", "--test"},
+       {},
+       [](RunOptions& o) {
+         o.bench_mode = true;
+       }}},
+     {"test_alone", {{"--test"}, {}, {}}},
+     {"both_capture_spellings",
+      {{"--nocapture", "--no-capture"},
+       {},
+       [](RunOptions& o) {
+         o.no_capture = true;
+       }}},
+     {"hidden_alias",
+      {{"--nocapture"},
+       {},
+       [](RunOptions& o) {
+         o.no_capture = true;
+       }}},
+     {"nocapture_variable_zero", {{}, {{"TEST_NOCAPTURE", "0"}}, {}}},
+     {"nocapture_variable_false",
+      {{},
+       {{"TEST_NOCAPTURE", "false"}},
+       [](RunOptions& o) {
+         o.no_capture = true;
+       }}},
+     {"nocapture_variable_empty",
+      {{},
+       {{"TEST_NOCAPTURE", ""}},
+       [](RunOptions& o) {
+         o.no_capture = true;
+       }}},
+     {"nocapture_variable_not_utf8", {{}, {{"TEST_NOCAPTURE", not_utf8}}, {}}},
+     {"nocapture_flag_beats_zero",
+      {{"--no-capture"},
+       {{"TEST_NOCAPTURE", "0"}},
+       [](RunOptions& o) {
+         o.no_capture = true;
+       }}},
+     {"unstable_flags",
+      {unstable({"--force-run-in-process", "--exclude-should-panic", "--fail-fast"}),
+       {{"UNSTABLE_BOOTSTRAP", "0"}},
+       [](RunOptions& o) {
+         o.force_run_in_process = true;
+         o.exclude_expected_failure = true;
+         o.fail_fast = true;
+       }}},
+     {"attached_z_spellings",
+      {{"-Zunstable-options", "--shuffle"},
+       unstable_env,
+       [](RunOptions& o) {
+         o.shuffle = true;
+       }}},
+     {"long_z_spelling",
+      {{"--Z=unstable-options", "--shuffle-seed=+42"},
+       unstable_env,
+       [](RunOptions& o) {
+         o.shuffle_seed = 42;
+       }}},
+     {"seed_u64_max",
+      {unstable({"--shuffle-seed", "18446744073709551615"}), unstable_env,
+       [](RunOptions& o) {
+         o.shuffle_seed = UINT64_MAX;
+       }}},
+     {"shuffle_variable_ignored_when_stable", {{}, {{"TEST_SHUFFLE", "1"}, {"TEST_SHUFFLE_SEED", "bad"}}, {}}},
+     {"shuffle_variable_in_unstable_mode",
+      {unstable({}), with(unstable_env, {{"TEST_SHUFFLE", "1"}}),
+       [](RunOptions& o) {
+         o.shuffle = true;
+       }}},
+     {"shuffle_variable_zero", {unstable({}), with(unstable_env, {{"TEST_SHUFFLE", "0"}}), {}}},
+     {"seed_variable_in_unstable_mode",
+      {unstable({}), with(unstable_env, {{"TEST_SHUFFLE_SEED", "42"}}),
+       [](RunOptions& o) {
+         o.shuffle_seed = 42;
+       }}},
+     {"seed_option_wins_and_variable_unread",
+      {unstable({"--shuffle-seed", "5"}), with(unstable_env, {{"TEST_SHUFFLE_SEED", "bad"}}),
+       [](RunOptions& o) {
+         o.shuffle_seed = 5;
+       }}},
+     {"seed_variable_not_utf8_is_unset", {unstable({}), with(unstable_env, {{"TEST_SHUFFLE_SEED", not_utf8}}), {}}},
+     {"report_time_defaults",
+      {unstable({"--report-time"}), unstable_env,
+       [](RunOptions& o) {
+         o.time_limits = TimeLimits{};
+       }}},
+     {"ensure_time_with_variables",
+      {unstable({"--ensure-time"}),
+       with(unstable_env,
+            {{"TEST_TIME_UNIT", "500,2000"}, {"TEST_TIME_INTEGRATION", "500,500"}, {"TEST_TIME_DOCTEST", "+1,+2"}}),
+       [](RunOptions& o) {
+         TimeLimits limits;
+         limits.ensure_time = true;
+         limits.unit_limits = {std::chrono::milliseconds(500), std::chrono::milliseconds(2000)};
+         limits.integration_limits = {std::chrono::milliseconds(500), std::chrono::milliseconds(500)};
+         limits.doctest_limits = {std::chrono::milliseconds(1), std::chrono::milliseconds(2)};
+         o.time_limits = limits;
+       }}},
+     {"huge_limits_are_capped",
+      {unstable({"--report-time"}), with(unstable_env, {{"TEST_TIME_UNIT", "9223372036855,18446744073709551615"}}),
+       [](RunOptions& o) {
+         TimeLimits limits;
+         limits.unit_limits = {std::chrono::milliseconds(longest_ms), std::chrono::milliseconds(longest_ms)};
+         o.time_limits = limits;
+       }}},
+     {"time_variable_not_utf8_is_unset",
+      {unstable({"--report-time"}), with(unstable_env, {{"TEST_TIME_UNIT", not_utf8}}),
+       [](RunOptions& o) {
+         o.time_limits = TimeLimits{};
+       }}},
+     {"time_variables_unread_without_time_option", {unstable({}), with(unstable_env, {{"TEST_TIME_UNIT", "bad"}}), {}}},
+     {"time_variables_unread_when_stable", {{}, {{"TEST_TIME_UNIT", "bad"}}, {}}},
+     {"test_threads_variable_unread_by_parsing", {{}, {{"TEST_THREADS", "bad"}}, {}}}}) {
   Outcome outcome = parse(row.arguments, row.variables);
   RUNNER_CHECK_EQ(outcome.result.kind, ParseResult::Kind::Ready, outcome.result.text);
   RunOptions expected;
@@ -248,57 +354,71 @@ std::string nightly(const std::string& what) {
 
 RUNNER_TABLE_CASE(
     settings_reject_with_message, InvalidRow,
-    {
-        {"parser_before_help", {{"--help", "--bogus"}, {}, "Unrecognized option: 'bogus'"}},
-        {"repetition", {{"--exact", "--exact"}, {}, "Option 'exact' given more than once"}},
-        {"alias_counts_on_its_own", {{"--nocapture", "--nocapture"}, {},
-                   "Option 'nocapture' given more than once"}},
-        {"z_needs_bootstrap_before_shuffle", {unstable({"--shuffle"}), {},
-                   "the option `Z` is only accepted on the nightly compiler"}},
-        {"z_bootstrap_before_value", {{"-Z", "other"}, {},
-                   "the option `Z` is only accepted on the nightly compiler"}},
-        {"z_bootstrap_not_utf8", {unstable({}), {{"UNSTABLE_BOOTSTRAP", not_utf8}},
-                   "the option `Z` is only accepted on the nightly compiler"}},
-        {"z_value", {{"-Z", "other", "--force-run-in-process"}, unstable_env, "Unrecognized option to `Z`"}},
-        {"bootstrap_alone_is_not_unstable", {{"--force-run-in-process"}, unstable_env,
-                   nightly("force-run-in-process")}},
-        {"force_before_exclude", {{"--exclude-should-panic", "--force-run-in-process"}, {},
-                   nightly("force-run-in-process")}},
-        {"exclude_before_fail_fast", {{"--fail-fast", "--exclude-should-panic"}, {},
-                   nightly("exclude-should-panic")}},
-        {"fail_fast_before_report_time", {{"--report-time", "--fail-fast"}, {}, nightly("fail-fast")}},
-        {"report_time_before_ensure_time", {{"--ensure-time", "--report-time"}, {}, nightly("report-time")}},
-        {"ensure_time_before_shuffle", {{"--shuffle", "--ensure-time"}, {}, nightly("ensure-time")}},
-        {"shuffle_before_seed", {{"--shuffle-seed", "1", "--shuffle"}, {}, nightly("shuffle")}},
-        {"seed_before_ignored_pair", {{"--shuffle-seed=1", "--ignored", "--include-ignored"}, {},
-                   "The \"shuffle-seed\" option is only accepted on the nightly compiler with -Z unstable-options"}},
-        {"seed_not_a_number", {unstable({"--shuffle-seed", "x", "--ignored", "--include-ignored"}),
-                   unstable_env, "argument for --shuffle-seed must be a number (error: invalid digit found in string)"}},
-        {"seed_empty", {unstable({"--shuffle-seed="}), unstable_env,
-                   "argument for --shuffle-seed must be a number (error: cannot parse integer from empty string)"}},
-        {"seed_too_large", {unstable({"--shuffle-seed=18446744073709551616"}), unstable_env,
-                   "argument for --shuffle-seed must be a number (error: number too large to fit in target type)"}},
-        {"ignored_pair_before_threads", {{"--include-ignored", "--ignored", "--test-threads=0"}, {},
-                   "the options --include-ignored and --ignored are mutually exclusive"}},
-        {"threads_zero_before_color", {{"--test-threads=0", "--color=x"}, {},
-                   "argument for --test-threads must not be 0"}},
-        {"threads_empty", {{"--test-threads="}, {},
-                   "argument for --test-threads must be a number > 0 (error: cannot parse integer from empty string)"}},
-        {"threads_negative", {{"--test-threads=-1"}, {},
-                   "argument for --test-threads must be a number > 0 (error: invalid digit found in string)"}},
-        {"threads_too_large", {{"--test-threads", "18446744073709551616"}, {},
-                   "argument for --test-threads must be a number > 0 (error: number too large to fit in target type)"}},
-        {"color_before_format", {{"--format=x", "--color=Always"}, {},
-                   "argument for --color must be auto, always, or never (was Always)"}},
-        {"color_empty", {{"--color="}, {}, "argument for --color must be auto, always, or never (was )"}},
-        {"json_when_stable", {{"-q", "--format", "json"}, {},
-                   "The \"json\" format is only accepted on the nightly compiler with -Z unstable-options"}},
-        {"junit_when_stable", {{"--format=junit"}, unstable_env,
-                   "The \"junit\" format is only accepted on the nightly compiler with -Z unstable-options"}},
-        {"format_unknown", {{"--format=Pretty"}, {},
-                   "argument for --format must be pretty, terse, json or junit (was Pretty)"}},
-        {"logfile_no_warning_on_failure", {{"--logfile", "out.txt", "--format=x"}, {},
-                   "argument for --format must be pretty, terse, json or junit (was x)"}}}) {
+    {{"parser_before_help", {{"--help", "--bogus"}, {}, "Unrecognized option: 'bogus'"}},
+     {"repetition", {{"--exact", "--exact"}, {}, "Option 'exact' given more than once"}},
+     {"alias_counts_on_its_own", {{"--nocapture", "--nocapture"}, {}, "Option 'nocapture' given more than once"}},
+     {"z_needs_bootstrap_before_shuffle",
+      {unstable({"--shuffle"}), {}, "the option `Z` is only accepted on the nightly compiler"}},
+     {"z_bootstrap_before_value", {{"-Z", "other"}, {}, "the option `Z` is only accepted on the nightly compiler"}},
+     {"z_bootstrap_not_utf8",
+      {unstable({}), {{"UNSTABLE_BOOTSTRAP", not_utf8}}, "the option `Z` is only accepted on the nightly compiler"}},
+     {"z_value", {{"-Z", "other", "--force-run-in-process"}, unstable_env, "Unrecognized option to `Z`"}},
+     {"bootstrap_alone_is_not_unstable", {{"--force-run-in-process"}, unstable_env, nightly("force-run-in-process")}},
+     {"force_before_exclude",
+      {{"--exclude-should-panic", "--force-run-in-process"}, {}, nightly("force-run-in-process")}},
+     {"exclude_before_fail_fast", {{"--fail-fast", "--exclude-should-panic"}, {}, nightly("exclude-should-panic")}},
+     {"fail_fast_before_report_time", {{"--report-time", "--fail-fast"}, {}, nightly("fail-fast")}},
+     {"report_time_before_ensure_time", {{"--ensure-time", "--report-time"}, {}, nightly("report-time")}},
+     {"ensure_time_before_shuffle", {{"--shuffle", "--ensure-time"}, {}, nightly("ensure-time")}},
+     {"shuffle_before_seed", {{"--shuffle-seed", "1", "--shuffle"}, {}, nightly("shuffle")}},
+     {"seed_before_ignored_pair",
+      {{"--shuffle-seed=1", "--ignored", "--include-ignored"},
+       {},
+       "The \"shuffle-seed\" option is only accepted on the nightly compiler with -Z unstable-options"}},
+     {"seed_not_a_number",
+      {unstable({"--shuffle-seed", "x", "--ignored", "--include-ignored"}), unstable_env,
+       "argument for --shuffle-seed must be a number (error: invalid digit found in string)"}},
+     {"seed_empty",
+      {unstable({"--shuffle-seed="}), unstable_env,
+       "argument for --shuffle-seed must be a number (error: cannot parse integer from empty string)"}},
+     {"seed_too_large",
+      {unstable({"--shuffle-seed=18446744073709551616"}), unstable_env,
+       "argument for --shuffle-seed must be a number (error: number too large to fit in target type)"}},
+     {"ignored_pair_before_threads",
+      {{"--include-ignored", "--ignored", "--test-threads=0"},
+       {},
+       "the options --include-ignored and --ignored are mutually exclusive"}},
+     {"threads_zero_before_color",
+      {{"--test-threads=0", "--color=x"}, {}, "argument for --test-threads must not be 0"}},
+     {"threads_empty",
+      {{"--test-threads="},
+       {},
+       "argument for --test-threads must be a number > 0 (error: cannot parse integer from empty string)"}},
+     {"threads_negative",
+      {{"--test-threads=-1"},
+       {},
+       "argument for --test-threads must be a number > 0 (error: invalid digit found in string)"}},
+     {"threads_too_large",
+      {{"--test-threads", "18446744073709551616"},
+       {},
+       "argument for --test-threads must be a number > 0 (error: number too large to fit in target type)"}},
+     {"color_before_format",
+      {{"--format=x", "--color=Always"}, {}, "argument for --color must be auto, always, or never (was Always)"}},
+     {"color_empty", {{"--color="}, {}, "argument for --color must be auto, always, or never (was )"}},
+     {"json_when_stable",
+      {{"-q", "--format", "json"},
+       {},
+       "The \"json\" format is only accepted on the nightly compiler with -Z unstable-options"}},
+     {"junit_when_stable",
+      {{"--format=junit"},
+       unstable_env,
+       "The \"junit\" format is only accepted on the nightly compiler with -Z unstable-options"}},
+     {"format_unknown",
+      {{"--format=Pretty"}, {}, "argument for --format must be pretty, terse, json or junit (was Pretty)"}},
+     {"logfile_no_warning_on_failure",
+      {{"--logfile", "out.txt", "--format=x"},
+       {},
+       "argument for --format must be pretty, terse, json or junit (was x)"}}}) {
   Outcome outcome = parse(row.arguments, row.variables);
   RUNNER_CHECK_EQ(outcome.result.kind, ParseResult::Kind::Invalid);
   RUNNER_EXPECT_EQ(outcome.result.text, row.message);
@@ -341,26 +461,33 @@ const std::string warn_over_critical = "Test execution warn time should be less 
 
 RUNNER_TABLE_CASE(
     settings_fatal_comes_back_with_its_message, FatalRow,
-    {
-        {"no_comma", {unstable({"--report-time"}), with(unstable_env, {{"TEST_TIME_UNIT", "500"}}),
-                 no_comma("TEST_TIME_UNIT", "500")}},
-        {"leading_space", {unstable({"--report-time"}), with(unstable_env, {{"TEST_TIME_UNIT", " 500,2000"}}),
-                 not_number("TEST_TIME_UNIT", " 500")}},
-        {"warn_part_first", {unstable({"--ensure-time"}), with(unstable_env, {{"TEST_TIME_UNIT", "x,y"}}),
-                 not_number("TEST_TIME_UNIT", "x")}},
-        {"critical_part", {unstable({"--ensure-time"}), with(unstable_env, {{"TEST_TIME_INTEGRATION", "500,"}}),
-                 not_number("TEST_TIME_INTEGRATION", "")}},
-        {"second_comma", {unstable({"--report-time"}),
-                 with(unstable_env, {{"TEST_TIME_DOCTEST", "500,2000,3"}}), not_number("TEST_TIME_DOCTEST", "2000,3")}},
-        {"warn_over_critical", {unstable({"--report-time"}), with(unstable_env, {{"TEST_TIME_UNIT", "2000,500"}}),
-                 warn_over_critical}},
-        {"unit_read_before_doctest", {unstable({"--report-time"}),
-                 with(unstable_env, {{"TEST_TIME_UNIT", "1"}, {"TEST_TIME_DOCTEST", "2"}}), no_comma("TEST_TIME_UNIT", "1")}},
-        {"time_before_later_checks", {unstable({"--report-time", "--format=bogus"}),
-                 with(unstable_env, {{"TEST_TIME_UNIT", "1"}}), no_comma("TEST_TIME_UNIT", "1")}},
-        {"seed_variable", {unstable({}), with(unstable_env, {{"TEST_SHUFFLE_SEED", "-3"}}),
-                 "TEST_SHUFFLE_SEED is `-3`, should be a number."}},
-        {"argument_not_utf8", {{"--skip", "a\xFF"}, {}, "argument 2 is not valid UTF-8 text: \"a\xEF\xBF\xBD\""}}}) {
+    {{"no_comma",
+      {unstable({"--report-time"}), with(unstable_env, {{"TEST_TIME_UNIT", "500"}}),
+       no_comma("TEST_TIME_UNIT", "500")}},
+     {"leading_space",
+      {unstable({"--report-time"}), with(unstable_env, {{"TEST_TIME_UNIT", " 500,2000"}}),
+       not_number("TEST_TIME_UNIT", " 500")}},
+     {"warn_part_first",
+      {unstable({"--ensure-time"}), with(unstable_env, {{"TEST_TIME_UNIT", "x,y"}}),
+       not_number("TEST_TIME_UNIT", "x")}},
+     {"critical_part",
+      {unstable({"--ensure-time"}), with(unstable_env, {{"TEST_TIME_INTEGRATION", "500,"}}),
+       not_number("TEST_TIME_INTEGRATION", "")}},
+     {"second_comma",
+      {unstable({"--report-time"}), with(unstable_env, {{"TEST_TIME_DOCTEST", "500,2000,3"}}),
+       not_number("TEST_TIME_DOCTEST", "2000,3")}},
+     {"warn_over_critical",
+      {unstable({"--report-time"}), with(unstable_env, {{"TEST_TIME_UNIT", "2000,500"}}), warn_over_critical}},
+     {"unit_read_before_doctest",
+      {unstable({"--report-time"}), with(unstable_env, {{"TEST_TIME_UNIT", "1"}, {"TEST_TIME_DOCTEST", "2"}}),
+       no_comma("TEST_TIME_UNIT", "1")}},
+     {"time_before_later_checks",
+      {unstable({"--report-time", "--format=bogus"}), with(unstable_env, {{"TEST_TIME_UNIT", "1"}}),
+       no_comma("TEST_TIME_UNIT", "1")}},
+     {"seed_variable",
+      {unstable({}), with(unstable_env, {{"TEST_SHUFFLE_SEED", "-3"}}),
+       "TEST_SHUFFLE_SEED is `-3`, should be a number."}},
+     {"argument_not_utf8", {{"--skip", "a\xFF"}, {}, "argument 2 is not valid UTF-8 text: \"a\xEF\xBF\xBD\""}}}) {
   Outcome outcome = parse(row.arguments, row.variables);
   RUNNER_CHECK_EQ(outcome.result.kind, ParseResult::Kind::Fatal);
   RUNNER_EXPECT_EQ(outcome.result.text, row.message);
@@ -407,8 +534,9 @@ RUNNER_CASE(settings_worker_count_uses_the_cpus_this_process_may_run_on) {
   });
 }
 
-RUNNER_TABLE_CASE(settings_worker_count_malformed_variable_is_fatal, std::string,
-                  {{"zero", "0"}, {"empty", ""}, {"letter", "x"}, {"negative", "-1"}, {"too_large", "99999999999999999999"}}) {
+RUNNER_TABLE_CASE(
+    settings_worker_count_malformed_variable_is_fatal, std::string,
+    {{"zero", "0"}, {"empty", ""}, {"letter", "x"}, {"negative", "-1"}, {"too_large", "99999999999999999999"}}) {
   MapEnvironment environment({{"TEST_THREADS", row}});
   Result<std::size_t, Fatal> count = worker_count(RunOptions{}, environment);
   RUNNER_CHECK(!count.ok());

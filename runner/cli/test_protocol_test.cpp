@@ -43,8 +43,14 @@ RUNNER_CASE(test_protocol_reads_the_shard_pair_or_rejects_it_as_a_malformed_valu
        {{"TEST_TOTAL_SHARDS", ""}, {"TEST_SHARD_INDEX", "0"}},
        std::nullopt,
        "TEST_TOTAL_SHARDS is ``, should be a positive integer."},
-      {"total alone", {{"TEST_TOTAL_SHARDS", "2"}}, std::nullopt, "TEST_TOTAL_SHARDS is set, but TEST_SHARD_INDEX is not."},
-      {"index alone", {{"TEST_SHARD_INDEX", "0"}}, std::nullopt, "TEST_SHARD_INDEX is set, but TEST_TOTAL_SHARDS is not."},
+      {"total alone",
+       {{"TEST_TOTAL_SHARDS", "2"}},
+       std::nullopt,
+       "TEST_TOTAL_SHARDS is set, but TEST_SHARD_INDEX is not."},
+      {"index alone",
+       {{"TEST_SHARD_INDEX", "0"}},
+       std::nullopt,
+       "TEST_SHARD_INDEX is set, but TEST_TOTAL_SHARDS is not."},
   };
   for (const ShardRow& row : rows) {
     auto note = runner::note(row.label);

@@ -31,8 +31,7 @@ void near_failed(const Written& written, std::string_view text, const std::strin
   settle_written(written, near_message(text, left, right, tolerance, call_as_written(written)));
 }
 
-void contains_failed(const Written& written, std::string_view text, const std::string& left,
-                     const std::string& right) {
+void contains_failed(const Written& written, std::string_view text, const std::string& left, const std::string& right) {
   settle_written(written, contains_message(text, left, right, call_as_written(written)));
 }
 

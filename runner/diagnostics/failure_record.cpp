@@ -31,7 +31,8 @@ FailureRecord::~FailureRecord() {
   if (current_record == this) current_record = outer_;
 }
 
-std::optional<RaisedReport> FailureRecord::raised_failure(const std::optional<SourcePosition>& fallback_position) const {
+std::optional<RaisedReport> FailureRecord::raised_failure(
+    const std::optional<SourcePosition>& fallback_position) const {
   try {
     throw;
   } catch (const CaseSkip&) {

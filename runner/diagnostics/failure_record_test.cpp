@@ -36,7 +36,9 @@ RUNNER_CASE(failure_record_check_outside_any_case_ends_the_process_with_one_line
       "a check failed outside any case at cases.cpp:3:4: assertion `left == right` failed\n"
       "  left: 1\n right: 2\n");
   expect_exits(
-      101, [] { outside_any_case([] { expect(false, "soft", {"cases.cpp", 5, 6}); }); },
+      101, [] { outside_any_case([] {
+                  expect(false, "soft", {"cases.cpp", 5, 6});
+                }); },
       "a check failed outside any case at cases.cpp:5:6: soft\n");
 }
 

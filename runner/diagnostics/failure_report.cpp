@@ -56,8 +56,8 @@ FailureReportFrame failure_report_frame(std::string_view thread_name, std::uint6
 }
 
 std::string failure_report(std::string_view thread_name, std::uint64_t thread_id,
-                           const std::optional<SourcePosition>& position, std::string_view message,
-                           ReportEnding ending, const std::vector<void*>& frames) {
+                           const std::optional<SourcePosition>& position, std::string_view message, ReportEnding ending,
+                           const std::vector<void*>& frames) {
   FailureReportFrame frame = failure_report_frame(thread_name, thread_id, position, ending, frames);
   std::string text = std::move(frame.head);
   text += message;

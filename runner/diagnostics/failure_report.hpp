@@ -24,8 +24,8 @@ struct ReportEnding {
 // With backtraces on and no `frames`, the calling thread's stack is shown.
 // Depends on its arguments only.
 std::string failure_report(std::string_view thread_name, std::uint64_t thread_id,
-                           const std::optional<SourcePosition>& position, std::string_view message,
-                           ReportEnding ending, const std::vector<void*>& frames = {});
+                           const std::optional<SourcePosition>& position, std::string_view message, ReportEnding ending,
+                           const std::vector<void*>& frames = {});
 
 // A failure report without its message: what comes before it (the line
 // break and the "thread ..." line) and what follows it (a line break and the

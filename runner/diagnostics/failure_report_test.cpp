@@ -21,12 +21,12 @@ struct TextRow {
 
 // The report follows from its arguments alone: the same call twice gives the
 // same text, so the first-report note is never spent behind the caller's back.
-RUNNER_TABLE_CASE(failure_report_text_follows_from_the_arguments, TextRow,
-                  {{"first_without_position",
-                    {std::nullopt, {false, true}, std::string("\nthread 'golden_x' (42) failed:\nit broke\n") + kNote}},
-                   {"later_with_position",
-                    {SourcePosition{"t.cpp", 3, 9}, {false, false},
-                     "\nthread 'golden_x' (42) failed at t.cpp:3:9:\nit broke\n"}}}) {
+RUNNER_TABLE_CASE(
+    failure_report_text_follows_from_the_arguments, TextRow,
+    {{"first_without_position",
+      {std::nullopt, {false, true}, std::string("\nthread 'golden_x' (42) failed:\nit broke\n") + kNote}},
+     {"later_with_position",
+      {SourcePosition{"t.cpp", 3, 9}, {false, false}, "\nthread 'golden_x' (42) failed at t.cpp:3:9:\nit broke\n"}}}) {
   for (int call = 0; call < 2; ++call) {
     RUNNER_EXPECT_EQ(failure_report("golden_x", 42, row.position, "it broke", row.ending), row.expected,
                      "call " + std::to_string(call));

@@ -6,8 +6,6 @@
 
 namespace runner {
 
-void skip(std::string_view reason, CallSite where) {
-  raise_skip(std::string(reason), where);
-}
+void skip(std::string_view reason, CallSite where) { raise_skip(std::string(reason), where); }
 
 }  // namespace runner

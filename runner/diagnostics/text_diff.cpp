@@ -42,7 +42,7 @@ void number_lines(const std::vector<std::string_view>& a_lines, const std::vecto
   auto number = [&](const std::vector<std::string_view>& lines, std::vector<std::uint32_t>& numbers) {
     numbers.reserve(lines.size());
     for (std::string_view line : lines) {
-      std::size_t slot = std::hash<std::string_view>{}(line) & mask;
+      std::size_t slot = std::hash<std::string_view>{}(line)&mask;
       while (slots[slot] != 0 && distinct[slots[slot] - 1] != line) slot = (slot + 1) & mask;
       if (slots[slot] == 0) {
         distinct.push_back(line);

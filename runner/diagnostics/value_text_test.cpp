@@ -89,8 +89,16 @@ const int array[] = {1, 2};
 
 RUNNER_TABLE_CASE(
     value_text_shows_the_value_byte_for_byte, ValueRow,
-    {{"printer", {[] { return show_value(Point{1, -2}); }, "<1|-2>"}},
-     {"printer_before_built_in", {[] { return show_value(std::vector<char>{'a', 'b'}); }, "2 bytes"}},
+    {{"printer",
+      {[] {
+         return show_value(Point{1, -2});
+       },
+       "<1|-2>"}},
+     {"printer_before_built_in",
+      {[] {
+         return show_value(std::vector<char>{'a', 'b'});
+       },
+       "2 bytes"}},
      {"bool", {[] { return show_value(true) + show_value(false); }, "truefalse"}},
      {"char_quoted_and_escaped",
       {[] { return show_value('a') + show_value('\'') + show_value('\n') + show_value('\xff'); },
@@ -131,13 +139,17 @@ RUNNER_TABLE_CASE(
       {[] { return show_value(std::pair(1, 'c')) + show_value(std::tuple("s", 2.5, false)); },
        "(1, 'c')(\"s\", 2.5, false)"}},
      {"range_and_array",
-      {[] { return show_value(std::vector<std::string>{"a", "b"}) + show_value(array); },
+      {[] {
+         return show_value(std::vector<std::string>{"a", "b"}) + show_value(array);
+       },
        "[\"a\", \"b\"][1, 2]"}},
      {"empty_range", {[] { return show_value(std::vector<int>()); }, "[]"}},
      {"range_of_32_whole", {[] { return show_value(counting(32)); }, "[" + counted_list(32) + "]"}},
      {"long_range_cut_short", {[] { return show_value(counting(40)); }, "[" + counted_list(32) + ", … (8 more)]"}},
      {"map",
-      {[] { return show_value(std::map<std::string, std::vector<int>>{{"k", {1}}, {"l", {}}}); },
+      {[] {
+         return show_value(std::map<std::string, std::vector<int>>{{"k", {1}}, {"l", {}}});
+       },
        "{\"k\": [1], \"l\": []}"}},
      {"operator_stream", {[] { return show_value(Streamed{4}); }, "Streamed#4"}},
      {"operator_stream_before_enum", {[] { return show_value(Colour::red); }, "streamed colour"}},

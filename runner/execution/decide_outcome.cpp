@@ -60,14 +60,14 @@ TestOutcome expected_failure_outcome(const CaseDescriptor& descriptor, const std
   }
   if (expected.kind == ExpectedFailure::Kind::Any) return TestOutcome::passed();
   if (!failure->is_text) {
-    return TestOutcome::failed_with_message(concat({"expected panic with string value,\n found non-string value: `",
-                                                    failure->type_name, "`\n     expected substring: ",
-                                                    quoted(expected.text)}));
+    return TestOutcome::failed_with_message(
+        concat({"expected panic with string value,\n found non-string value: `", failure->type_name,
+                "`\n     expected substring: ", quoted(expected.text)}));
   }
   if (failure->text.find(expected.text) != std::string::npos) return TestOutcome::passed();
-  return TestOutcome::failed_with_message(concat({"panic did not contain expected string\n      panic message: ",
-                                                  quoted(failure->text), "\n expected substring: ",
-                                                  quoted(expected.text)}));
+  return TestOutcome::failed_with_message(
+      concat({"panic did not contain expected string\n      panic message: ", quoted(failure->text),
+              "\n expected substring: ", quoted(expected.text)}));
 }
 
 }  // namespace

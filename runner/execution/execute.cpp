@@ -59,9 +59,8 @@ std::optional<SourcePosition> declaration_position(const CaseDescriptor& descrip
 // case's capture buffer while it captures. The message is written as it is,
 // never copied into the report: it may hold a whole stream of a program's.
 void report_failure(const RaisedReport& report) {
-  const FailureReportFrame frame =
-      failure_report_frame(current_thread_name(), current_thread_id(), report.position, next_report_ending(),
-                           report.frames);
+  const FailureReportFrame frame = failure_report_frame(current_thread_name(), current_thread_id(), report.position,
+                                                        next_report_ending(), report.frames);
   std::cerr.write(frame.head.data(), static_cast<std::streamsize>(frame.head.size()));
   std::cerr.write(report.message.data(), static_cast<std::streamsize>(report.message.size()));
   std::cerr.write(frame.tail.data(), static_cast<std::streamsize>(frame.tail.size()));
@@ -122,10 +121,10 @@ CompletedTest run_case_body(const SelectedCase& selected, const CaseSettings& se
     if (start) exec_time = std::chrono::duration_cast<Duration>(std::chrono::steady_clock::now() - *start);
     scope.finish();
   }
-  TestOutcome outcome = entry.samples && !entry.failure && !entry.skip_reason
-                            ? TestOutcome::measured(*entry.samples)
-                            : decide_outcome(descriptor, entry.failure, settings.time_limits, exec_time,
-                                             entry.skip_reason);
+  TestOutcome outcome =
+      entry.samples && !entry.failure && !entry.skip_reason
+          ? TestOutcome::measured(*entry.samples)
+          : decide_outcome(descriptor, entry.failure, settings.time_limits, exec_time, entry.skip_reason);
   // A case that skipped itself is reported as a declared ignored one is:
   // without a time, and its output dropped.
   const bool skipped = outcome.skipped_at_run_time;
@@ -142,8 +141,8 @@ void run_and_deliver(const SelectedCase& selected, const CaseSettings& settings,
   try {
     completed = run_case_body(selected, settings);
   } catch (...) {
-    fatal_error(concat({"failed to run test ", selected.descriptor.name, ": ",
-                        describe_current_failure(std::nullopt).message}));
+    fatal_error(concat(
+        {"failed to run test ", selected.descriptor.name, ": ", describe_current_failure(std::nullopt).message}));
   }
   running_cases().remove(selected.id);
   sink.push(std::move(*completed));
@@ -173,7 +172,9 @@ std::unique_ptr<CaseThread> start_case_with(const ThreadSpawner& spawner, const 
   // Recorded before the thread exists, so that a case that ends the process
   // finds every case that was started among the running ones.
   running_cases().add(selected.id, selected.descriptor.name);
-  auto work = [selected, settings, &sink] { run_and_deliver(selected, settings, sink); };
+  auto work = [selected, settings, &sink] {
+    run_and_deliver(selected, settings, sink);
+  };
   SpawnResult spawned = spawner(std::string(selected.descriptor.name), case_stack_size(), work);
   if (spawned.thread) return std::move(spawned.thread);
   if (spawned.error == EAGAIN) {

@@ -33,8 +33,7 @@ class CaseThread;
 // unjoined. When the system refuses a thread for lack of resources the case
 // runs here, to completion, and no handle is returned; any other refusal
 // throws ThreadRefused.
-std::unique_ptr<CaseThread> start_case(const SelectedCase& selected, const RunOptions& options,
-                                       ResultQueue& sink);
+std::unique_ptr<CaseThread> start_case(const SelectedCase& selected, const RunOptions& options, ResultQueue& sink);
 
 // Waits for the case's thread (if any) to end, after its result was taken
 // from the sink, and returns the result with its final outcome.
@@ -42,8 +41,7 @@ CompletedTest join_case(std::unique_ptr<CaseThread> handle, CompletedTest comple
 
 // How start_case obtains a thread: spawn_case_thread normally; tests put a
 // stand-in here to see how refusals are handled.
-using ThreadSpawner =
-    std::function<SpawnResult(std::string name, std::size_t stack_size, std::function<void()> work)>;
+using ThreadSpawner = std::function<SpawnResult(std::string name, std::size_t stack_size, std::function<void()> work)>;
 
 // start_case with the thread obtained from `spawner`.
 std::unique_ptr<CaseThread> start_case_with(const ThreadSpawner& spawner, const SelectedCase& selected,

@@ -26,8 +26,8 @@ namespace runner {
 namespace {
 
 using testing_support::backtrace_note;
-using testing_support::check_in_child;
 using testing_support::become_fresh_process;
+using testing_support::check_in_child;
 using testing_support::in_fresh_process;
 using testing_support::is_fresh_process;
 using testing_support::make_case;
@@ -45,7 +45,8 @@ RUNNER_CASE(execute_only_the_first_of_serial_failures_carries_the_backtrace_note
   if (!in_fresh_process()) return;
   unsetenv("BACKTRACE");
   std::string notes = "notes:";
-  for (int i = 0; i < 3; ++i) notes += ends_with_note(run_one(make_case("golden_fails", fails)).captured_output) ? " 1" : " 0";
+  for (int i = 0; i < 3; ++i)
+    notes += ends_with_note(run_one(make_case("golden_fails", fails)).captured_output) ? " 1" : " 0";
   RUNNER_EXPECT_EQ(notes, "notes: 1 0 0");
 }
 
@@ -149,7 +150,10 @@ RUNNER_TABLE_CASE(execute_case_that_exhausts_its_stack_is_named_and_aborts, Over
   }
   const std::string name(current_case_name());
   runner::check_killed_by(
-      SIGABRT, [&] { become_fresh_process(name, {{"MIN_STACK", row.min_stack}}); },
+      SIGABRT,
+      [&] {
+        become_fresh_process(name, {{"MIN_STACK", row.min_stack}});
+      },
       "\nthread 'golden_overflowing_case_with_a_long_name' has overflowed its stack\n");
 }
 
@@ -191,12 +195,18 @@ RUNNER_CASE(execute_stack_overflow_after_many_cases_is_still_named) {
   runner::check_killed_by(
       SIGABRT,
       [] {
-        for (std::size_t i = 0; i < 200; ++i) run_one(make_case("golden_passes", [] {}, i));
+        for (std::size_t i = 0; i < 200; ++i)
+          run_one(make_case(
+              "golden_passes", [] {}, i));
         ResultQueue queue;
         std::vector<std::unique_ptr<CaseThread>> pair;
         for (std::size_t i = 0; i < 100; ++i) {
-          pair.push_back(start_case(make_case("golden_first_of_two", [] {}, 0), {}, queue));
-          pair.push_back(start_case(make_case("golden_second_of_two", [] {}, 1), {}, queue));
+          pair.push_back(start_case(make_case(
+                                        "golden_first_of_two", [] {}, 0),
+                                    {}, queue));
+          pair.push_back(start_case(make_case(
+                                        "golden_second_of_two", [] {}, 1),
+                                    {}, queue));
           for (int k = 0; k < 2; ++k) {
             CompletedTest completed = queue.pop();
             join_case(std::move(pair[completed.id]), std::move(completed));
@@ -212,11 +222,11 @@ RUNNER_CASE(execute_other_memory_faults_keep_their_usual_handling) {
 #if defined(__SANITIZE_ADDRESS__)
   // The sanitizer's own handler was in place before ours and reports it,
   // ending the process with its usual status.
-  runner::check_exits(1, [] { run_one(make_case("golden_faults_elsewhere", faults_elsewhere)); },
-                      "SEGV on unknown address");
+  runner::check_exits(
+      1, [] { run_one(make_case("golden_faults_elsewhere", faults_elsewhere)); }, "SEGV on unknown address");
 #elif defined(__SANITIZE_THREAD__)
-  runner::check_exits(66, [] { run_one(make_case("golden_faults_elsewhere", faults_elsewhere)); },
-                      "SEGV on unknown address");
+  runner::check_exits(
+      66, [] { run_one(make_case("golden_faults_elsewhere", faults_elsewhere)); }, "SEGV on unknown address");
 #else
   runner::check_killed_by(SIGSEGV, [] { run_one(make_case("golden_faults_elsewhere", faults_elsewhere)); });
 #endif

@@ -165,28 +165,27 @@ struct OutcomeRow {
 
 RUNNER_TABLE_CASE(
     execute_runs_the_case_and_delivers_its_outcome, OutcomeRow,
-    {
-        {"passes", {passes, ExpectedFailure::none(), false, true, Kind::Passed, ""}},
-        {"case_failure", {fails_with_case_failure, ExpectedFailure::none(), false, true, Kind::Failed, ""}},
-        {"std_exception", {fails_with_std_exception, ExpectedFailure::none(), false, true, Kind::Failed, ""}},
-        {"non_text_payload", {fails_with_int, ExpectedFailure::none(), false, true, Kind::Failed, ""}},
-        {"expected_any_non_text", {fails_with_int, ExpectedFailure::any(), false, true, Kind::Passed, ""}},
-        {"expected_text_found", {fails_with_kaboom, ExpectedFailure::containing("kaboom"), false, true,
-                   Kind::Passed, ""}},
-        {"expected_text_after_a_nul", {fails_with_nul_in_message, ExpectedFailure::containing("kaboom"),
-                   false, true, Kind::Passed, ""}},
-        {"expected_text_missing", {fails_with_std_exception, ExpectedFailure::containing("kaboom"), false,
-                   true, Kind::FailedWithMessage,
-                   "panic did not contain expected string\n      panic message: \"plain error\"\n expected "
-                   "substring: \"kaboom\""}},
-        {"expected_text_non_text", {fails_with_int, ExpectedFailure::containing("kaboom"), false, true,
-                   Kind::FailedWithMessage,
-                   "expected panic with string value,\n found non-string value: `int`\n     expected substring: "
-                   "\"kaboom\""}},
-        {"expected_failure_missing", {passes, ExpectedFailure::any(), false, true, Kind::FailedWithMessage,
-                   "test did not panic as expected at runner/synthetic_cases.cpp:10:5"}},
-        {"ignored", {passes, ExpectedFailure::none(), true, true, Kind::Ignored, ""}},
-        {"cases_disabled", {passes, ExpectedFailure::none(), false, false, Kind::Ignored, ""}}}) {
+    {{"passes", {passes, ExpectedFailure::none(), false, true, Kind::Passed, ""}},
+     {"case_failure", {fails_with_case_failure, ExpectedFailure::none(), false, true, Kind::Failed, ""}},
+     {"std_exception", {fails_with_std_exception, ExpectedFailure::none(), false, true, Kind::Failed, ""}},
+     {"non_text_payload", {fails_with_int, ExpectedFailure::none(), false, true, Kind::Failed, ""}},
+     {"expected_any_non_text", {fails_with_int, ExpectedFailure::any(), false, true, Kind::Passed, ""}},
+     {"expected_text_found", {fails_with_kaboom, ExpectedFailure::containing("kaboom"), false, true, Kind::Passed, ""}},
+     {"expected_text_after_a_nul",
+      {fails_with_nul_in_message, ExpectedFailure::containing("kaboom"), false, true, Kind::Passed, ""}},
+     {"expected_text_missing",
+      {fails_with_std_exception, ExpectedFailure::containing("kaboom"), false, true, Kind::FailedWithMessage,
+       "panic did not contain expected string\n      panic message: \"plain error\"\n expected "
+       "substring: \"kaboom\""}},
+     {"expected_text_non_text",
+      {fails_with_int, ExpectedFailure::containing("kaboom"), false, true, Kind::FailedWithMessage,
+       "expected panic with string value,\n found non-string value: `int`\n     expected substring: "
+       "\"kaboom\""}},
+     {"expected_failure_missing",
+      {passes, ExpectedFailure::any(), false, true, Kind::FailedWithMessage,
+       "test did not panic as expected at runner/synthetic_cases.cpp:10:5"}},
+     {"ignored", {passes, ExpectedFailure::none(), true, true, Kind::Ignored, ""}},
+     {"cases_disabled", {passes, ExpectedFailure::none(), false, false, Kind::Ignored, ""}}}) {
   in_child([&row] {
     SelectedCase selected = make_case("golden_outcome_row", row.body, 7);
     selected.descriptor.expected_failure = row.expected;
@@ -217,27 +216,28 @@ struct ReportRow {
   const char* name;
   void (*body)();
   std::string_view source_path;
-  std::string printed;      // what the body printed before failing
-  std::string position;     // " at file:line:column", or nothing
+  std::string printed;   // what the body printed before failing
+  std::string position;  // " at file:line:column", or nothing
   std::string message;
 };
 
 RUNNER_TABLE_CASE(
     execute_captured_output_holds_what_the_case_printed_and_the_report, ReportRow,
-    {
-        {"case_failure_at_its_check", {"golden_check_fails", fails_with_case_failure, "runner/cases.cpp", "",
-                  " at tests/golden_kivo/checks.cpp:12:34", "exit code was 3, expected 0\nsecond line"}},
-        {"message_with_a_nul_whole", {"golden_nul_message", fails_with_nul_in_message, "runner/cases.cpp", "",
-                  " at t.cpp:2:4", "nul\0after kaboom"s}},
-        {"output_of_all_three_streams_first", {"golden_prints_then_fails", prints_then_fails,
-                  "runner/cases.cpp", "out \xFF line\nerr line\nlog line\n", " at tests/golden_kivo/checks.cpp:7:3",
-                  "boom"}},
-        {"std_exception_at_declaration", {"golden_std_exception", fails_with_std_exception,
-                  "runner/cases.cpp", "", " at runner/cases.cpp:10:5", "plain error"}},
-        {"std_exception_without_position", {"golden_std_exception", fails_with_std_exception, "", "", "",
-                  "plain error"}},
-        {"non_text_payload", {"golden_non_text_payload_with_a_long_name", fails_with_int, "runner/cases.cpp",
-                  "", " at runner/cases.cpp:10:5", "non-text failure payload of type `int`"}}}) {
+    {{"case_failure_at_its_check",
+      {"golden_check_fails", fails_with_case_failure, "runner/cases.cpp", "", " at tests/golden_kivo/checks.cpp:12:34",
+       "exit code was 3, expected 0\nsecond line"}},
+     {"message_with_a_nul_whole",
+      {"golden_nul_message", fails_with_nul_in_message, "runner/cases.cpp", "", " at t.cpp:2:4", "nul\0after kaboom"s}},
+     {"output_of_all_three_streams_first",
+      {"golden_prints_then_fails", prints_then_fails, "runner/cases.cpp", "out \xFF line\nerr line\nlog line\n",
+       " at tests/golden_kivo/checks.cpp:7:3", "boom"}},
+     {"std_exception_at_declaration",
+      {"golden_std_exception", fails_with_std_exception, "runner/cases.cpp", "", " at runner/cases.cpp:10:5",
+       "plain error"}},
+     {"std_exception_without_position", {"golden_std_exception", fails_with_std_exception, "", "", "", "plain error"}},
+     {"non_text_payload",
+      {"golden_non_text_payload_with_a_long_name", fails_with_int, "runner/cases.cpp", "", " at runner/cases.cpp:10:5",
+       "non-text failure payload of type `int`"}}}) {
   in_child([&row] {
     SelectedCase selected = make_case(row.name, row.body);
     selected.descriptor.source_path = row.source_path;
@@ -339,7 +339,9 @@ RUNNER_CASE(execute_benchmark_entry_runs_once_outside_bench_mode_and_is_measured
 
 // A stand-in for the system that refuses every thread with `error`.
 ThreadSpawner refusing(int error) {
-  return [error](std::string, std::size_t, std::function<void()>) { return SpawnResult{nullptr, error}; };
+  return [error](std::string, std::size_t, std::function<void()>) {
+    return SpawnResult{nullptr, error};
+  };
 }
 
 // The case runs on the calling thread, and its report names that thread.

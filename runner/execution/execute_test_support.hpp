@@ -128,7 +128,8 @@ inline bool in_fresh_process(std::initializer_list<std::pair<const char*, const 
     (void)!write(STDERR_FILENO, marker.data(), marker.size());
     return true;
   }
-  check_exits(0, [&] { become_fresh_process(name, variables); }, marker, where);
+  check_exits(
+      0, [&] { become_fresh_process(name, variables); }, marker, where);
   return false;
 }
 

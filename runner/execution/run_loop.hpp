@@ -32,6 +32,6 @@ struct RunConclusion {
 // at a time, and drives `formatter`. A case still running `warning_after`
 // after it started gets one long-running warning (parallel runs only).
 RunConclusion run_cases(const RunPlan& plan, CaseTable table, ReportFormatter& formatter,
-                    std::chrono::steady_clock::duration warning_after = std::chrono::seconds(60));
+                        std::chrono::steady_clock::duration warning_after = std::chrono::seconds(60));
 
 }  // namespace runner

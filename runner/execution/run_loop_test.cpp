@@ -99,8 +99,8 @@ class RecordingFormatter : public ReportFormatter {
   }
   void on_case_result(const CompletedTest& result, const RunSummary& summary) override {
     if (outputs.size() == fail_on_result) throw IoError(std::make_error_code(std::errc::broken_pipe));
-    static const char* const kinds[] = {"Passed", "Failed", "FailedWithMessage", "Ignored", "Measured",
-                                        "TimeLimitExceeded"};
+    static const char* const kinds[] = {"Passed",  "Failed",   "FailedWithMessage",
+                                        "Ignored", "Measured", "TimeLimitExceeded"};
     events.push_back("result " + std::string(result.descriptor.name) + " " +
                      kinds[static_cast<int>(result.outcome.kind)]);
     outputs.emplace_back(result.captured_output);
@@ -127,7 +127,7 @@ class RunLoop {
   }
 
   RunConclusion run_to_result(std::vector<CaseDescriptor> rows, std::size_t workers,
-                          std::chrono::steady_clock::duration warning_after = std::chrono::hours(1)) {
+                              std::chrono::steady_clock::duration warning_after = std::chrono::hours(1)) {
     rows_ = std::move(rows);
     pointers_.clear();
     for (const CaseDescriptor& d : rows_) pointers_.push_back(&d);
@@ -208,9 +208,8 @@ RUNNER_FIXTURE_CASE(RunLoop, run_loop_parallel_fail_fast_abandons_running_cases)
     release_slow.open();
     slow_finished.wait();
     RUNNER_EXPECT(!(ok));
-    RUNNER_EXPECT_EQ(formatter.events,
-                     (std::vector<std::string>{"run_start 3", "start a_slow", "start b_fail", "result b_fail Failed",
-                                               "finish 0/1/0/0"}));
+    RUNNER_EXPECT_EQ(formatter.events, (std::vector<std::string>{"run_start 3", "start a_slow", "start b_fail",
+                                                                 "result b_fail Failed", "finish 0/1/0/0"}));
     RUNNER_EXPECT(last_result.abandoned_cases);
   });
 }

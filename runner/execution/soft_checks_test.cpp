@@ -202,17 +202,18 @@ struct CaughtRow {
 // The failure is the case's as soon as the check fails: catching what it
 // raises only ends the body early, and a check that check_throws runs is not
 // the exception it waits for.
-RUNNER_TABLE_CASE(
-    soft_checks_caught_check_fails_the_case_at_the_check, CaughtRow,
-    {
-        {"caught_as_a_std_exception", {check_caught_as_a_std_exception, false, "cases.cpp:50:5",
-                  "assertion `left == right` failed\n  left: 1\n right: 2"}},
-        {"caught_by_a_catch_all", {check_caught_by_a_catch_all, true, "cases.cpp:51:5", "swallowed"}},
-        {"inside_check_throws", {check_inside_check_throws, false, "cases.cpp:52:7",
-                  "assertion `left == right` failed\n  left: 1\n right: 2"}},
-        {"caught_then_raised", {caught_check_then_a_std_exception, false, "cases.cpp:53:5",
-                  "assertion `left == right` failed\n  left: 1\n right: 2\n"
-                  "at runner/synthetic_cases.cpp:10:5:\nlater"}}}) {
+RUNNER_TABLE_CASE(soft_checks_caught_check_fails_the_case_at_the_check, CaughtRow,
+                  {{"caught_as_a_std_exception",
+                    {check_caught_as_a_std_exception, false, "cases.cpp:50:5",
+                     "assertion `left == right` failed\n  left: 1\n right: 2"}},
+                   {"caught_by_a_catch_all", {check_caught_by_a_catch_all, true, "cases.cpp:51:5", "swallowed"}},
+                   {"inside_check_throws",
+                    {check_inside_check_throws, false, "cases.cpp:52:7",
+                     "assertion `left == right` failed\n  left: 1\n right: 2"}},
+                   {"caught_then_raised",
+                    {caught_check_then_a_std_exception, false, "cases.cpp:53:5",
+                     "assertion `left == right` failed\n  left: 1\n right: 2\n"
+                     "at runner/synthetic_cases.cpp:10:5:\nlater"}}}) {
   check_in_child([&row] {
     fresh_test();
     body_thread = 0;
@@ -234,12 +235,12 @@ RUNNER_CASE(soft_checks_hard_check_in_tear_down_while_unwinding_is_recorded_and_
     CompletedTest after_check = run_one(make_case("after_check", tear_down_check_while_a_check_unwinds));
     RUNNER_EXPECT(went_on);
     RUNNER_EXPECT_EQ(after_check.outcome.kind, Kind::Failed);
-    RUNNER_EXPECT_EQ(after_check.captured_output,
-                     report("after_check", "cases.cpp:61:3",
-                            "body\nat cases.cpp:60:7:\nassertion `left == right` failed: tear-down\n  left: 3\n right: 4"));
+    RUNNER_EXPECT_EQ(
+        after_check.captured_output,
+        report("after_check", "cases.cpp:61:3",
+               "body\nat cases.cpp:60:7:\nassertion `left == right` failed: tear-down\n  left: 3\n right: 4"));
     went_on = false;
-    CompletedTest after_exception =
-        run_one(make_case("after_exception", tear_down_check_while_an_exception_unwinds));
+    CompletedTest after_exception = run_one(make_case("after_exception", tear_down_check_while_an_exception_unwinds));
     RUNNER_EXPECT(went_on);
     RUNNER_EXPECT_EQ(after_exception.captured_output,
                      report("after_exception", "cases.cpp:60:7",
@@ -301,9 +302,10 @@ RUNNER_CASE(soft_checks_nothing_recorded_outlives_its_case) {
           };
           ResultQueue queue;
           RunOptions options;
-          require_outside_a_case(start_case_with(refuse, make_case("soft_raised_in_place", soft_failures_then_a_raised_one),
-                                                 options, queue) == nullptr,
-                                 "the failing case did not run in place");
+          require_outside_a_case(
+              start_case_with(refuse, make_case("soft_raised_in_place", soft_failures_then_a_raised_one), options,
+                              queue) == nullptr,
+              "the failing case did not run in place");
           require_outside_a_case(queue.pop().outcome.kind == Kind::Failed, "the failing case did not fail");
           require_outside_a_case(
               start_case_with(refuse, make_case("holds_in_place", soft_checks_that_hold), options, queue) == nullptr,

@@ -42,8 +42,8 @@ CaseFileName case_file_name(std::string_view case_name) {
   std::size_t start = 0;
   while (true) {
     const std::size_t separator = case_name.find("::", start);
-    const std::string_view part = case_name.substr(start, separator == std::string_view::npos ? std::string_view::npos
-                                                                                              : separator - start);
+    const std::string_view part =
+        case_name.substr(start, separator == std::string_view::npos ? std::string_view::npos : separator - start);
     if (part.empty()) {
       result.name.clear();
       result.refusal = "the case name '" + std::string(case_name) +

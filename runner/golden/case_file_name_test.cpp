@@ -43,8 +43,9 @@ RUNNER_CASE(case_file_name_refuses_a_name_with_an_empty_part) {
     auto trace = runner::note(name);
     const CaseFileName file = case_file_name(name);
     RUNNER_EXPECT_EQ(file.name, "");
-    RUNNER_EXPECT_EQ(file.refusal, "the case name '" + name +
-                                "' names no golden file: it is empty, or a \"::\" in it has nothing on one side");
+    RUNNER_EXPECT_EQ(
+        file.refusal,
+        "the case name '" + name + "' names no golden file: it is empty, or a \"::\" in it has nothing on one side");
   }
 }
 

@@ -77,12 +77,13 @@ Outcome outcome_or_fail(const Command& command, Result<Outcome, RunError> result
               "; its process group was ended",
           where);
   }
-  for (const auto& [stream, error] : {std::pair{"standard output", output.stdout_error},
-                                      std::pair{"standard error", output.stderr_error}}) {
+  for (const auto& [stream, error] :
+       {std::pair{"standard output", output.stdout_error}, std::pair{"standard error", output.stderr_error}}) {
     if (error != 0) {
-      check(false,
-            std::string("could not read the ") + stream + " of " + shell_words(command) + ": " + describe_os_error(error),
-            where);
+      check(
+          false,
+          std::string("could not read the ") + stream + " of " + shell_words(command) + ": " + describe_os_error(error),
+          where);
     }
   }
   return std::move(output);

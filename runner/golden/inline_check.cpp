@@ -36,8 +36,7 @@ void check_inline_text(std::string_view value, std::string_view expected, CallSi
   check_inline_value(std::string(value), expected, where);
 }
 
-void check_inline_text(std::string_view value, std::string_view expected, const Store& normalising,
-                       CallSite where) {
+void check_inline_text(std::string_view value, std::string_view expected, const Store& normalising, CallSite where) {
   check_inline_value(normalising.normalised(value), expected, where);
 }
 

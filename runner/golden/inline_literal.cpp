@@ -18,8 +18,8 @@ bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' |
 
 bool is_identifier_byte(char c) {
   const auto byte = static_cast<unsigned char>(c);
-  return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') ||
-         byte == '_' || byte >= 0x80;
+  return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') || byte == '_' ||
+         byte >= 0x80;
 }
 
 bool is_decimal_digit(char c) { return c >= '0' && c <= '9'; }
@@ -86,7 +86,10 @@ void append_utf8(std::string& out, char32_t code_point) {
 std::size_t read_escape(std::string_view s, std::size_t pos, std::string& out, std::string& error) {
   const char c = s[pos];
   switch (c) {
-    case '\'': case '"': case '?': case '\\': out += c; return pos + 1;
+    case '\'':
+    case '"':
+    case '?':
+    case '\\': out += c; return pos + 1;
     case 'a': out += '\a'; return pos + 1;
     case 'b': out += '\b'; return pos + 1;
     case 'f': out += '\f'; return pos + 1;

@@ -24,7 +24,9 @@ RUNNER_CASE(literal_for_picks_a_raw_string_with_a_free_delimiter_else_escapes) {
       // A lone ) and a ")" that is not )delim" need no delimiter.
       {"f(x) \"y\"", R"--(R"(f(x) "y")")--"},
       {"crlf\r\n", R"("crlf\r\n")"},
-      {"nul\0" "7"s, R"("nul\0007")"},
+      {"nul\0"
+       "7"s,
+       R"("nul\0007")"},
       {"bell\a\x7f", R"("bell\007\177")"},
       {"ill-formed \xff\xfe and \"q\"", R"("ill-formed \377\376 and \"q\"")"},
   };

@@ -37,8 +37,9 @@ SourceFile find_source(std::string_view file) {
     if (entry_exists(folder / named)) return {folder / named, {}};
     if (folder == folder.parent_path()) break;
   }
-  return {{}, "the source file " + source_path_text(named) + " is neither in the current folder " + source_path_text(current) +
-                  " nor in one of its parents"};
+  return {{},
+          "the source file " + source_path_text(named) + " is neither in the current folder " +
+              source_path_text(current) + " nor in one of its parents"};
 }
 
 void InlineRecords::note(const std::string& line) const {
@@ -70,19 +71,20 @@ void InlineRecords::write() const {
     const FolderLock folder_lock(file.parent_path());
     const Result<std::string, OsError> read = read_file(file);
     if (!read) {
-      note("inline golden values in " + source_path_text(file) + " not rewritten: it cannot be read: " +
-           read.error().text() + "\n");
+      note("inline golden values in " + source_path_text(file) +
+           " not rewritten: it cannot be read: " + read.error().text() + "\n");
       continue;
     }
     const Rewritten rewritten = rewrite_literals(*read, edits);
     if (!rewritten.made.empty()) {
       if (const int error = replace_file(file, rewritten.text)) {
-        note("inline golden values in " + source_path_text(file) + " not rewritten: it cannot be replaced: " +
-             describe_os_error(error) + "\n");
+        note("inline golden values in " + source_path_text(file) +
+             " not rewritten: it cannot be replaced: " + describe_os_error(error) + "\n");
         continue;
       }
     }
-    for (const InlineEdit& made : rewritten.made) note("recorded inline golden value at " + source_place(file, made.line) + "\n");
+    for (const InlineEdit& made : rewritten.made)
+      note("recorded inline golden value at " + source_place(file, made.line) + "\n");
     for (const RefusedEdit& refused : rewritten.refused) {
       note("inline golden value at " + source_place(file, refused.line) + " not rewritten: " + refused.reason + "\n");
     }

@@ -50,14 +50,15 @@ RUNNER_CASE(inline_records_writes_each_file_once_at_the_end_with_all_its_values)
 
 RUNNER_CASE(inline_records_refuses_at_once_what_cannot_be_rewritten_and_at_the_end_what_changed_since) {
   SourceFixture fixture;
-  RUNNER_EXPECT_EQ(fixture.records.add(fixture.file.native(), {1, 6, "other", "new a"}),
-            "the literal at line 1 is no longer the one the program was compiled with (the file changed since the "
-            "build)");
+  RUNNER_EXPECT_EQ(
+      fixture.records.add(fixture.file.native(), {1, 6, "other", "new a"}),
+      "the literal at line 1 is no longer the one the program was compiled with (the file changed since the "
+      "build)");
   RUNNER_EXPECT_EQ(fixture.records.add((fixture.scratch / "gone.cpp").native(), {1, 6, "old a", "new a"}),
-            "the source file " + (fixture.scratch / "gone.cpp").native() + " is not there");
-  RUNNER_EXPECT_EQ(fixture.records.add("no/such/relative_test.cpp", {1, 6, "old a", "new a"}).rfind(
-                "the source file no/such/relative_test.cpp is neither in the current folder ", 0),
-            0u);
+                   "the source file " + (fixture.scratch / "gone.cpp").native() + " is not there");
+  RUNNER_EXPECT_EQ(fixture.records.add("no/such/relative_test.cpp", {1, 6, "old a", "new a"})
+                       .rfind("the source file no/such/relative_test.cpp is neither in the current folder ", 0),
+                   0u);
 
   RUNNER_EXPECT_EQ(fixture.records.add(fixture.file.native(), {1, 6, "old a", "new a"}), "");
   RUNNER_EXPECT_EQ(fixture.records.add(fixture.file.native(), {2, 6, "old b", "new b"}), "");
@@ -67,11 +68,12 @@ RUNNER_CASE(inline_records_refuses_at_once_what_cannot_be_rewritten_and_at_the_e
   RUNNER_CHECK_EQ(write_file(fixture.file, edited), 0);
   fixture.records.write();
   RUNNER_EXPECT_EQ(fixture.contents(), "check(a, \"edited\");\ncheck(b, R\"(new b)\"); check(c, \"old c\");\n");
-  RUNNER_EXPECT_EQ(fixture.notes.text(),
-            "recorded inline golden value at " + fixture.file.native() + ":2\n" +
-                "inline golden value at " + fixture.file.native() +
-                ":1 not rewritten: the literal at line 1 is no longer the one the program was compiled with (the "
-                "file changed since the build)\n");
+  RUNNER_EXPECT_EQ(
+      fixture.notes.text(),
+      "recorded inline golden value at " + fixture.file.native() + ":2\n" + "inline golden value at " +
+          fixture.file.native() +
+          ":1 not rewritten: the literal at line 1 is no longer the one the program was compiled with (the "
+          "file changed since the build)\n");
 }
 
 // The current folder for one test, as a build folder below a project.
@@ -96,7 +98,7 @@ RUNNER_CASE(find_source_takes_a_relative_name_from_the_current_folder_or_the_nea
   RUNNER_EXPECT_EQ(find_source("tests/a_test.cpp").path, here.parent_path() / "tests/a_test.cpp");
   RUNNER_EXPECT_EQ(find_source("b_test.cpp").path, here / "b_test.cpp");
   RUNNER_EXPECT_EQ(find_source("c_test.cpp").error, "the source file c_test.cpp is neither in the current folder " +
-                                                 here.native() + " nor in one of its parents");
+                                                        here.native() + " nor in one of its parents");
 }
 
 RUNNER_CASE(check_inline_a_difference_fails_with_the_diff_and_the_accept_command) {
@@ -108,8 +110,8 @@ RUNNER_CASE(check_inline_a_difference_fails_with_the_diff_and_the_accept_command
   RUNNER_EXPECT_NE(test_support::failure_of([&] { check_inline(std::string("a\0c", 3), "a\0b", where); }), "");
   const std::string message = test_support::failure_of([&] { check_inline("one\ntwo\n", "one\nthree\n", where); });
   RUNNER_EXPECT_EQ(message.substr(0, message.find("to accept")),
-            "inline golden value at cases.cpp:7 differs from the value (- inline value, + value)\n"
-            "@@ -1,2 +1,2 @@\n one\n-three\n+two\n");
+                   "inline golden value at cases.cpp:7 differs from the value (- inline value, + value)\n"
+                   "@@ -1,2 +1,2 @@\n one\n-three\n+two\n");
   RUNNER_EXPECT_NE(message.find("\nto accept the value, run: GOLDEN_RECORD=1 "), std::string::npos);
   // Normalised first.
   Store store("unused");

@@ -47,8 +47,8 @@ Rewritten rewrite_literals(std::string_view source, const std::vector<InlineEdit
                                    [&](const InlineEdit* edit) { return edit->value == value; });
     if (!agree) {
       const std::uint32_t line = target.edits.front()->line;
-      result.refused.push_back({line, "the call at line " + std::to_string(line) +
-                                          " checked different values in this run"});
+      result.refused.push_back(
+          {line, "the call at line " + std::to_string(line) + " checked different values in this run"});
       continue;
     }
     text.replace(target.span.begin, target.span.end - target.span.begin, literal_for(value));
@@ -56,7 +56,7 @@ Rewritten rewrite_literals(std::string_view source, const std::vector<InlineEdit
   }
   std::reverse(result.made.begin(), result.made.end());
   std::stable_sort(result.refused.begin(), result.refused.end(),
-            [](const RefusedEdit& a, const RefusedEdit& b) { return a.line < b.line; });
+                   [](const RefusedEdit& a, const RefusedEdit& b) { return a.line < b.line; });
   result.text = std::move(text);
   return result;
 }

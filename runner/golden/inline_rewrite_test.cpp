@@ -26,12 +26,12 @@ RUNNER_CASE(rewrite_literals_replaces_every_literal_from_the_last_and_keeps_the_
   };
   const Rewritten rewritten = rewrite_literals(kSource, edits);
   RUNNER_EXPECT_EQ(rewritten.text,
-            "// head \"(\" stays\r\n"
-            "check(a, R\"x(a longer new value with )\" in it)x\"); check(b, R\"(new b)\");\r\n"
-            "int x = 1;  // check(c, \"not this\")\r\n"
-            "  check(c,\n"
-            "        R\"(line one\nline two\n)\");\n"
-            "tail\n");
+                   "// head \"(\" stays\r\n"
+                   "check(a, R\"x(a longer new value with )\" in it)x\"); check(b, R\"(new b)\");\r\n"
+                   "int x = 1;  // check(c, \"not this\")\r\n"
+                   "  check(c,\n"
+                   "        R\"(line one\nline two\n)\");\n"
+                   "tail\n");
   RUNNER_EXPECT_EQ(rewritten.made.size(), 3u);
   RUNNER_EXPECT(rewritten.refused.empty());
 }
@@ -45,9 +45,10 @@ RUNNER_CASE(rewrite_literals_refuses_a_literal_that_changed_since_the_build_and_
   const Rewritten rewritten = rewrite_literals(kSource, edits);
   RUNNER_CHECK_EQ(rewritten.refused.size(), 2u);
   RUNNER_EXPECT_EQ(rewritten.refused[0].line, 2u);
-  RUNNER_EXPECT_EQ(rewritten.refused[0].reason,
-            "the literal at line 2 is no longer the one the program was compiled with (the file changed since the "
-            "build)");
+  RUNNER_EXPECT_EQ(
+      rewritten.refused[0].reason,
+      "the literal at line 2 is no longer the one the program was compiled with (the file changed since the "
+      "build)");
   RUNNER_EXPECT_EQ(rewritten.refused[1].reason, "the file has no line 9");
   std::string expected = kSource;
   expected.replace(expected.find("R\"(old b)\""), 10, "R\"(new b)\"");

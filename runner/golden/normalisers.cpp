@@ -29,7 +29,9 @@ std::vector<Piece> replacement_pieces(std::string_view replacement, std::size_t 
     if (pieces.empty() || pieces.back().kind != Piece::Kind::Text) pieces.push_back({});
     pieces.back().text += bytes;
   };
-  const auto is_digit = [](char c) { return c >= '0' && c <= '9'; };
+  const auto is_digit = [](char c) {
+    return c >= '0' && c <= '9';
+  };
   std::size_t at = 0;
   while (at < replacement.size()) {
     const char c = replacement[at++];
@@ -90,20 +92,15 @@ struct PatternReplacement {
   static void append(const Piece& piece, std::string_view line, const std::vector<std::size_t>& captures,
                      std::size_t copied, std::string& out) {
     switch (piece.kind) {
-      case Piece::Kind::Text:
-        out += piece.text;
-        return;
+      case Piece::Kind::Text: out += piece.text; return;
       case Piece::Kind::Group:
-        if (captures[2 * piece.group] != std::string_view::npos && captures[2 * piece.group + 1] != std::string_view::npos) {
+        if (captures[2 * piece.group] != std::string_view::npos &&
+            captures[2 * piece.group + 1] != std::string_view::npos) {
           out.append(line, captures[2 * piece.group], captures[2 * piece.group + 1] - captures[2 * piece.group]);
         }
         return;
-      case Piece::Kind::Before:
-        out.append(line, copied, captures[0] - copied);
-        return;
-      case Piece::Kind::After:
-        out.append(line, captures[1]);
-        return;
+      case Piece::Kind::Before: out.append(line, copied, captures[0] - copied); return;
+      case Piece::Kind::After: out.append(line, captures[1]); return;
     }
   }
 };

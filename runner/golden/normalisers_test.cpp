@@ -34,12 +34,12 @@ struct PatternRow {
 // lines this short).
 RUNNER_CASE(normalisers_pattern_replaces_as_ecma_script_does) {
   const PatternRow rows[] = {
-      {"a|ab", "<$&>"},           // the first alternative that matches wins
+      {"a|ab", "<$&>"},  // the first alternative that matches wins
       {"ab|a", "<$&>"},
-      {"(a+)(b*)", "[$2$1]"},     // groups, in any order
-      {"a+?", "<$&>"},            // lazy
+      {"(a+)(b*)", "[$2$1]"},  // groups, in any order
+      {"a+?", "<$&>"},         // lazy
       {"(a|b)*?c", "<$1>"},
-      {"x*", "-"},                // empty matches between every byte
+      {"x*", "-"},  // empty matches between every byte
       {"a*", "-"},
       {"\\b", "|"},
       {"\\B", "|"},
@@ -51,15 +51,16 @@ RUNNER_CASE(normalisers_pattern_replaces_as_ecma_script_does) {
       {"[a-]x|[-a]y", "!"},
       {"a{2}|b{1,2}|c{2,}?", "<$&>"},
       {"(?:ab){1,2}", "<$&>"},
-      {".", "."},                 // not a carriage return
+      {".", "."},  // not a carriage return
       {"\\x41\\t\\.", "<$&>"},
-      {"(x)?a", "[$1]"},          // a group that took no part is empty
+      {"(x)?a", "[$1]"},  // a group that took no part is empty
       {"(a)(b)?", "$`|$'|$$|$3|$12|$"},
       {"((a)|b)+", "<$1$2>"},
       {"", "^"},
   };
-  const std::string lines[] = {"", "a", "ab", "aab b abc", "xaaabbbc", "cab-ay ax AB\t.", "foo_1 bar.2 3.5",
-                               "a\rb", "aabbbbcccc", "A\t. ababab"};
+  const std::string lines[] = {
+      "",     "a",          "ab",         "aab b abc", "xaaabbbc", "cab-ay ax AB\t.", "foo_1 bar.2 3.5",
+      "a\rb", "aabbbbcccc", "A\t. ababab"};
   for (const PatternRow& row : rows) {
     const Normaliser normaliser = pattern_normaliser(row.pattern, row.replacement);
     const std::regex expression(row.pattern, std::regex::ECMAScript);
@@ -100,7 +101,8 @@ RUNNER_CASE(normalisers_patterns_the_engine_would_read_differently_are_refused_w
       pattern_normaliser(row.pattern, "x");
       runner::expect(false, "accepted");
     } catch (const PatternError& error) {
-      RUNNER_EXPECT_NE(std::string(error.what()).find(std::string("pattern \"") + row.pattern + "\""), std::string::npos, error.what());
+      RUNNER_EXPECT_NE(std::string(error.what()).find(std::string("pattern \"") + row.pattern + "\""),
+                       std::string::npos, error.what());
       RUNNER_EXPECT_NE(std::string(error.what()).find(row.reason), std::string::npos, error.what());
     }
   }

@@ -25,7 +25,7 @@ struct Node {
   enum class Kind { Byte, Set, Any, Concat, Alternation, Repeat, Group, Assertion };
   Kind kind = Kind::Concat;
   unsigned char byte = 0;
-  std::size_t set = 0;      // Set: the index of its byte set
+  std::size_t set = 0;       // Set: the index of its byte set
   Op assertion = Op::Match;  // Assertion: which
   std::vector<std::size_t> children;
   std::size_t min = 0, max = 0;  // Repeat
@@ -58,21 +58,51 @@ bool posix_class(std::string_view name, ByteSet& set) {
     bool (*test)(unsigned char);
   };
   static const Entry kClasses[] = {
-      {"alpha", [](unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }},
+      {"alpha",
+       [](unsigned char c) {
+         return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+       }},
       {"digit", is_digit},
       {"d", is_digit},
-      {"alnum", [](unsigned char c) { return is_word_byte(c) && c != '_'; }},
+      {"alnum",
+       [](unsigned char c) {
+         return is_word_byte(c) && c != '_';
+       }},
       {"w", is_word_byte},
       {"space", is_space},
       {"s", is_space},
-      {"blank", [](unsigned char c) { return c == ' ' || c == '\t'; }},
-      {"upper", [](unsigned char c) { return c >= 'A' && c <= 'Z'; }},
-      {"lower", [](unsigned char c) { return c >= 'a' && c <= 'z'; }},
-      {"xdigit", [](unsigned char c) { return hex_value(c) >= 0; }},
-      {"cntrl", [](unsigned char c) { return c < 0x20 || c == 0x7F; }},
-      {"print", [](unsigned char c) { return c >= 0x20 && c < 0x7F; }},
-      {"graph", [](unsigned char c) { return c > 0x20 && c < 0x7F; }},
-      {"punct", [](unsigned char c) { return c > 0x20 && c < 0x7F && !is_word_byte(c); }},
+      {"blank",
+       [](unsigned char c) {
+         return c == ' ' || c == '\t';
+       }},
+      {"upper",
+       [](unsigned char c) {
+         return c >= 'A' && c <= 'Z';
+       }},
+      {"lower",
+       [](unsigned char c) {
+         return c >= 'a' && c <= 'z';
+       }},
+      {"xdigit",
+       [](unsigned char c) {
+         return hex_value(c) >= 0;
+       }},
+      {"cntrl",
+       [](unsigned char c) {
+         return c < 0x20 || c == 0x7F;
+       }},
+      {"print",
+       [](unsigned char c) {
+         return c >= 0x20 && c < 0x7F;
+       }},
+      {"graph",
+       [](unsigned char c) {
+         return c > 0x20 && c < 0x7F;
+       }},
+      {"punct",
+       [](unsigned char c) {
+         return c > 0x20 && c < 0x7F && !is_word_byte(c);
+       }},
   };
   for (const Entry& entry : kClasses) {
     if (entry.name == name) {
@@ -207,10 +237,8 @@ class Parser {
     const unsigned char c = peek();
     ++at_;
     switch (c) {
-      case '(':
-        return group(depth, start);
-      case '[':
-        return bracket(start);
+      case '(': return group(depth, start);
+      case '[': return bracket(start);
       case '.': {
         Node made;
         made.kind = Node::Kind::Any;
@@ -223,10 +251,8 @@ class Parser {
         made.assertion = c == '^' ? Op::LineStart : Op::LineEnd;
         return node(std::move(made));
       }
-      case '\\':
-        return escape(start);
-      default:
-        return byte_node(c);
+      case '\\': return escape(start);
+      default: return byte_node(c);
     }
   }
 
@@ -251,16 +277,11 @@ class Parser {
   // names; -1 when it names a class.
   int escaped_byte(unsigned char c, std::size_t start) {
     switch (c) {
-      case 'n':
-        return '\n';
-      case 'r':
-        return '\r';
-      case 't':
-        return '\t';
-      case 'f':
-        return '\f';
-      case 'v':
-        return '\v';
+      case 'n': return '\n';
+      case 'r': return '\r';
+      case 't': return '\t';
+      case 'f': return '\f';
+      case 'v': return '\v';
       case '0':
         if (more() && is_digit(peek())) fail("an octal escape is not supported (write \\xHH)", start);
         return 0;
@@ -281,10 +302,8 @@ class Parser {
         ++at_;
         return control;
       }
-      case 'u':
-        fail("\\u escapes are not supported (write the character itself, or its bytes as \\xHH)", start);
-      default:
-        break;
+      case 'u': fail("\\u escapes are not supported (write the character itself, or its bytes as \\xHH)", start);
+      default: break;
     }
     if (c >= '1' && c <= '9') fail("back-references are not supported", start);
     if (is_word_byte(c) && !class_escape(c, nullptr)) {
@@ -299,19 +318,12 @@ class Parser {
     ByteSet made;
     switch (c) {
       case 'd':
-      case 'D':
-        made = set_of(is_digit);
-        break;
+      case 'D': made = set_of(is_digit); break;
       case 'w':
-      case 'W':
-        made = set_of(is_word_byte);
-        break;
+      case 'W': made = set_of(is_word_byte); break;
       case 's':
-      case 'S':
-        made = set_of(is_space);
-        break;
-      default:
-        return false;
+      case 'S': made = set_of(is_space); break;
+      default: return false;
     }
     if (c >= 'A' && c <= 'Z') made.flip();
     if (set != nullptr) *set = made;
@@ -429,18 +441,10 @@ class Compiler {
   void node(std::size_t index) {
     const Node& n = nodes_[index];
     switch (n.kind) {
-      case Node::Kind::Byte:
-        emit({Op::Byte, n.byte, 0, 0});
-        return;
-      case Node::Kind::Set:
-        emit({Op::Set, 0, static_cast<std::uint32_t>(n.set), 0});
-        return;
-      case Node::Kind::Any:
-        emit({Op::Any, 0, 0, 0});
-        return;
-      case Node::Kind::Assertion:
-        emit({n.assertion, 0, 0, 0});
-        return;
+      case Node::Kind::Byte: emit({Op::Byte, n.byte, 0, 0}); return;
+      case Node::Kind::Set: emit({Op::Set, 0, static_cast<std::uint32_t>(n.set), 0}); return;
+      case Node::Kind::Any: emit({Op::Any, 0, 0, 0}); return;
+      case Node::Kind::Assertion: emit({n.assertion, 0, 0, 0}); return;
       case Node::Kind::Concat:
         for (std::size_t child : n.children) node(child);
         return;
@@ -449,12 +453,8 @@ class Compiler {
         node(n.children.front());
         if (n.group != 0) emit({Op::Save, 0, static_cast<std::uint32_t>(2 * n.group + 1), 0});
         return;
-      case Node::Kind::Alternation:
-        alternation(n);
-        return;
-      case Node::Kind::Repeat:
-        repeat(n);
-        return;
+      case Node::Kind::Alternation: alternation(n); return;
+      case Node::Kind::Repeat: repeat(n); return;
     }
   }
 
@@ -521,24 +521,15 @@ void find_first_bytes(PatternProgram& program) {
     seen[at] = 1;
     const PatternStep& step = program.steps[at];
     switch (step.op) {
-      case Op::Byte:
-        first[step.byte] = true;
-        break;
-      case Op::Set:
-        first |= program.sets[step.x];
-        break;
-      case Op::Any:
-        first.set();
-        break;
-      case Op::Match:
-        return;
+      case Op::Byte: first[step.byte] = true; break;
+      case Op::Set: first |= program.sets[step.x]; break;
+      case Op::Any: first.set(); break;
+      case Op::Match: return;
       case Op::Split:
         work.push_back(step.y);
         work.push_back(step.x);
         break;
-      case Op::Jump:
-        work.push_back(step.x);
-        break;
+      case Op::Jump: work.push_back(step.x); break;
       default:  // Save and the assertions go on to the next step.
         work.push_back(at + 1);
         break;

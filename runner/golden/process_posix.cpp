@@ -131,8 +131,8 @@ int spawn(const Command& command, int working_dir, const Pipe& in, const Pipe& o
   // whatever it started (a pipeline, a background child).
   if (error == 0) error = ::posix_spawnattr_setpgroup(&attributes, 0);
   if (error == 0) {
-    error = ::posix_spawnattr_setflags(&attributes,
-                                       POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
+    error =
+        ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
   }
   if (error == 0) {
     // An empty program name names no file; refuse it here rather than let

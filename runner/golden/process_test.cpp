@@ -65,9 +65,10 @@ RUNNER_CASE(run_program_the_time_limit_ends_the_group_even_when_it_ignores_sigte
   RUNNER_EXPECT_EQ(result->exit_code, -1);
   RUNNER_EXPECT_EQ(result->stdout_bytes, "started\n");
 
-  RUNNER_EXPECT_EQ(failure_of([&] { run_or_fail(command); }),
-            "bash -c 'trap '\\'''\\'' TERM; (trap '\\'''\\'' TERM; sleep 60) & echo started; sleep 60' did not end "
-            "within its time limit of 200 ms; its process group was ended");
+  RUNNER_EXPECT_EQ(
+      failure_of([&] { run_or_fail(command); }),
+      "bash -c 'trap '\\'''\\'' TERM; (trap '\\'''\\'' TERM; sleep 60) & echo started; sleep 60' did not end "
+      "within its time limit of 200 ms; its process group was ended");
 }
 
 RUNNER_CASE(run_program_a_program_within_its_limit_runs_to_its_end) {
@@ -118,8 +119,8 @@ RUNNER_CASE(run_program_a_stream_that_does_not_fit_in_memory_is_an_error_never_a
   RUNNER_EXPECT_EQ(result->stderr_error, 0);
   RUNNER_EXPECT_EQ(result->stderr_bytes, "done\n");
   RUNNER_EXPECT_EQ(failure_of([&] { outcome_or_fail(command, result, CallSite::here()); }),
-            "could not read the standard output of bash -c 'head -c 3000000 /dev/zero; echo done >&2': "
-            "os error 12 (OutOfMemory): Cannot allocate memory");
+                   "could not read the standard output of bash -c 'head -c 3000000 /dev/zero; echo done >&2': "
+                   "os error 12 (OutOfMemory): Cannot allocate memory");
 }
 
 RUNNER_CASE(run_program_a_process_that_left_the_group_never_holds_the_run_whatever_its_limit) {
@@ -257,8 +258,8 @@ RUNNER_CASE(run_process_programs_that_cannot_start_give_their_error) {
 }
 
 RUNNER_CASE(run_process_arguments_stay_whole_and_input_is_empty) {
-  const Result<Outcome, RunError> result = run(Command{
-      "bash", {"-c", "printf '[%s]' \"$@\"; cat; echo \"<$?>\"", "name", "two words", "", "'quoted'", "a\\b"}});
+  const Result<Outcome, RunError> result = run(
+      Command{"bash", {"-c", "printf '[%s]' \"$@\"; cat; echo \"<$?>\"", "name", "two words", "", "'quoted'", "a\\b"}});
   RUNNER_CHECK(result.ok());
   RUNNER_EXPECT_EQ(result->stdout_bytes, "[two words][]['quoted'][a\\b]<0>\n");
   RUNNER_EXPECT_EQ(result->stderr_bytes, "");

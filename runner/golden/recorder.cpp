@@ -106,8 +106,8 @@ void Recorder::report_stale(bool selected_every_case, bool every_case_passed, bo
   if (!every_case_passed) return note(what + "not every case passed\n");
   const Unreferenced stale = checked_.unreferenced(pending);
   for (const std::string& error : stale.errors) note("could not look for stale golden files in " + error + "\n");
-  const std::pair<const char*, const std::vector<std::filesystem::path>*> kinds[] = {
-      {"golden", &stale.golden}, {"pending", &stale.pending}};
+  const std::pair<const char*, const std::vector<std::filesystem::path>*> kinds[] = {{"golden", &stale.golden},
+                                                                                     {"pending", &stale.pending}};
   for (const auto& [kind, files] : kinds) {
     for (const std::filesystem::path& file : *files) {
       const std::string stale_file = std::string("stale ") + kind + " file";
@@ -134,11 +134,14 @@ Result<RecordMode, std::string> record_mode(const Environment& environment) {
   if (!recording) return failed(std::move(recording).error());
   std::string value;
   const std::optional<bool> pruning = switch_value(environment, "GOLDEN_PRUNE", value);
-  if (!pruning) return failed("GOLDEN_PRUNE must be 1 (remove stale golden files) or 0 (keep them), not '" + value + "'");
+  if (!pruning)
+    return failed("GOLDEN_PRUNE must be 1 (remove stale golden files) or 0 (keep them), not '" + value + "'");
   const std::optional<bool> failing = unreferenced_switch(environment, value);
   if (!failing) {
-    return failed("GOLDEN_UNREFERENCED must be fail (fail the run on files no check read) or list (only "
-                  "list them), not '" + value + "'");
+    return failed(
+        "GOLDEN_UNREFERENCED must be fail (fail the run on files no check read) or list (only "
+        "list them), not '" +
+        value + "'");
   }
   if (!*recording) {
     // Made once, on the first store that compares; it lists the files no

@@ -62,8 +62,9 @@ RUNNER_CASE(record_mode_golden_unreferenced_lists_or_fails_and_refuses_anything_
       {"", ""},
       {"list", ""},
       {"fail", ""},
-      {"FAIL", "GOLDEN_UNREFERENCED must be fail (fail the run on files no check read) or list (only list them), "
-               "not 'FAIL'"},
+      {"FAIL",
+       "GOLDEN_UNREFERENCED must be fail (fail the run on files no check read) or list (only list them), "
+       "not 'FAIL'"},
   };
   for (const auto& [value, error] : rows) {
     for (const char* record : {"0", "1"}) {
@@ -95,8 +96,8 @@ RUNNER_CASE(record_mode_recording_into_a_missing_folder_makes_it_when_asked) {
 // golden file no case checked, a.stdout.pending from one that was.
 struct StaleFixture {
   StaleFixture() {
-    for (const char* name : {"a.stdout", "a.stdout.pending", "b.stdout", "c.stdout", "c.stdout.pending",
-                             "d.exitcode", ".keep"}) {
+    for (const char* name :
+         {"a.stdout", "a.stdout.pending", "b.stdout", "c.stdout", "c.stdout.pending", "d.exitcode", ".keep"}) {
       RUNNER_EXPECT_EQ(write_file(folder / name, "x"), 0);
     }
     std::filesystem::create_directory(folder / "sub");
@@ -118,8 +119,8 @@ RUNNER_CASE(record_mode_after_a_complete_passing_run_the_unchecked_files_are_lis
     const std::string verb = prune ? "removed stale golden file: " : "stale golden file: ";
     const std::string pending_verb = prune ? "removed stale pending file: " : "stale pending file: ";
     RUNNER_EXPECT_EQ(fixture.notes.text(), verb + (fixture.folder / "c.stdout").native() + "\n" + verb +
-                                        (fixture.folder / "d.exitcode").native() + "\n" + pending_verb +
-                                        (fixture.folder / "c.stdout.pending").native() + "\n");
+                                               (fixture.folder / "d.exitcode").native() + "\n" + pending_verb +
+                                               (fixture.folder / "c.stdout.pending").native() + "\n");
     RUNNER_EXPECT_EQ(fixture.present("c.stdout"), !prune);
     RUNNER_EXPECT_EQ(fixture.present("d.exitcode"), !prune);
     RUNNER_EXPECT_EQ(fixture.present("c.stdout.pending"), !prune);

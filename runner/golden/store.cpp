@@ -46,7 +46,9 @@ Store& Store::replace_pattern(const std::string& pattern, std::string replacemen
   return normalise(pattern_normaliser(pattern, std::move(replacement)));
 }
 
-Store& Store::normalise_sandbox(const Sandbox& sandbox) { return normalise(folder_normaliser(sandbox.path(), "<sandbox>")); }
+Store& Store::normalise_sandbox(const Sandbox& sandbox) {
+  return normalise(folder_normaliser(sandbox.path(), "<sandbox>"));
+}
 
 Store& Store::normalise_temp_dir() {
   return normalise(folder_normaliser(system_temp_dir(Environment::process()), "<tmp>"));
@@ -120,7 +122,8 @@ Verdict Store::compare(std::string_view name, std::string_view value,
   if (golden || missing) {
     if (mode.pending != nullptr) pending = keep_pending(*mode.pending, golden_file, actual);
   }
-  if (golden) return Verdict{golden_file, Verdict::Differs{std::move(golden).value(), std::move(actual), std::move(pending)}};
+  if (golden)
+    return Verdict{golden_file, Verdict::Differs{std::move(golden).value(), std::move(actual), std::move(pending)}};
   if (missing) return Verdict{golden_file, Verdict::Missing{std::move(actual), std::move(pending)}};
   return Verdict{golden_file, Verdict::Unreadable{golden.error()}};
 }
@@ -136,8 +139,8 @@ void Store::check_outcome(std::string_view name, const Outcome& outcome, unsigne
   const std::string base(name);
   std::vector<Verdict> failed;
   if ((streams & kExitCode) != 0) {
-    const std::string code = outcome.signal != 0 ? "signal " + std::to_string(outcome.signal)
-                                                 : std::to_string(outcome.exit_code);
+    const std::string code =
+        outcome.signal != 0 ? "signal " + std::to_string(outcome.signal) : std::to_string(outcome.exit_code);
     Verdict verdict = compare(base + ".exitcode", code + "\n");
     if (!verdict.passed()) failed.push_back(std::move(verdict));
   }

@@ -14,9 +14,10 @@ namespace {
 std::string running_case_file_name(CallSite where) {
   const std::string_view case_name = current_case_name();
   if (case_name.empty()) {
-    fail("a golden file named after the running case was checked where no case runs (a thread the case started "
-         "runs none): give the golden file a name",
-         where);
+    fail(
+        "a golden file named after the running case was checked where no case runs (a thread the case started "
+        "runs none): give the golden file a name",
+        where);
   }
   CaseFileName file = case_file_name(case_name);
   if (!file.refusal.empty()) fail(file.refusal, where);

@@ -62,8 +62,8 @@ RUNNER_CASE(golden_store_mismatch_names_the_file_shows_the_difference_and_ends_w
     const std::string message = failure_of([&] { store.check(name, row.value); });
     // A note would join the message failure_of catches: the row is named
     // in the check's text instead.
-    RUNNER_EXPECT_EQ(message, "golden file " + (folder / name).native() + row.middle + kAccept +
-                                  shell_line(own_command_line()),
+    RUNNER_EXPECT_EQ(message,
+                     "golden file " + (folder / name).native() + row.middle + kAccept + shell_line(own_command_line()),
                      row.label);
   }
 }
@@ -71,14 +71,15 @@ RUNNER_CASE(golden_store_mismatch_names_the_file_shows_the_difference_and_ends_w
 RUNNER_CASE(golden_store_agreeing_value_passes_and_nothing_is_written) {
   Scratch folder;
   RUNNER_CHECK_EQ(write_file(folder / "same.stdout", "same\n"), 0);
-  RUNNER_EXPECT_EQ(failure_of([&] { Store(folder.path(), RecordMode::comparing()).check("same.stdout", "same\n"); }), "");
+  RUNNER_EXPECT_EQ(failure_of([&] { Store(folder.path(), RecordMode::comparing()).check("same.stdout", "same\n"); }),
+                   "");
 }
 
 RUNNER_CASE(golden_store_mode_error_fails_every_check_without_touching_the_file) {
   Scratch folder;
   const Store store(folder.path(), failed(std::string("GOLDEN_RECORD must be 1 (record) or 0 (compare), not 'x'")));
   RUNNER_EXPECT_EQ(failure_of([&] { store.check("new.stdout", "v"); }),
-            "GOLDEN_RECORD must be 1 (record) or 0 (compare), not 'x'");
+                   "GOLDEN_RECORD must be 1 (record) or 0 (compare), not 'x'");
   RUNNER_EXPECT(!(std::filesystem::exists(folder / "new.stdout")));
 }
 
@@ -98,7 +99,7 @@ RUNNER_CASE(golden_store_record_mode_creates_and_rewrites_only_what_disagrees_an
   }
   RUNNER_EXPECT_EQ(std::filesystem::last_write_time(folder / "kept.stdout"), long_ago);
   RUNNER_EXPECT_EQ(notes.text(), "recorded " + (folder / "changed.stdout").native() + "\nrecorded " +
-                              (folder / "created.stdout").native() + "\n");
+                                     (folder / "created.stdout").native() + "\n");
 }
 
 RUNNER_CASE(golden_store_recording_failure_fails_the_check_with_the_file_and_the_error) {
@@ -107,8 +108,8 @@ RUNNER_CASE(golden_store_recording_failure_fails_the_check_with_the_file_and_the
   const Recorder recorder(notes.stream());
   const Store store(folder / "no such folder", test_support::recording_with(recorder));
   RUNNER_EXPECT_EQ(failure_of([&] { store.check("x.stdout", "v"); }),
-            "golden file " + (folder / "no such folder" / "x.stdout").native() +
-                " cannot be written: os error 2 (NotFound): No such file or directory");
+                   "golden file " + (folder / "no such folder" / "x.stdout").native() +
+                       " cannot be written: os error 2 (NotFound): No such file or directory");
 }
 
 RUNNER_CASE(golden_store_recording_makes_the_folders_the_golden_file_needs) {
@@ -123,7 +124,9 @@ RUNNER_CASE(golden_store_recording_makes_the_folders_the_golden_file_needs) {
 // A store whose mode keeps pending values, as the library's own modes do.
 struct PendingFixture {
   const std::filesystem::path& path() const { return folder.path(); }
-  std::string pending_of(const std::string& name) const { return read_file(folder / (name + ".pending")).value_or(std::string()); }
+  std::string pending_of(const std::string& name) const {
+    return read_file(folder / (name + ".pending")).value_or(std::string());
+  }
   bool has_pending(const std::string& name) const { return std::filesystem::exists(folder / (name + ".pending")); }
 
   Scratch folder;
@@ -138,16 +141,17 @@ RUNNER_CASE(golden_store_a_value_that_differs_or_is_new_is_saved_for_review_and_
   store.replace("1234", "<pid>");
   const std::string accept = kAccept + shell_line(own_command_line());
   RUNNER_EXPECT_EQ(failure_of([&] { store.check("greet.stdout", "hello 1234\n"); }),
-            "golden file " + (fixture.folder / "greet.stdout").native() +
-                " differs from the value (- golden file, + value)\n@@ -1,1 +1,1 @@\n-hello\n+hello <pid>\n"
-                "the value is saved for review in " + (fixture.folder / "greet.stdout.pending").native() +
-                "; review it with: golden-review\n" + accept);
+                   "golden file " + (fixture.folder / "greet.stdout").native() +
+                       " differs from the value (- golden file, + value)\n@@ -1,1 +1,1 @@\n-hello\n+hello <pid>\n"
+                       "the value is saved for review in " +
+                       (fixture.folder / "greet.stdout.pending").native() + "; review it with: golden-review\n" +
+                       accept);
   RUNNER_EXPECT_EQ(fixture.pending_of("greet.stdout"), "hello <pid>\n");
   RUNNER_EXPECT_EQ(failure_of([&] { store.check("new.stdout", "fresh\n"); }),
-            "golden file " + (fixture.folder / "new.stdout").native() +
-                " is missing; the value it would hold:\n@@ -0,0 +1,1 @@\n+fresh\n"
-                "the value is saved for review in " + (fixture.folder / "new.stdout.pending").native() +
-                "; review it with: golden-review\n" + accept);
+                   "golden file " + (fixture.folder / "new.stdout").native() +
+                       " is missing; the value it would hold:\n@@ -0,0 +1,1 @@\n+fresh\n"
+                       "the value is saved for review in " +
+                       (fixture.folder / "new.stdout.pending").native() + "; review it with: golden-review\n" + accept);
   RUNNER_EXPECT_EQ(fixture.pending_of("new.stdout"), "fresh\n");
   RUNNER_EXPECT(!(std::filesystem::exists(fixture.folder / "new.stdout")));
 }
@@ -191,8 +195,8 @@ RUNNER_CASE(golden_store_an_outcome_names_every_missing_file_with_its_value_in_o
            "@@ -0,0 +1,1 @@\n+" + value + "\nthe value is saved for review in " +
            (fixture.folder / (name + ".pending")).native() + "; review it with: golden-review\n";
   };
-  RUNNER_EXPECT_EQ(message, missing("run.exitcode", "2") + missing("run.stderr", "oops") + kAccept +
-                         shell_line(own_command_line()));
+  RUNNER_EXPECT_EQ(
+      message, missing("run.exitcode", "2") + missing("run.stderr", "oops") + kAccept + shell_line(own_command_line()));
   RUNNER_EXPECT_EQ(fixture.pending_of("run.exitcode"), "2\n");
   RUNNER_EXPECT_EQ(fixture.pending_of("run.stderr"), "oops\n");
 }
@@ -230,11 +234,15 @@ RUNNER_CASE(golden_store_outcome_checks_the_named_streams_in_order) {
   RUNNER_EXPECT_EQ(failure_of([&] { store.check_outcome("run", outcome); }), "");
   RUNNER_EXPECT_EQ(failure_of([&] { store.check_outcome("killed", Outcome{-1, "", "", 9}, kExitCode); }), "");
   // Only the streams named are read: no .stdout file is needed here.
-  RUNNER_EXPECT_EQ(failure_of([&] { store.check_outcome("killed", Outcome{-1, "", "", 9}, kExitCode | kStderr); }),
-            "golden file " + (folder / "killed.stderr").native() +
-                " is missing; the value it would hold:\n(no bytes)\n" + kAccept + shell_line(own_command_line()));
+  RUNNER_EXPECT_EQ(failure_of([&] {
+                     store.check_outcome("killed", Outcome{-1, "", "", 9}, kExitCode | kStderr);
+                   }),
+                   "golden file " + (folder / "killed.stderr").native() +
+                       " is missing; the value it would hold:\n(no bytes)\n" + kAccept +
+                       shell_line(own_command_line()));
   const std::string wrong_code = failure_of([&] { store.check_outcome("run", Outcome{4, "other\n", ""}); });
-  RUNNER_EXPECT_EQ(wrong_code.rfind("golden file " + (folder / "run.exitcode").native() + " differs", 0), 0u, wrong_code);
+  RUNNER_EXPECT_EQ(wrong_code.rfind("golden file " + (folder / "run.exitcode").native() + " differs", 0), 0u,
+                   wrong_code);
   // Every part that fails is in the one message, the accept command once.
   for (const char* part : {"run.stdout", "run.stderr"}) {
     RUNNER_EXPECT_NE(wrong_code.find("golden file " + (folder / part).native() + " differs"), std::string::npos, part);
@@ -252,9 +260,13 @@ RUNNER_CASE(golden_store_a_stream_that_could_not_be_read_is_neither_compared_nor
   const std::string refusal = "golden file " + (folder / "run.stdout").native() +
                               " is not checked: the standard output could not be read: os error 12 (OutOfMemory): "
                               "Cannot allocate memory";
-  RUNNER_EXPECT_EQ(failure_of([&] { Store(folder.path(), RecordMode::comparing()).check_outcome("run", outcome, kStdout); }), refusal);
+  RUNNER_EXPECT_EQ(
+      failure_of([&] { Store(folder.path(), RecordMode::comparing()).check_outcome("run", outcome, kStdout); }),
+      refusal);
   RUNNER_CHECK_EQ(std::filesystem::remove(folder / "run.stdout"), true);
-  RUNNER_EXPECT_EQ(failure_of([&] { Store(folder.path(), test_support::recording_with(recorder)).check_outcome("run", outcome); }), refusal);
+  RUNNER_EXPECT_EQ(
+      failure_of([&] { Store(folder.path(), test_support::recording_with(recorder)).check_outcome("run", outcome); }),
+      refusal);
   RUNNER_EXPECT(!(std::filesystem::exists(folder / "run.stdout")));
   RUNNER_EXPECT_EQ(notes.text(), "recorded " + (folder / "run.exitcode").native() + "\n");
 }
@@ -264,9 +276,9 @@ RUNNER_CASE(golden_store_normalisers_rewrite_the_value_in_the_order_added_before
   Notes notes;
   const Recorder recorder(notes.stream());
   Store store(folder.path(), test_support::recording_with(recorder));
-  store.replace("/home/someone", "~")
-      .replace_pattern("pid [0-9]+", "pid N")
-      .normalise([](std::string_view value) { return std::string(value) + "(checked)\n"; });
+  store.replace("/home/someone", "~").replace_pattern("pid [0-9]+", "pid N").normalise([](std::string_view value) {
+    return std::string(value) + "(checked)\n";
+  });
   store.check("log.stdout", "pid 4242 in /home/someone/x\npid 7 /home/someone\n");
   RUNNER_EXPECT_EQ(read_file(folder / "log.stdout").value_or(std::string()), "pid N in ~/x\npid N ~\n(checked)\n");
   // Another machine, another pid: the same golden file agrees.
@@ -274,8 +286,8 @@ RUNNER_CASE(golden_store_normalisers_rewrite_the_value_in_the_order_added_before
                               .replace("/home/someone", "~")
                               .replace_pattern("pid [0-9]+", "pid N")
                               .normalise([](std::string_view value) { return std::string(value) + "(checked)\n"; });
-  RUNNER_EXPECT_EQ(failure_of([&] { comparing.check("log.stdout", "pid 99 in /home/someone/x\npid 1 /home/someone\n"); }),
-            "");
+  RUNNER_EXPECT_EQ(
+      failure_of([&] { comparing.check("log.stdout", "pid 99 in /home/someone/x\npid 1 /home/someone\n"); }), "");
 }
 
 RUNNER_CASE(golden_store_sandbox_and_temporary_folder_normalisers_give_stable_text) {
@@ -285,7 +297,7 @@ RUNNER_CASE(golden_store_sandbox_and_temporary_folder_normalisers_give_stable_te
   store.normalise_sandbox(sandbox).normalise_temp_dir();
   const std::string temp = system_temp_dir(Environment::process()).native();
   RUNNER_EXPECT_EQ(store.normalised("cd " + sandbox.path().native() + "/sub; ls " + temp + "/other"),
-            "cd <sandbox>/sub; ls <tmp>/other");
+                   "cd <sandbox>/sub; ls <tmp>/other");
 }
 
 // A program asked for its working folder sees the sandbox as the system
@@ -303,7 +315,7 @@ RUNNER_CASE(golden_store_sandbox_normaliser_also_replaces_the_folder_as_the_syst
     const std::string resolved = resolved_parent + "/" + sandbox.path().filename().native();
     const Store store = Store(scratch.path(), RecordMode::comparing()).normalise_sandbox(sandbox);
     RUNNER_EXPECT_EQ(store.normalised("cwd " + resolved + "/out; made " + sandbox.path().native() + "/in"),
-              "cwd <sandbox>/out; made <sandbox>/in");
+                     "cwd <sandbox>/out; made <sandbox>/in");
   }
 }
 
@@ -316,8 +328,8 @@ RUNNER_CASE(golden_store_a_name_that_leaves_the_store_is_refused_and_nothing_out
   const Recorder recorder(notes.stream());
   for (const RecordMode& mode : {RecordMode::comparing(), test_support::recording_with(recorder)}) {
     const Store store(scratch / "store", mode);
-    for (const std::string& name : {absolute, std::string("../secret"), std::string("sub/../../secret"),
-                                   std::string("")}) {
+    for (const std::string& name :
+         {absolute, std::string("../secret"), std::string("sub/../../secret"), std::string("")}) {
       RUNNER_EXPECT_EQ(failure_of([&] { store.check(name, "kept\n"); }),
                        "golden file name \"" + name +
                            "\" is refused: a name must be relative to the store's folder and have no .. component",

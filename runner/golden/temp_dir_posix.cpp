@@ -27,11 +27,10 @@ constexpr int kNameAttempts = 1 << 16;
 
 std::mt19937_64& name_generator() {
   thread_local std::mt19937_64 generator = [] {
-    std::seed_seq seed{
-        static_cast<std::uint64_t>(std::random_device{}()),
-        static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()),
-        static_cast<std::uint64_t>(std::hash<std::thread::id>{}(std::this_thread::get_id())),
-        static_cast<std::uint64_t>(::getpid())};
+    std::seed_seq seed{static_cast<std::uint64_t>(std::random_device{}()),
+                       static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()),
+                       static_cast<std::uint64_t>(std::hash<std::thread::id>{}(std::this_thread::get_id())),
+                       static_cast<std::uint64_t>(::getpid())};
     return std::mt19937_64(seed);
   }();
   return generator;
@@ -59,7 +58,7 @@ struct Level {
   std::string name;  // its name in the level above; empty for the top
   dev_t device = 0;
   ino_t inode = 0;
-  int fd = -1;  // -1 while closed to spare descriptors
+  int fd = -1;                       // -1 while closed to spare descriptors
   std::vector<std::string> pending;  // entries not yet removed
 };
 

@@ -213,7 +213,8 @@ RUNNER_CASE(sandbox_a_folder_left_by_its_case_goes_in_the_final_clean_up_which_a
       CleanupRegistration registration;
       {
         CleanupRegistry::Hold hold(registry);
-        registration = CleanupRegistration(registry, registry.add_action(hold, [home] { remove_sandbox_folder(home); }));
+        registration =
+            CleanupRegistration(registry, registry.add_action(hold, [home] { remove_sandbox_folder(home); }));
       }
       std::optional<Sandbox> owner(owning(home, std::move(registration)));
       {
@@ -232,9 +233,10 @@ RUNNER_CASE(sandbox_a_folder_left_by_its_case_goes_in_the_final_clean_up_which_a
     runner::expect(std::filesystem::exists(left_at_case_end), "the folder stays at the case's end");
     RUNNER_EXPECT_EQ(std::filesystem::exists(home), row.left, row.name);
     RUNNER_EXPECT_EQ(read_bytes(at_run_end),
-              row.left ? "warning: could not remove the sandbox home " + home.native() +
-                             ": os error 24 (Other): Too many open files\n"
-                       : "", row.name);
+                     row.left ? "warning: could not remove the sandbox home " + home.native() +
+                                    ": os error 24 (Other): Too many open files\n"
+                              : "",
+                     row.name);
   }
 }
 

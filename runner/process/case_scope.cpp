@@ -10,9 +10,7 @@ thread_local CaseScope* current_scope = nullptr;
 
 }  // namespace
 
-CaseScope::CaseScope(std::chrono::milliseconds grace) : grace_(grace), outer_(current_scope) {
-  current_scope = this;
-}
+CaseScope::CaseScope(std::chrono::milliseconds grace) : grace_(grace), outer_(current_scope) { current_scope = this; }
 
 CaseScope::~CaseScope() { finish(); }
 

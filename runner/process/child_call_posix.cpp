@@ -84,8 +84,7 @@ void drain_child_stream(int& fd, std::string& kept, std::size_t& total) {
 }  // namespace
 
 bool make_child_pipes(ChildPipes& pipes, std::string& why) {
-  if (::pipe2(pipes.out, O_CLOEXEC) == 0 && ::pipe2(pipes.err, O_CLOEXEC) == 0 &&
-      ::pipe2(pipes.note, O_CLOEXEC) == 0) {
+  if (::pipe2(pipes.out, O_CLOEXEC) == 0 && ::pipe2(pipes.err, O_CLOEXEC) == 0 && ::pipe2(pipes.note, O_CLOEXEC) == 0) {
     return true;
   }
   why = "no pipe: " + describe_os_error(errno);

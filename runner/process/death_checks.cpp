@@ -56,26 +56,21 @@ std::string awaited_end(death_support::Awaited awaited, int value) {
 
 std::string how_it_ended(const ForkedCallEnd& end, std::chrono::milliseconds limit) {
   switch (end.kind) {
-    case ForkedCallEnd::Kind::returned:
-      return "the callable returned: it did not die";
-    case ForkedCallEnd::Kind::threw:
-      return "an exception escaped the callable: it did not die";
-    case ForkedCallEnd::Kind::exited:
-      return "it exited with status " + std::to_string(end.value);
-    case ForkedCallEnd::Kind::signalled:
-      return "it was killed by " + death_signal_text(end.value);
+    case ForkedCallEnd::Kind::returned: return "the callable returned: it did not die";
+    case ForkedCallEnd::Kind::threw: return "an exception escaped the callable: it did not die";
+    case ForkedCallEnd::Kind::exited: return "it exited with status " + std::to_string(end.value);
+    case ForkedCallEnd::Kind::signalled: return "it was killed by " + death_signal_text(end.value);
     case ForkedCallEnd::Kind::timed_out:
       return concat({"it still ran after the time limit of ", std::to_string(limit.count()), " ms, and was killed"});
-    case ForkedCallEnd::Kind::not_started:
-      return "no child could be started: " + end.why;
+    case ForkedCallEnd::Kind::not_started: return "no child could be started: " + end.why;
   }
   return "?";
 }
 
 std::string shown_text(std::string_view text, std::size_t total) {
   if (total <= kShownErrorBytes) return show_value(text);
-  return concat({show_value(text.substr(0, kShownErrorBytes)), " … (", std::to_string(total - kShownErrorBytes),
-                 " more bytes)"});
+  return concat(
+      {show_value(text.substr(0, kShownErrorBytes)), " … (", std::to_string(total - kShownErrorBytes), " more bytes)"});
 }
 
 // The way a check goes, or why it cannot go.
@@ -113,7 +108,8 @@ void check_death(bool ends_body, Awaited awaited, int value, void (*call)(void*)
   const SourcePosition position{where.file, where.line, where.column};
   // Counted in every process, so that a re-run finds the same check again.
   const std::size_t number = count_death_check();
-  if (const RerunOrder* order = rerun_order(); order != nullptr && number != 0 && current_case_name() == order->case_name) {
+  if (const RerunOrder* order = rerun_order();
+      order != nullptr && number != 0 && current_case_name() == order->case_name) {
     // This process is a re-run of the case for its order-th death: the
     // ones before it passed in the process that asked for the re-run.
     if (number < order->number) return;
@@ -141,8 +137,9 @@ void check_death(bool ends_body, Awaited awaited, int value, void (*call)(void*)
   const bool died_as_awaited =
       began && (awaited == Awaited::exit_code ? end.kind == ForkedCallEnd::Kind::exited && end.value == value
                                               : end.kind == ForkedCallEnd::Kind::signalled && end.value == value);
-  const bool error_as_awaited = options.stderr_contains.empty() ||
-                                std::string_view(end.standard_error).find(options.stderr_contains) != std::string_view::npos;
+  const bool error_as_awaited =
+      options.stderr_contains.empty() ||
+      std::string_view(end.standard_error).find(options.stderr_contains) != std::string_view::npos;
   if (died_as_awaited && error_as_awaited) return;
   std::string message = headed_message("the callable " + awaited_end(awaited, value), options.text);
   if (!options.stderr_contains.empty()) {

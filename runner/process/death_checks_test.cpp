@@ -82,23 +82,53 @@ RUNNER_TABLE_CASE(death_checks_judge_how_the_child_ended_and_what_it_wrote_to_st
   const DeathRow rows[] = {
       {"exits with the code", [] { check_exits(3, [] { std::exit(3); }); }, "passed"},
       {"_exit with the code and the text",
-       [] { check_exits(3, [] { write_to_stderr("bad size\n"); ::_exit(3); }, "bad size"); }, "passed"},
+       [] {
+         check_exits(
+             3,
+             [] {
+               write_to_stderr("bad size\n");
+               ::_exit(3);
+             },
+             "bad size");
+       },
+       "passed"},
       {"exits with another code", [] { check_exits(3, [] { std::exit(4); }); },
        "assertion `the callable exits with status 3` failed\n  but: it exited with status 4\n  stderr: \"\""},
       {"killed by the signal",
-       [] { check_killed_by(SIGABRT, [] { write_to_stderr("giving up\n"); std::abort(); }, "giving up"); },
+       [] {
+         check_killed_by(
+             SIGABRT,
+             [] {
+               write_to_stderr("giving up\n");
+               std::abort();
+             },
+             "giving up");
+       },
        "passed"},
       {"killed by a signal where an exit was awaited", [] { check_exits(3, [] { std::abort(); }); },
        "assertion `the callable exits with status 3` failed\n  but: it was killed by SIGABRT (6)\n  stderr: \"\""},
       {"exits where a signal was awaited",
-       [] { check_killed_by(SIGSEGV, [] { write_to_stderr("fine\n"); std::exit(0); }); },
+       [] {
+         check_killed_by(SIGSEGV, [] {
+           write_to_stderr("fine\n");
+           std::exit(0);
+         });
+       },
        "assertion `the callable is killed by SIGSEGV (11)` failed\n  but: it exited with status 0\n"
        "  stderr: \"fine\\n\""},
       {"returns", [] { check_exits(1, [] { write_to_stderr("all is well\n"); }); },
        "assertion `the callable exits with status 1` failed\n  but: the callable returned: it did not die\n"
        "  stderr: \"all is well\\n\""},
       {"dies as awaited but says something else",
-       [] { check_exits(2, [] { write_to_stderr("usage: tool\n"); std::exit(2); }, "bad size"); },
+       [] {
+         check_exits(
+             2,
+             [] {
+               write_to_stderr("usage: tool\n");
+               std::exit(2);
+             },
+             "bad size");
+       },
        "assertion `the callable exits with status 2` failed\n"
        "  expected: exits with status 2, its standard error containing \"bad size\"\n"
        "  but: its standard error does not contain \"bad size\"\n  stderr: \"usage: tool\\n\""},
@@ -121,7 +151,10 @@ RUNNER_TABLE_CASE(death_checks_put_the_text_and_the_position_in_the_failure, Way
   DeathOptions options;
   options.text = "the tool must refuse";
   CallSite where{"tool_test.cpp", 12, 5};
-  const std::optional<RaisedReport> ending = case_ending_of([&] { check_exits(2, [] {}, options, where); });
+  const std::optional<RaisedReport> ending = case_ending_of([&] {
+    check_exits(
+        2, [] {}, options, where);
+  });
   RUNNER_CHECK(ending.has_value());
   RUNNER_EXPECT_EQ(ending->message,
                    "assertion `the callable exits with status 2` failed: the tool must refuse\n"
@@ -137,7 +170,14 @@ RUNNER_TABLE_CASE(death_checks_kill_a_child_that_outlives_the_time_limit, Way,
   // A re-run must first start and reach the check: it gets longer.
   options.time_limit = std::string(row.style) == "fork" ? 200ms : 3000ms;
   const auto start = std::chrono::steady_clock::now();
-  RUNNER_EXPECT_EQ(failure_of([&] { check_killed_by(SIGABRT, [] { for (;;) ::pause(); }, options); }),
+  RUNNER_EXPECT_EQ(failure_of([&] {
+                     check_killed_by(
+                         SIGABRT,
+                         [] {
+                           for (;;) ::pause();
+                         },
+                         options);
+                   }),
                    "assertion `the callable is killed by SIGABRT (6)` failed\n"
                    "  but: it still ran after the time limit of " +
                        std::to_string(options.time_limit.count()) + " ms, and was killed\n  stderr: \"\"");
@@ -190,9 +230,8 @@ RUNNER_TABLE_CASE(death_checks_leave_the_parents_folders_and_clean_up_alone, Way
   CleanupRegistration registration;
   {
     CleanupRegistry::Hold hold(process_cleanup());
-    registration = CleanupRegistration(process_cleanup(), process_cleanup().add_action(hold, [&] {
-                                         fs::remove_all(registered.path);
-                                       }));
+    registration = CleanupRegistration(process_cleanup(),
+                                       process_cleanup().add_action(hold, [&] { fs::remove_all(registered.path); }));
   }
   const std::function<void()> deaths[] = {
       [] { check_exits(7, [] { std::exit(7); }); },
@@ -200,8 +239,8 @@ RUNNER_TABLE_CASE(death_checks_leave_the_parents_folders_and_clean_up_alone, Way
       // A check that fails in a function that must not throw terminates the
       // child, which the standard library reports, not the watch.
       [] {
-        check_killed_by(SIGABRT, []() noexcept { check(false, "in a function that must not throw"); },
-                        "terminate called");
+        check_killed_by(
+            SIGABRT, []() noexcept { check(false, "in a function that must not throw"); }, "terminate called");
       },
       // The watch's thread, which handles the first interrupt, is not in the
       // child: the interrupt must end the child by itself, and the second
@@ -209,9 +248,22 @@ RUNNER_TABLE_CASE(death_checks_leave_the_parents_folders_and_clean_up_alone, Way
       [] {
         DeathOptions options;
         options.time_limit = 5s;
-        check_killed_by(SIGTERM, [] { ::raise(SIGTERM); ::raise(SIGTERM); std::exit(0); }, options);
+        check_killed_by(
+            SIGTERM,
+            [] {
+              ::raise(SIGTERM);
+              ::raise(SIGTERM);
+              std::exit(0);
+            },
+            options);
       },
-      [] { check_exits(0, [] { remove_owned_folders_now(); process_cleanup().run_all(); std::exit(0); }); },
+      [] {
+        check_exits(0, [] {
+          remove_owned_folders_now();
+          process_cleanup().run_all();
+          std::exit(0);
+        });
+      },
   };
   for (const auto& death : deaths) {
     RUNNER_EXPECT_EQ(failure_of(death), "passed");
@@ -226,7 +278,10 @@ RUNNER_CASE(death_checks_refuse_to_fork_under_the_thread_sanitizer) {
   if (!kForkRefused) runner::skip("forking is supported here: the other cases fork");
   DeathOptions options;
   options.style = DeathStyle::fork;
-  RUNNER_EXPECT_EQ(failure_of([&] { check_exits(0, [] { std::exit(0); }, options); }),
+  RUNNER_EXPECT_EQ(failure_of([&] {
+                     check_exits(
+                         0, [] { std::exit(0); }, options);
+                   }),
                    "assertion `the callable exits with status 0` failed\n  but: expected deaths cannot run under the "
                    "thread sanitizer, which does not support forking a process that runs threads");
 }
@@ -244,20 +299,38 @@ std::string read_file(const fs::path& path) {
   return text.str();
 }
 
-void append_line(const fs::path& path, const char* line) {
-  std::ofstream(path, std::ios::app) << line << '\n';
-}
+void append_line(const fs::path& path, const char* line) { std::ofstream(path, std::ios::app) << line << '\n'; }
 
 // Each re-run lets the deaths before its own pass without running them, and
 // runs its own: each callable runs once, in its own re-run.
 RUNNER_CASE(death_checks_re_run_the_case_up_to_the_same_check) {
   SharedScratch scratch("DEATH_CHECKS_TEST_COUNTED");
   const fs::path ran = scratch.path / "ran";
-  check_exits(0, [&] { append_line(ran, "first"); std::exit(0); }, rerun_options());
+  check_exits(
+      0,
+      [&] {
+        append_line(ran, "first");
+        std::exit(0);
+      },
+      rerun_options());
   // A failed one counts as well.
-  RUNNER_EXPECT_CONTAINS(failure_of([&] { expect_exits(4, [&] { append_line(ran, "second"); std::exit(5); }, rerun_options()); }),
+  RUNNER_EXPECT_CONTAINS(failure_of([&] {
+                           expect_exits(
+                               4,
+                               [&] {
+                                 append_line(ran, "second");
+                                 std::exit(5);
+                               },
+                               rerun_options());
+                         }),
                          "but: it exited with status 5");
-  check_killed_by(SIGABRT, [&] { append_line(ran, "third"); std::abort(); }, rerun_options());
+  check_killed_by(
+      SIGABRT,
+      [&] {
+        append_line(ran, "third");
+        std::abort();
+      },
+      rerun_options());
   RUNNER_EXPECT_EQ(read_file(ran), "first\nsecond\nthird\n");
 }
 
@@ -268,7 +341,10 @@ RUNNER_CASE(death_checks_fail_a_re_run_that_misses_the_check_and_show_its_output
   const fs::path marker = scratch.path / "reached once";
   if (fs::exists(marker)) return;
   std::ofstream(marker) << "";
-  const std::string message = failure_of([] { check_exits(0, [] { std::exit(0); }, rerun_options()); });
+  const std::string message = failure_of([] {
+    check_exits(
+        0, [] { std::exit(0); }, rerun_options());
+  });
   RUNNER_EXPECT_CONTAINS(message,
                          "assertion `the callable exits with status 0` failed\n"
                          "  but: the re-run of the case did not reach this check (expected death 1 of its body): "
@@ -288,7 +364,13 @@ RUNNER_CASE(death_checks_keep_the_test_protocol_from_a_re_run) {
       {"XML_OUTPUT_FILE", report.native()},
       {"TEST_PREMATURE_EXIT_FILE", premature.native()},
   };
-  check_exits(3, [] { write_to_stderr("dying\n"); std::exit(3); }, DeathOptions{"dying", 30s, {}, DeathStyle::rerun});
+  check_exits(
+      3,
+      [] {
+        write_to_stderr("dying\n");
+        std::exit(3);
+      },
+      DeathOptions{"dying", 30s, {}, DeathStyle::rerun});
   RUNNER_EXPECT(!fs::exists(report));
   RUNNER_EXPECT(!fs::exists(premature));
 }

@@ -43,8 +43,7 @@ extern "C" void on_exit_during_run() {
   ::flockfile(err);
   if (CaptureBuffer* buffer = stop_current_capture()) write_bytes(buffer->contents(), out);
   std::fflush(out);
-  write_bytes("error: a case ended the process while the run was in progress: " + running_cases().names() + "\n",
-              err);
+  write_bytes("error: a case ended the process while the run was in progress: " + running_cases().names() + "\n", err);
   process_cleanup().run_all();
   std::fflush(out);
   std::_Exit(kFailureStatus);

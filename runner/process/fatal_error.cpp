@@ -15,8 +15,8 @@ namespace runner {
 
 void fatal_error(std::string_view message) {
   std::fflush(console_stdout());
-  write_standard_error(failure_report(current_thread_name(), current_thread_id(), std::nullopt, message,
-                                      next_report_ending()));
+  write_standard_error(
+      failure_report(current_thread_name(), current_thread_id(), std::nullopt, message, next_report_ending()));
   // An orderly way out: what running cases started and made goes first.
   process_cleanup().run_all();
   std::_Exit(kFailureStatus);

@@ -61,10 +61,10 @@ void end_for_check_outside_its_case(const CaseFailure& failure) noexcept {
   }
   std::fflush(console_stdout());
   const std::string thread_name = current_thread_name();
-  write_standard_error(failure_report(thread_name, current_thread_id(), failure.position(),
-                                      foreign_check_message(failure.message(), thread_name,
-                                                            running_cases().name_list()),
-                                      next_report_ending(), failure.frames()));
+  write_standard_error(
+      failure_report(thread_name, current_thread_id(), failure.position(),
+                     foreign_check_message(failure.message(), thread_name, running_cases().name_list()),
+                     next_report_ending(), failure.frames()));
   process_cleanup().run_all();
   std::_Exit(kFailureStatus);
 }

@@ -9,12 +9,12 @@ namespace runner {
 // standard streams (the first kKeptErrorBytes of each; the counts count all).
 struct ForkedCallEnd {
   enum class Kind {
-    returned,       // the call returned; the child then exited with status 0
-    threw,          // an exception escaped the call; the child exited with 101
-    exited,         // the child exited with `value` during the call
-    signalled,      // the child was ended by the signal `value` during the call
-    timed_out,      // it still ran at the time limit and was killed
-    not_started,    // no child: `why` says what failed
+    returned,     // the call returned; the child then exited with status 0
+    threw,        // an exception escaped the call; the child exited with 101
+    exited,       // the child exited with `value` during the call
+    signalled,    // the child was ended by the signal `value` during the call
+    timed_out,    // it still ran at the time limit and was killed
+    not_started,  // no child: `why` says what failed
   };
   Kind kind = Kind::not_started;
   int value = 0;

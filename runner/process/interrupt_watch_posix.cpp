@@ -68,9 +68,7 @@ void restore_replaced() {
 
 // Runs in a child forked without exec: it starts with the dispositions it
 // would have had without the watch.
-extern "C" void forget_watch_in_child() {
-  restore_replaced();
-}
+extern "C" void forget_watch_in_child() { restore_replaced(); }
 
 bool open_note_pipe() {
   if (pipe_owner.load() == ::getpid()) return true;

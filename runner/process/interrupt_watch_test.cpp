@@ -139,22 +139,26 @@ RUNNER_TABLE_CASE(interrupt_watch_first_signal_runs_the_clean_up_then_ends_the_p
                    {"sigalrm", {SIGALRM}}}) {
   const SharedScratch scratch("INTERRUPT_WATCH_TEST_REPORT");
   const std::string report = (scratch.path / "interrupted_report.txt").native();
-  check_killed_by(row.signal, [&] { interrupt_once(row.signal, report); }, in_a_process_of_its_own("cleaned up\n"));
+  check_killed_by(
+      row.signal, [&] { interrupt_once(row.signal, report); }, in_a_process_of_its_own("cleaned up\n"));
   std::ifstream written(report);
   std::string text((std::istreambuf_iterator<char>(written)), std::istreambuf_iterator<char>());
   RUNNER_EXPECT_EQ(text, "report so far", "flushed before the end");
 }
 
 RUNNER_CASE(interrupt_watch_second_signal_during_the_clean_up_runs_its_hook_and_ends_the_process_at_once) {
-  check_killed_by(SIGINT, [] { interrupt_twice(); }, in_a_process_of_its_own("cleaning\nrepeated\n"));
+  check_killed_by(
+      SIGINT, [] { interrupt_twice(); }, in_a_process_of_its_own("cleaning\nrepeated\n"));
 }
 
 RUNNER_CASE(interrupt_watch_a_stalled_standard_output_never_holds_the_end_back) {
-  check_killed_by(SIGTERM, [] { interrupt_while_output_stalls(); }, in_a_process_of_its_own("cleaned up\n"));
+  check_killed_by(
+      SIGTERM, [] { interrupt_while_output_stalls(); }, in_a_process_of_its_own("cleaned up\n"));
 }
 
 RUNNER_CASE(interrupt_watch_forked_child_keeps_the_default_action) {
-  check_exits(0, [] { signal_a_forked_child(); }, in_a_process_of_its_own("child ended by its signal\n"));
+  check_exits(
+      0, [] { signal_a_forked_child(); }, in_a_process_of_its_own("child ended by its signal\n"));
 }
 
 struct sigaction disposition_of(int signal) {

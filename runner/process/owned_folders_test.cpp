@@ -48,8 +48,9 @@ struct Folders {
 // The removal ends the process in its real use, where the runner notes the
 // folders: it runs in a process of its own, which tells by its status
 // whether the noting went as it should.
-RUNNER_CASE(owned_folders_helper_notes_and_removes_the_folders, .ignore = true,
-            .ignore_message = "run alone by owned_folders_are_removed_at_once_with_their_lock_files_but_nothing_outside") {
+RUNNER_CASE(
+    owned_folders_helper_notes_and_removes_the_folders, .ignore = true,
+    .ignore_message = "run alone by owned_folders_are_removed_at_once_with_their_lock_files_but_nothing_outside") {
   if (!asked_alone("owned_folders_helper_notes_and_removes_the_folders")) return;
   const Folders folders;
   for (const fs::path& folder : {folders.first, folders.second, folders.forgotten}) {

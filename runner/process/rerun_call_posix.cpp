@@ -37,8 +37,8 @@ constexpr int kRerunNoteFd = 4;
 // (sharding, a filter, marker and report files), which concern the run that
 // the build system started.
 constexpr std::string_view kLeftOutVariables[] = {
-    "TEST_TOTAL_SHARDS",       "TEST_SHARD_INDEX", "TEST_SHARD_STATUS_FILE", "TESTBRIDGE_TEST_ONLY",
-    "XML_OUTPUT_FILE",         "TEST_PREMATURE_EXIT_FILE", kRerunVariable,
+    "TEST_TOTAL_SHARDS", "TEST_SHARD_INDEX",         "TEST_SHARD_STATUS_FILE", "TESTBRIDGE_TEST_ONLY",
+    "XML_OUTPUT_FILE",   "TEST_PREMATURE_EXIT_FILE", kRerunVariable,
 };
 
 bool left_out(std::string_view entry) {
@@ -116,9 +116,8 @@ ForkedCallEnd run_rerun_call(std::string_view case_name, std::size_t number, std
   }
 
   std::string executable = own_executable();
-  std::string order = std::string(kRerunVariable) + "=" + std::to_string(number) + ":" +
-                      std::to_string(kRerunErrorFd) + ":" + std::to_string(kRerunNoteFd) + ":" +
-                      std::string(case_name);
+  std::string order = std::string(kRerunVariable) + "=" + std::to_string(number) + ":" + std::to_string(kRerunErrorFd) +
+                      ":" + std::to_string(kRerunNoteFd) + ":" + std::string(case_name);
   std::string name(case_name);
   std::string options[] = {"--exact", "--include-ignored", "--test-threads", "1", "--no-capture"};
   std::vector<char*> argv{executable.data()};

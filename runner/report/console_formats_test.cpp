@@ -131,9 +131,7 @@ RUNNER_TYPED_CASE(console_formats_show_output_lists_the_successes, Formats) {
   const std::string section =
       "\nsuccesses:\n\n---- p_says stdout ----\nsaid hi\n\n\nsuccesses:\n    a_silent\n    p_says\n"
       "\ntest result: ok. 2 passed; 0 failed; 0 ignored; 0 measured; 0 filtered out; finished in 0.50s\n\n";
-  const std::string results = std::is_same_v<TypeParam, Pretty>
-                                  ? "test p_says ... ok\ntest a_silent ... ok\n"
-                                  : "..";
+  const std::string results = std::is_same_v<TypeParam, Pretty> ? "test p_says ... ok\ntest a_silent ... ok\n" : "..";
   RUNNER_EXPECT_EQ(out.text(), "\nrunning 2 tests\n" + results + section);
 }
 

@@ -79,10 +79,10 @@ bool write_result_line(ReportWriter& out, const RunSummary& summary) {
   } else {
     out.word("FAILED", Colour::Red);
   }
-  std::string counts = concat({". ", std::to_string(summary.passed), " passed; ", std::to_string(summary.failed),
-                               " failed; ", std::to_string(summary.ignored), " ignored; ",
-                               std::to_string(summary.measured), " measured; ", std::to_string(summary.filtered_out),
-                               " filtered out"});
+  std::string counts =
+      concat({". ", std::to_string(summary.passed), " passed; ", std::to_string(summary.failed), " failed; ",
+              std::to_string(summary.ignored), " ignored; ", std::to_string(summary.measured), " measured; ",
+              std::to_string(summary.filtered_out), " filtered out"});
   if (summary.exec_time) append(counts, {"; finished in ", fixed_seconds(*summary.exec_time, 2)});
   counts += "\n\n";
   out.text(counts);

@@ -40,7 +40,7 @@ class ResultsSection {
   void write(ReportWriter& out, std::string_view heading);
 
  private:
-  std::string outputs_;  // "---- <name> stdout ----\n<output>\n" for each case with output
+  std::string outputs_;                  // "---- <name> stdout ----\n<output>\n" for each case with output
   std::vector<std::string_view> names_;  // the descriptors' names, which outlive the report
 };
 

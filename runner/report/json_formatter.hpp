@@ -12,8 +12,7 @@ namespace runner {
 // is written only with `show_output`.
 class JsonReportFormatter final : public ReportFormatter, public ListingFormatter {
  public:
-  explicit JsonReportFormatter(ColourTerminal& out, bool show_output = false)
-      : out_(out), show_output_(show_output) {}
+  explicit JsonReportFormatter(ColourTerminal& out, bool show_output = false) : out_(out), show_output_(show_output) {}
   void on_discovery_start() override;
   void on_case_discovered(const CaseDescriptor& descriptor, std::string_view kind) override;
   void on_discovery_finish(const DiscoverySummary& summary) override;

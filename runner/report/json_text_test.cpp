@@ -38,24 +38,27 @@ struct JsonRow {
   std::string escaped;
 };
 
-RUNNER_TABLE_CASE(json_text_escape_json_text_escapes, JsonRow, {
-    {"empty", {"", ""}},
-    {"mixed_name", {"a\"b\\c\td\x1B[31m\xC3\xA9", "a\\\"b\\\\c\\td\\u001b[31m\xC3\xA9"}},
-    {"source_path", {"tests\\golden_kivo", "tests\\\\golden_kivo"}},
-    {"slash_stays", {"a/b", "a/b"}},
-    {"vertical_tab_and_delete", {"\x0B\x7F", "\\u000b\\u007f"}},
-    {"nul_inside", {std::string("a\0b", 3), "a\\u0000b"}},
-    {"multi_byte_characters_copied", {"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\xEF\xBF\xBF",
-        "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\xEF\xBF\xBF"}},
-    {"invalid_bytes_replaced", {"x\xFF\xC3(", "x" + kReplacement + kReplacement + "("}},
-    {"truncated_sequence_is_one_replacement", {"\xE2\x82\"\xF0\x9F\x98",
-        kReplacement + "\\\"" + kReplacement}},
-    {"surrogate_and_overlong_byte_by_byte", {"\xED\xA0\x80\xC0\xAF",
-        kReplacement + kReplacement + kReplacement + kReplacement + kReplacement}},
-    {"above_the_last_code_point",
-     {"\xF4\x90\x80\x80" "a", kReplacement + kReplacement + kReplacement + kReplacement + "a"}},
-    {"crlf_lines", {"one\r\ntwo\n", "one\\r\\ntwo\\n"}},
-}) {
+RUNNER_TABLE_CASE(
+    json_text_escape_json_text_escapes, JsonRow,
+    {
+        {"empty", {"", ""}},
+        {"mixed_name", {"a\"b\\c\td\x1B[31m\xC3\xA9", "a\\\"b\\\\c\\td\\u001b[31m\xC3\xA9"}},
+        {"source_path", {"tests\\golden_kivo", "tests\\\\golden_kivo"}},
+        {"slash_stays", {"a/b", "a/b"}},
+        {"vertical_tab_and_delete", {"\x0B\x7F", "\\u000b\\u007f"}},
+        {"nul_inside", {std::string("a\0b", 3), "a\\u0000b"}},
+        {"multi_byte_characters_copied",
+         {"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\xEF\xBF\xBF", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\xEF\xBF\xBF"}},
+        {"invalid_bytes_replaced", {"x\xFF\xC3(", "x" + kReplacement + kReplacement + "("}},
+        {"truncated_sequence_is_one_replacement", {"\xE2\x82\"\xF0\x9F\x98", kReplacement + "\\\"" + kReplacement}},
+        {"surrogate_and_overlong_byte_by_byte",
+         {"\xED\xA0\x80\xC0\xAF", kReplacement + kReplacement + kReplacement + kReplacement + kReplacement}},
+        {"above_the_last_code_point",
+         {"\xF4\x90\x80\x80"
+          "a",
+          kReplacement + kReplacement + kReplacement + kReplacement + "a"}},
+        {"crlf_lines", {"one\r\ntwo\n", "one\\r\\ntwo\\n"}},
+    }) {
   RUNNER_EXPECT_EQ(escape_json_text(row.input), row.escaped);
 }
 

@@ -65,8 +65,8 @@ void JunitReportFormatter::on_case_result(const CompletedTest& result, const Run
 bool JunitReportFormatter::on_run_finish(const RunSummary& summary) {
   out_.write("<testsuites>");
   out_.write(concat({R"(<testsuite name="test" package="test" id="0" errors="0" failures=")",
-                     std::to_string(summary.failed), R"(" tests=")", std::to_string(summary.total),
-                     R"(" skipped=")", std::to_string(summary.ignored), R"(" >)"}));
+                     std::to_string(summary.failed), R"(" tests=")", std::to_string(summary.total), R"(" skipped=")",
+                     std::to_string(summary.ignored), R"(" >)"}));
   const std::vector<std::string> pieces = std::exchange(case_pieces_, {});
   for (const std::string& piece : pieces) out_.write(piece);
   out_.write("<system-out/>");
@@ -84,14 +84,14 @@ void JunitReportFormatter::keep_case(const CompletedTest& result) {
 
   if (result.outcome.kind == TestOutcome::Kind::Measured) {
     // The time of a benchmark is the total of its samples, in nanoseconds.
-    case_pieces_.push_back(concat({R"(<testcase classname="benchmark::)", escape_xml_attribute(split.class_name),
-                       R"(" name=")", name, R"(" time=")",
-                       shortest_decimal(static_cast<double>(result.outcome.samples.total.count())), R"(" />)"}));
+    case_pieces_.push_back(concat(
+        {R"(<testcase classname="benchmark::)", escape_xml_attribute(split.class_name), R"(" name=")", name,
+         R"(" time=")", shortest_decimal(static_cast<double>(result.outcome.samples.total.count())), R"(" />)"}));
     return;
   }
 
-  std::string start = concat({R"(<testcase classname=")", escape_xml_attribute(split.class_name), R"(" name=")",
-                               name, R"(" time=")", seconds_text(result.exec_time.value_or(Duration{0})), "\""});
+  std::string start = concat({R"(<testcase classname=")", escape_xml_attribute(split.class_name), R"(" name=")", name,
+                              R"(" time=")", seconds_text(result.exec_time.value_or(Duration{0})), "\""});
   const bool output = !result.captured_output.empty() && shows_output(result.outcome.kind, show_output_);
   if (result.outcome.kind == TestOutcome::Kind::Passed && !output) {
     case_pieces_.push_back(std::move(start));

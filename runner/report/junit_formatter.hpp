@@ -31,8 +31,7 @@ inline constexpr std::string_view kTopLevelClass = "root";
 // listing in this format is the pretty one.
 class JunitReportFormatter final : public ReportFormatter {
  public:
-  explicit JunitReportFormatter(ColourTerminal& out, bool show_output = false)
-      : out_(out), show_output_(show_output) {}
+  explicit JunitReportFormatter(ColourTerminal& out, bool show_output = false) : out_(out), show_output_(show_output) {}
   void on_run_start(std::size_t case_count, std::optional<std::uint64_t> shuffle_seed) override;
   void on_case_start(const CaseDescriptor&) override {}
   void on_case_timeout(const CaseDescriptor&) override {}

@@ -130,13 +130,15 @@ RUNNER_CASE(junit_formatter_failure_forms) {
   run.result({case_row("slow"), TestOutcome::time_limit_exceeded(), "never shown", 2s});
   run.result({case_row("fast"), TestOutcome::passed(), "", 1ns});
   RUNNER_EXPECT(!(run.finish(1s)));
-  RUNNER_EXPECT_EQ(out.text(), document(3, 4, 0,
-                   R"(<testcase classname="integration" name="silent" time="1.5"><failure type="assert"/></testcase>)"
-                   R"(<testcase classname="integration" name="message" time="0">)"
-                   R"(<failure message="no &quot;panic&quot;&#xA; &amp; &lt;that>" type="assert"/>)"
-                   "<system-out><![CDATA[out\xEF\xBF\xBD[0m]]></system-out></testcase>"
-                   R"(<testcase classname="integration" name="slow" time="2"><failure type="timeout"/></testcase>)" +
-                       passed_element("fast", "0.000000001")));
+  RUNNER_EXPECT_EQ(
+      out.text(),
+      document(3, 4, 0,
+               R"(<testcase classname="integration" name="silent" time="1.5"><failure type="assert"/></testcase>)"
+               R"(<testcase classname="integration" name="message" time="0">)"
+               R"(<failure message="no &quot;panic&quot;&#xA; &amp; &lt;that>" type="assert"/>)"
+               "<system-out><![CDATA[out\xEF\xBF\xBD[0m]]></system-out></testcase>"
+               R"(<testcase classname="integration" name="slow" time="2"><failure type="timeout"/></testcase>)" +
+                   passed_element("fast", "0.000000001")));
 }
 
 RUNNER_CASE(junit_formatter_benchmark_element) {
@@ -181,18 +183,19 @@ struct SplitRow {
   const char* short_name;
 };
 
-RUNNER_TABLE_CASE(junit_formatter_split_class_and_name_by_kind, SplitRow, {
-    {"unit_path", {CaseKind::Unit, "config::tests::parses", "config::tests", "parses"}},
-    {"unit_single_segment", {CaseKind::Unit, "parses", "root", "parses"}},
-    {"unit_empty_segment", {CaseKind::Unit, "a::::b", "a::", "b"}},
-    {"unit_three_colons", {CaseKind::Unit, "a:::b", "a", ":b"}},
-    {"unit_trailing_separator", {CaseKind::Unit, "a::", "a", ""}},
-    {"integration", {CaseKind::Integration, "golden_setup", "integration", "golden_setup"}},
-    {"doc", {CaseKind::Doc, " src/lib.txt - add (line 4) ", "src/lib.txt", "add (line 4)"}},
-    {"doc_first_separator", {CaseKind::Doc, "a - b - c", "a", "b - c"}},
-    {"doc_without_separator", {CaseKind::Doc, " whole ", "whole", "whole"}},
-    {"unknown", {CaseKind::Unknown, "x::y", "unknown", "x::y"}},
-}) {
+RUNNER_TABLE_CASE(junit_formatter_split_class_and_name_by_kind, SplitRow,
+                  {
+                      {"unit_path", {CaseKind::Unit, "config::tests::parses", "config::tests", "parses"}},
+                      {"unit_single_segment", {CaseKind::Unit, "parses", "root", "parses"}},
+                      {"unit_empty_segment", {CaseKind::Unit, "a::::b", "a::", "b"}},
+                      {"unit_three_colons", {CaseKind::Unit, "a:::b", "a", ":b"}},
+                      {"unit_trailing_separator", {CaseKind::Unit, "a::", "a", ""}},
+                      {"integration", {CaseKind::Integration, "golden_setup", "integration", "golden_setup"}},
+                      {"doc", {CaseKind::Doc, " src/lib.txt - add (line 4) ", "src/lib.txt", "add (line 4)"}},
+                      {"doc_first_separator", {CaseKind::Doc, "a - b - c", "a", "b - c"}},
+                      {"doc_without_separator", {CaseKind::Doc, " whole ", "whole", "whole"}},
+                      {"unknown", {CaseKind::Unknown, "x::y", "unknown", "x::y"}},
+                  }) {
   CaseDescriptor d = case_row(row.name);
   d.case_kind = row.kind;
   ClassAndName split = split_class_and_name(d);

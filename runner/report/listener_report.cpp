@@ -67,7 +67,7 @@ void ListenerReport::on_case_result(const CompletedTest& result, const RunSummar
 }
 
 bool ListenerReport::on_run_finish(const RunSummary& summary) {
-  const RunEndEvent event{summary.passed, summary.failed,       summary.ignored,
+  const RunEndEvent event{summary.passed,   summary.failed,       summary.ignored,
                           summary.measured, summary.filtered_out, summary.exec_time};
   guarded(listener_.get(), [&] { listener_->on_run_end(event); });
   return true;

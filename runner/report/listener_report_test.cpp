@@ -50,7 +50,8 @@ template <char Tag>
 class NotingListener final : public Listener {
  public:
   void on_run_start(const RunStartEvent& e) override {
-    note("run_start " + std::to_string(e.case_count) + " seed " + (e.shuffle_seed ? std::to_string(*e.shuffle_seed) : "-"));
+    note("run_start " + std::to_string(e.case_count) + " seed " +
+         (e.shuffle_seed ? std::to_string(*e.shuffle_seed) : "-"));
   }
   void on_case_start(const CaseStartEvent& e) override { note("start " + std::string(e.name)); }
   void on_case_end(const CaseEndEvent& e) override {
@@ -117,14 +118,28 @@ RUNNER_CASE(listener_report_each_event_reaches_the_listeners_after_the_built_in_
     run.on_case_result(result("t", TestOutcome::time_limit_exceeded(), "", 9ns), summary);
     summary = RunSummary{4, 1, 2, 1, 0, 3, 11ns};
     RUNNER_EXPECT_EQ(run.on_run_finish(summary), success);
-    RUNNER_EXPECT_EQ(seen, (std::vector<std::string>{
-                     "report run_start 4", "a run_start 4 seed 42", "b run_start 4 seed 42",
-                     "report start x", "a start x", "b start x", "report timeout x",
-                     "report result x", "a end x 1 [boom] 5 [printed\n]", "b end x 1 [boom] 5 [printed\n]",
-                     "report result y", "a end y 2 [not yet] - [dropped]", "b end y 2 [not yet] - [dropped]",
-                     "report result z", "a end z 0 [] 7 []", "b end z 0 [] 7 []",
-                     "report result t", "a end t 4 [] 9 []", "b end t 4 [] 9 []",
-                     "report finish", "a run_end 1/2/1/0/3 11", "b run_end 1/2/1/0/3 11"}));
+    RUNNER_EXPECT_EQ(seen, (std::vector<std::string>{"report run_start 4",
+                                                     "a run_start 4 seed 42",
+                                                     "b run_start 4 seed 42",
+                                                     "report start x",
+                                                     "a start x",
+                                                     "b start x",
+                                                     "report timeout x",
+                                                     "report result x",
+                                                     "a end x 1 [boom] 5 [printed\n]",
+                                                     "b end x 1 [boom] 5 [printed\n]",
+                                                     "report result y",
+                                                     "a end y 2 [not yet] - [dropped]",
+                                                     "b end y 2 [not yet] - [dropped]",
+                                                     "report result z",
+                                                     "a end z 0 [] 7 []",
+                                                     "b end z 0 [] 7 []",
+                                                     "report result t",
+                                                     "a end t 4 [] 9 []",
+                                                     "b end t 4 [] 9 []",
+                                                     "report finish",
+                                                     "a run_end 1/2/1/0/3 11",
+                                                     "b run_end 1/2/1/0/3 11"}));
   }
 }
 

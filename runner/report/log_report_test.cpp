@@ -55,21 +55,24 @@ CaseDescriptor ignored_row(std::optional<std::string_view> message) {
 
 // Only the result line reaches the file: the run's other operations write
 // nothing, and the captured output is never logged.
-RUNNER_FIXTURE_TABLE_CASE(LogFileTest, log_report_one_line_per_result, LogLineRow, {
-    {"passed_untimed", {case_row("a_pass"), TestOutcome::passed(), std::nullopt, "ok a_pass"}},
-    {"passed_timed", {case_row("a_pass"), TestOutcome::passed(), 5ms, "ok a_pass <0.005s>"}},
-    {"failed_rounds_to_milliseconds", {case_row("b_fail"), TestOutcome::failed(), 1234567us,
-        "failed b_fail <1.235s>"}},
-    {"failed_with_message", {case_row("d_odd"),
-        TestOutcome::failed_with_message("test did not panic as expected at sample:1:4"), 2s,
-        "failed: test did not panic as expected at sample:1:4 d_odd <2.000s>"}},
-    {"ignored", {ignored_row(std::nullopt), TestOutcome::ignored(), std::nullopt, "ignored c_ignored"}},
-    {"ignored_with_message", {ignored_row("not today"), TestOutcome::ignored(), std::nullopt,
-        "ignored: not today c_ignored"}},
-    {"time_limit", {case_row("e_slow"), TestOutcome::time_limit_exceeded(), 61s,
-        "failed (time limit exceeded) e_slow <61.000s>"}},
-    {"measured", {case_row("f_bench"), TestOutcome::measured({1ns, 1ns, 9ns}), std::nullopt, "bench f_bench"}},
-}) {
+RUNNER_FIXTURE_TABLE_CASE(
+    LogFileTest, log_report_one_line_per_result, LogLineRow,
+    {
+        {"passed_untimed", {case_row("a_pass"), TestOutcome::passed(), std::nullopt, "ok a_pass"}},
+        {"passed_timed", {case_row("a_pass"), TestOutcome::passed(), 5ms, "ok a_pass <0.005s>"}},
+        {"failed_rounds_to_milliseconds",
+         {case_row("b_fail"), TestOutcome::failed(), 1234567us, "failed b_fail <1.235s>"}},
+        {"failed_with_message",
+         {case_row("d_odd"), TestOutcome::failed_with_message("test did not panic as expected at sample:1:4"), 2s,
+          "failed: test did not panic as expected at sample:1:4 d_odd <2.000s>"}},
+        {"ignored", {ignored_row(std::nullopt), TestOutcome::ignored(), std::nullopt, "ignored c_ignored"}},
+        {"ignored_with_message",
+         {ignored_row("not today"), TestOutcome::ignored(), std::nullopt, "ignored: not today c_ignored"}},
+        {"time_limit",
+         {case_row("e_slow"), TestOutcome::time_limit_exceeded(), 61s,
+          "failed (time limit exceeded) e_slow <61.000s>"}},
+        {"measured", {case_row("f_bench"), TestOutcome::measured({1ns, 1ns, 9ns}), std::nullopt, "bench f_bench"}},
+    }) {
   {
     LogReport log(path());
     log.on_run_start(1, 7);
@@ -175,8 +178,10 @@ RUNNER_FIXTURE_CASE(ComposedLogTest, log_report_composed_log_a_failing_format_en
   LogWatchingFormat run_format(*this, true);
   {
     RunReports reports(options_with_log(), run_format);
-    RUNNER_EXPECT_THROWS(IoError, [&] { reports.formatter().on_case_result(
-                         CompletedTest{0, case_row("a"), TestOutcome::failed(), std::nullopt, ""}, RunSummary{}); });
+    RUNNER_EXPECT_THROWS(IoError, [&] {
+      reports.formatter().on_case_result(CompletedTest{0, case_row("a"), TestOutcome::failed(), std::nullopt, ""},
+                                         RunSummary{});
+    });
   }
   RUNNER_EXPECT_EQ(contents(), "failed a\n");
 

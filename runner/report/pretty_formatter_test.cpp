@@ -17,9 +17,9 @@ using testing_support::case_row;
 using testing_support::FakeResult;
 using testing_support::FakeRun;
 using testing_support::golden_names;
-using testing_support::lines;
 using testing_support::kFailureReport;
 using testing_support::kFinishOrder;
+using testing_support::lines;
 using testing_support::RecordingTerminal;
 using testing_support::run_nine;
 
@@ -31,8 +31,7 @@ RUNNER_CASE(pretty_formatter_all_nine_pass) {
   std::vector<std::string> expected = {"", "running 9 tests"};
   for (std::string_view name : kFinishOrder) expected.push_back("test " + std::string(name) + " ... ok");
   expected.push_back("");
-  expected.push_back(
-      "test result: ok. 9 passed; 0 failed; 0 ignored; 0 measured; 0 filtered out; finished in 1.07s");
+  expected.push_back("test result: ok. 9 passed; 0 failed; 0 ignored; 0 measured; 0 filtered out; finished in 1.07s");
   expected.push_back("");
   RUNNER_EXPECT_EQ(out.text(), lines(expected));
 }
@@ -96,12 +95,13 @@ RUNNER_CASE(pretty_formatter_result_line_takes_as_few_writes_as_colour_allows) {
     std::size_t operations;
     std::string marked;
   };
-  for (const Row& row : {Row{false, true, 1, "test golden_setup ... ok\n"}, Row{false, false, 1, "ok\n"},
-                         Row{true, true, 5, "test golden_setup ... <green>ok</>\n"},
-                         Row{true, false, 4, "<green>ok</>\n"}}) {
+  for (const Row& row :
+       {Row{false, true, 1, "test golden_setup ... ok\n"}, Row{false, false, 1, "ok\n"},
+        Row{true, true, 5, "test golden_setup ... <green>ok</>\n"}, Row{true, false, 4, "<green>ok</>\n"}}) {
     RecordingTerminal out;
     PrettyFormatter formatter(out, row.colour, row.parallel, std::nullopt);
-    formatter.on_case_result(CompletedTest{0, case_row("golden_setup"), TestOutcome::passed(), std::nullopt, ""}, RunSummary{});
+    formatter.on_case_result(CompletedTest{0, case_row("golden_setup"), TestOutcome::passed(), std::nullopt, ""},
+                             RunSummary{});
     RUNNER_EXPECT_EQ(out.marked(), row.marked);
     RUNNER_EXPECT_EQ(out.operations(), row.operations, row.marked);
   }
@@ -128,39 +128,45 @@ CaseDescriptor with(CaseDescriptor d, auto change) {
   return d;
 }
 
-RUNNER_TABLE_CASE(pretty_formatter_label_result_line, LabelRow, {
-    {"plain", {case_row("a"), TestOutcome::passed(), "test a ... ok\n"}},
-    {"failed", {case_row("a"), TestOutcome::failed(), "test a ... FAILED\n"}},
-    {"failed_with_message", {case_row("a"), TestOutcome::failed_with_message("boom"),
-        "test a ... FAILED\n"}},
-    {"time_limit", {case_row("a"), TestOutcome::time_limit_exceeded(),
-        "test a ... FAILED (time limit exceeded)\n"}},
-    {"ignored", {with(case_row("a"), [](auto& d) { d.ignore = true; }), TestOutcome::ignored(),
-        "test a ... ignored\n"}},
-    {"ignored_with_message", {with(case_row("a"),
-             [](auto& d) {
-               d.ignore = true;
-               d.ignore_message = "slow";
-               d.expected_failure = ExpectedFailure::any();
-             }),
-        TestOutcome::ignored(), "test a ... ignored, slow\n"}},
-    {"should_panic_any", {with(case_row("a"), [](auto& d) { d.expected_failure = ExpectedFailure::any(); }),
-        TestOutcome::passed(), "test a - should panic ... ok\n"}},
-    {"should_panic_containing", {with(case_row("a"),
-             [](auto& d) {
-               d.expected_failure = ExpectedFailure::containing("x");
-               d.build_only = true;
-             }),
-        TestOutcome::passed(), "test a - should panic ... ok\n"}},
-    {"compile_fail", {with(case_row("a"),
-             [](auto& d) {
-               d.expects_build_failure = true;
-               d.build_only = true;
-             }),
-        TestOutcome::passed(), "test a - compile fail ... ok\n"}},
-    {"compile", {with(case_row("a"), [](auto& d) { d.build_only = true; }), TestOutcome::passed(),
-        "test a - compile ... ok\n"}},
-}) {
+RUNNER_TABLE_CASE(
+    pretty_formatter_label_result_line, LabelRow,
+    {
+        {"plain", {case_row("a"), TestOutcome::passed(), "test a ... ok\n"}},
+        {"failed", {case_row("a"), TestOutcome::failed(), "test a ... FAILED\n"}},
+        {"failed_with_message", {case_row("a"), TestOutcome::failed_with_message("boom"), "test a ... FAILED\n"}},
+        {"time_limit",
+         {case_row("a"), TestOutcome::time_limit_exceeded(), "test a ... FAILED (time limit exceeded)\n"}},
+        {"ignored",
+         {with(case_row("a"), [](auto& d) { d.ignore = true; }), TestOutcome::ignored(), "test a ... ignored\n"}},
+        {"ignored_with_message",
+         {with(case_row("a"),
+               [](auto& d) {
+                 d.ignore = true;
+                 d.ignore_message = "slow";
+                 d.expected_failure = ExpectedFailure::any();
+               }),
+          TestOutcome::ignored(), "test a ... ignored, slow\n"}},
+        {"should_panic_any",
+         {with(case_row("a"), [](auto& d) { d.expected_failure = ExpectedFailure::any(); }), TestOutcome::passed(),
+          "test a - should panic ... ok\n"}},
+        {"should_panic_containing",
+         {with(case_row("a"),
+               [](auto& d) {
+                 d.expected_failure = ExpectedFailure::containing("x");
+                 d.build_only = true;
+               }),
+          TestOutcome::passed(), "test a - should panic ... ok\n"}},
+        {"compile_fail",
+         {with(case_row("a"),
+               [](auto& d) {
+                 d.expects_build_failure = true;
+                 d.build_only = true;
+               }),
+          TestOutcome::passed(), "test a - compile fail ... ok\n"}},
+        {"compile",
+         {with(case_row("a"), [](auto& d) { d.build_only = true; }), TestOutcome::passed(),
+          "test a - compile ... ok\n"}},
+    }) {
   for (bool parallel : {false, true}) {
     RecordingTerminal out;
     PrettyFormatter formatter(out, false, parallel, std::nullopt);
@@ -213,18 +219,19 @@ struct TimeRow {
   std::string expected;  // the annotation as marked text
 };
 
-RUNNER_TABLE_CASE(pretty_formatter_time_annotation_colour_follows_the_kinds_thresholds, TimeRow, {
-    {"unit_below_warn", {CaseKind::Unit, 49999999ns, " <0.050s>"}},
-    {"unit_at_warn", {CaseKind::Unit, 50ms, "<yellow> <0.050s></>"}},
-    {"unit_at_critical", {CaseKind::Unit, 100ms, "<red> <0.100s></>"}},
-    {"integration_warn", {CaseKind::Integration, 250ms, "<yellow> <0.250s></>"}},
-    {"integration_critical", {CaseKind::Integration, 412ms, "<red> <0.412s></>"}},
-    {"doc_below_warn", {CaseKind::Doc, 999ms, " <0.999s>"}},
-    {"doc_warn", {CaseKind::Doc, 1999ms, "<yellow> <1.999s></>"}},
-    {"unknown_below_warn", {CaseKind::Unknown, 59999ms, " <59.999s>"}},
-    {"unknown_warn", {CaseKind::Unknown, 60s, "<yellow> <60.000s></>"}},
-    {"unknown_critical", {CaseKind::Unknown, 120s, "<red> <120.000s></>"}},
-}) {
+RUNNER_TABLE_CASE(pretty_formatter_time_annotation_colour_follows_the_kinds_thresholds, TimeRow,
+                  {
+                      {"unit_below_warn", {CaseKind::Unit, 49999999ns, " <0.050s>"}},
+                      {"unit_at_warn", {CaseKind::Unit, 50ms, "<yellow> <0.050s></>"}},
+                      {"unit_at_critical", {CaseKind::Unit, 100ms, "<red> <0.100s></>"}},
+                      {"integration_warn", {CaseKind::Integration, 250ms, "<yellow> <0.250s></>"}},
+                      {"integration_critical", {CaseKind::Integration, 412ms, "<red> <0.412s></>"}},
+                      {"doc_below_warn", {CaseKind::Doc, 999ms, " <0.999s>"}},
+                      {"doc_warn", {CaseKind::Doc, 1999ms, "<yellow> <1.999s></>"}},
+                      {"unknown_below_warn", {CaseKind::Unknown, 59999ms, " <59.999s>"}},
+                      {"unknown_warn", {CaseKind::Unknown, 60s, "<yellow> <60.000s></>"}},
+                      {"unknown_critical", {CaseKind::Unknown, 120s, "<red> <120.000s></>"}},
+                  }) {
   TimeLimits limits;
   limits.unit_limits = {50ms, 100ms};
   limits.integration_limits = {200ms, 300ms};
@@ -257,7 +264,8 @@ RUNNER_CASE(pretty_formatter_show_output_lists_silent_successes_by_name_only) {
   run.result({case_row("golden_setup"), TestOutcome::passed()});
   run.result({case_row("golden_deliver"), TestOutcome::passed()});
   run.finish(std::nullopt);
-  RUNNER_EXPECT_EQ(out.text(), "\nrunning 2 tests\ntest golden_setup ... ok\ntest golden_deliver ... ok\n"
+  RUNNER_EXPECT_EQ(out.text(),
+                   "\nrunning 2 tests\ntest golden_setup ... ok\ntest golden_deliver ... ok\n"
                    "\nsuccesses:\n\nsuccesses:\n    golden_deliver\n    golden_setup\n"
                    "\ntest result: ok. 2 passed; 0 failed; 0 ignored; 0 measured; 0 filtered out\n\n");
 }
@@ -269,7 +277,8 @@ RUNNER_CASE(pretty_formatter_show_output_puts_successes_before_failures) {
   run.result({case_row("p"), TestOutcome::passed(), "said hi\n"});
   run.result({case_row("f"), TestOutcome::failed(), "said bye"});
   run.finish(std::nullopt);
-  RUNNER_EXPECT_EQ(out.text(), "test p ... ok\ntest f ... FAILED\n"
+  RUNNER_EXPECT_EQ(out.text(),
+                   "test p ... ok\ntest f ... FAILED\n"
                    "\nsuccesses:\n\n---- p stdout ----\nsaid hi\n\n\nsuccesses:\n    p\n"
                    "\nfailures:\n\n---- f stdout ----\nsaid bye\n\nfailures:\n    f\n"
                    "\ntest result: FAILED. 1 passed; 1 failed; 0 ignored; 0 measured; 0 filtered out\n\n");
@@ -288,7 +297,8 @@ RUNNER_CASE(pretty_formatter_failure_names_sort_by_bytes_while_blocks_keep_handl
   const std::string& text = out.text();
   std::size_t section = text.find("\nfailures:\n");
   RUNNER_CHECK_NE(section, std::string::npos);
-  RUNNER_EXPECT_EQ(text.substr(section), "\nfailures:\n\n"
+  RUNNER_EXPECT_EQ(text.substr(section),
+                   "\nfailures:\n\n"
                    "---- golden_b stdout ----\nb\n\n"
                    "---- Golden_Z stdout ----\nZ\n\n"
                    "---- golden_a stdout ----\na\n\n"
@@ -312,7 +322,8 @@ RUNNER_CASE(pretty_formatter_failed_with_message_note_is_glued_to_the_last_line)
   FakeRun run(formatter, 1);
   run.result({case_row("a"), TestOutcome::failed_with_message("returned 3"), "partial"});
   run.finish(std::nullopt);
-  RUNNER_EXPECT_EQ(out.text(), "test a ... FAILED\n"
+  RUNNER_EXPECT_EQ(out.text(),
+                   "test a ... FAILED\n"
                    "\nfailures:\n\n---- a stdout ----\npartialnote: returned 3\n\nfailures:\n    a\n"
                    "\ntest result: FAILED. 0 passed; 1 failed; 0 ignored; 0 measured; 0 filtered out\n\n");
 }

@@ -28,7 +28,8 @@ RunReport make_run_report(const RunOptions& options, bool parallel) {
       break;
     case ReportFormat::Junit: report.formatter = std::make_unique<JunitReportFormatter>(out, show); break;
     case ReportFormat::Pretty:
-      report.formatter = std::make_unique<PrettyFormatter>(out, use_colour(options), parallel, options.time_limits, show);
+      report.formatter =
+          std::make_unique<PrettyFormatter>(out, use_colour(options), parallel, options.time_limits, show);
       break;
     case ReportFormat::Json: report.formatter = std::make_unique<JsonReportFormatter>(out, show); break;
   }

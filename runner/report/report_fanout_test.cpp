@@ -70,11 +70,11 @@ RUNNER_CASE(report_fanout_every_operation_reaches_each_report_in_the_given_order
   listing.on_discovery_start();
   listing.on_case_discovered(case_row("y"), "benchmark");
   listing.on_discovery_finish(DiscoverySummary{3, 0, 0});
-  RUNNER_EXPECT_EQ(events, (std::vector<std::string>{
-                   "a run_start 2", "b run_start 2", "a start x", "b start x", "a timeout x", "b timeout x",
-                   "a result x out 1", "b result x out 1", "a finish", "b finish",
-                   "b discovery_start", "a discovery_start", "b discovered y benchmark",
-                   "a discovered y benchmark", "b discovery_finish 3", "a discovery_finish 3"}));
+  RUNNER_EXPECT_EQ(
+      events, (std::vector<std::string>{"a run_start 2", "b run_start 2", "a start x", "b start x", "a timeout x",
+                                        "b timeout x", "a result x out 1", "b result x out 1", "a finish", "b finish",
+                                        "b discovery_start", "a discovery_start", "b discovered y benchmark",
+                                        "a discovered y benchmark", "b discovery_finish 3", "a discovery_finish 3"}));
 }
 
 RUNNER_CASE(report_fanout_the_first_failure_ends_each_operation) {
@@ -89,11 +89,15 @@ RUNNER_CASE(report_fanout_the_first_failure_ends_each_operation) {
       [&] { run.on_run_start(1, std::nullopt); },
       [&] { run.on_case_start(case_row("x")); },
       [&] { run.on_case_timeout(case_row("x")); },
-      [&] { run.on_case_result(CompletedTest{0, case_row("x"), TestOutcome::passed(), std::nullopt, ""}, {}); },
+      [&] {
+        run.on_case_result(CompletedTest{0, case_row("x"), TestOutcome::passed(), std::nullopt, ""}, {});
+      },
       [&] { run.on_run_finish({}); },
       [&] { listing.on_discovery_start(); },
       [&] { listing.on_case_discovered(case_row("x"), "test"); },
-      [&] { listing.on_discovery_finish({}); }};
+      [&] {
+        listing.on_discovery_finish({});
+      }};
   for (std::size_t i = 0; i < operations.size(); ++i) {
     {
       auto note = runner::note("operation ", i);

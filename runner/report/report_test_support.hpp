@@ -93,8 +93,7 @@ struct FakeResult {
 // followed by the summary's bookkeeping, then on_run_finish.
 class FakeRun {
  public:
-  FakeRun(ReportFormatter& formatter, std::size_t total, std::size_t filtered_out = 0)
-      : formatter_(formatter) {
+  FakeRun(ReportFormatter& formatter, std::size_t total, std::size_t filtered_out = 0) : formatter_(formatter) {
     summary_.total = total;
     summary_.filtered_out = filtered_out;
   }
@@ -130,9 +129,9 @@ inline std::string lines(const std::vector<std::string>& items) {
 // The finishing order of the report examples: golden_setup is the fourth to
 // finish.
 inline const std::vector<std::string_view> kFinishOrder = {
-    "golden_deliver",    "golden_cleanup_session_empty", "golden_list_empty",
-    "golden_setup",      "golden_stop_all",              "golden_deliver_no_target",
-    "golden_unknown_cmd", "golden_session_resume_empty", "golden_stop_nonexistent"};
+    "golden_deliver",         "golden_cleanup_session_empty", "golden_list_empty",  "golden_setup",
+    "golden_stop_all",        "golden_deliver_no_target",     "golden_unknown_cmd", "golden_session_resume_empty",
+    "golden_stop_nonexistent"};
 
 // The captured output of the failing case in the examples.
 inline const std::string kFailureReport =

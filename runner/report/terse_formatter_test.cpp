@@ -17,9 +17,9 @@ using testing_support::case_row;
 using testing_support::FakeResult;
 using testing_support::FakeRun;
 using testing_support::golden_names;
-using testing_support::lines;
 using testing_support::kFailureReport;
 using testing_support::kFinishOrder;
+using testing_support::lines;
 using testing_support::RecordingTerminal;
 using testing_support::run_nine;
 
@@ -27,34 +27,25 @@ RUNNER_CASE(terse_formatter_all_nine_pass) {
   RecordingTerminal out;
   TerseFormatter formatter(out, false, true);
   RUNNER_EXPECT(run_nine(formatter));
-  RUNNER_EXPECT_EQ(out.text(), lines({"", "running 9 tests", ".........",
-                   "test result: ok. 9 passed; 0 failed; 0 ignored; 0 measured; 0 filtered out; finished in 1.07s",
-                   ""}));
+  RUNNER_EXPECT_EQ(
+      out.text(),
+      lines({"", "running 9 tests", ".........",
+             "test result: ok. 9 passed; 0 failed; 0 ignored; 0 measured; 0 filtered out; finished in 1.07s", ""}));
 }
 
 RUNNER_CASE(terse_formatter_setup_fails_fourth) {
   RecordingTerminal out;
   TerseFormatter formatter(out, false, true);
   RUNNER_EXPECT(!(run_nine(formatter, "golden_setup")));
-  RUNNER_EXPECT_EQ(out.text(), lines({"",
-                   "running 9 tests",
-                   "... 3/9",
-                   "golden_setup --- FAILED",
-                   ".....",
-                   "failures:",
-                   "",
-                   "---- golden_setup stdout ----",
-                   "",
-                   "thread 'golden_setup' (4242) failed at tests/golden_kivo/cases.cpp:188:4:",
-                   "exit code of setup: expected 0, got 1",
-                   "note: run with `BACKTRACE=1` environment variable to display a backtrace",
-                   "",
-                   "",
-                   "failures:",
-                   "    golden_setup",
-                   "",
-                   "test result: FAILED. 8 passed; 1 failed; 0 ignored; 0 measured; 0 filtered out; finished in 1.07s",
-                   ""}));
+  RUNNER_EXPECT_EQ(
+      out.text(),
+      lines({"", "running 9 tests", "... 3/9", "golden_setup --- FAILED", ".....", "failures:", "",
+             "---- golden_setup stdout ----", "",
+             "thread 'golden_setup' (4242) failed at tests/golden_kivo/cases.cpp:188:4:",
+             "exit code of setup: expected 0, got 1",
+             "note: run with `BACKTRACE=1` environment variable to display a backtrace", "", "",
+             "failures:", "    golden_setup", "",
+             "test result: FAILED. 8 passed; 1 failed; 0 ignored; 0 measured; 0 filtered out; finished in 1.07s", ""}));
 }
 
 // `pattern` has one character per result: '.' pass, 'i' ignored, 'F' failed,
@@ -82,18 +73,19 @@ struct WrapRow {
 
 const std::string k87(87, '.');
 
-RUNNER_TABLE_CASE(terse_formatter_wrap_writes_results_and_progress, WrapRow, {
-    {"short_line", {"..i.", 9, "..i."}},
-    {"full_line", {k87, 200, k87 + " 87/200\n"}},
-    {"next_line_starts_at_88", {k87 + "i", 200, k87 + " 87/200\ni"}},
-    {"two_full_lines", {k87 + k87 + "..", 200, k87 + " 87/200\n" + k87 + " 174/200\n.."}},
-    {"failure_first_needs_no_progress", {"F..", 3, "case --- FAILED\n.."}},
-    {"failure_after_results", {"...F.", 9, "... 3/9\ncase --- FAILED\n."}},
-    {"failures_in_a_row", {"FT", 2, "case --- FAILED\ncase --- FAILED\n"}},
-    {"failure_after_full_line", {k87 + "F.", 200, k87 + " 87/200\ncase --- FAILED\n."}},
-    // The failing result counts: the next full line reports 88 + 87.
-    {"failure_counts_in_progress", {"F" + k87, 200, "case --- FAILED\n" + k87 + " 88/200\n"}},
-}) {
+RUNNER_TABLE_CASE(terse_formatter_wrap_writes_results_and_progress, WrapRow,
+                  {
+                      {"short_line", {"..i.", 9, "..i."}},
+                      {"full_line", {k87, 200, k87 + " 87/200\n"}},
+                      {"next_line_starts_at_88", {k87 + "i", 200, k87 + " 87/200\ni"}},
+                      {"two_full_lines", {k87 + k87 + "..", 200, k87 + " 87/200\n" + k87 + " 174/200\n.."}},
+                      {"failure_first_needs_no_progress", {"F..", 3, "case --- FAILED\n.."}},
+                      {"failure_after_results", {"...F.", 9, "... 3/9\ncase --- FAILED\n."}},
+                      {"failures_in_a_row", {"FT", 2, "case --- FAILED\ncase --- FAILED\n"}},
+                      {"failure_after_full_line", {k87 + "F.", 200, k87 + " 87/200\ncase --- FAILED\n."}},
+                      // The failing result counts: the next full line reports 88 + 87.
+                      {"failure_counts_in_progress", {"F" + k87, 200, "case --- FAILED\n" + k87 + " 88/200\n"}},
+                  }) {
   RUNNER_EXPECT_EQ(results_text(row.pattern, row.total), row.expected);
 }
 
@@ -124,9 +116,11 @@ RUNNER_CASE(terse_formatter_time_limit_failures_are_counted_but_not_listed) {
   run.result({case_row("a"), TestOutcome::passed()});
   run.result({case_row("slow"), TestOutcome::time_limit_exceeded(), "printed\n", 2s});
   RUNNER_EXPECT(!(run.finish(2s)));
-  RUNNER_EXPECT_EQ(out.text(), "\nrunning 2 tests\n. 1/2\nslow --- FAILED\n"
-                   "\nfailures:\n\nfailures:\n"
-            "\ntest result: FAILED. 1 passed; 1 failed; 0 ignored; 0 measured; 0 filtered out; finished in 2.00s\n\n");
+  RUNNER_EXPECT_EQ(
+      out.text(),
+      "\nrunning 2 tests\n. 1/2\nslow --- FAILED\n"
+      "\nfailures:\n\nfailures:\n"
+      "\ntest result: FAILED. 1 passed; 1 failed; 0 ignored; 0 measured; 0 filtered out; finished in 2.00s\n\n");
 }
 
 RUNNER_CASE(terse_formatter_single_ignored_case_shows_its_message) {
@@ -140,17 +134,17 @@ RUNNER_CASE(terse_formatter_single_ignored_case_shows_its_message) {
     std::size_t total;
     std::string tail;
   };
-  for (const Row& row : {Row{ignored, 1, "test: golden_slow, ignore_message: needs network\n\n"},
-                         Row{silent, 1, ""}}) {
+  for (const Row& row : {Row{ignored, 1, "test: golden_slow, ignore_message: needs network\n\n"}, Row{silent, 1, ""}}) {
     RecordingTerminal out;
     TerseFormatter formatter(out, false, true);
     FakeRun run(formatter, row.total);
     run.start();
     run.result({row.descriptor, TestOutcome::ignored()});
     RUNNER_EXPECT(run.finish(std::nullopt));
-    RUNNER_EXPECT_EQ(out.text(),
-                     "\nrunning 1 test\ni\ntest result: ok. 0 passed; 0 failed; 1 ignored; 0 measured; 0 filtered out\n\n" +
-                         row.tail);
+    RUNNER_EXPECT_EQ(
+        out.text(),
+        "\nrunning 1 test\ni\ntest result: ok. 0 passed; 0 failed; 1 ignored; 0 measured; 0 filtered out\n\n" +
+            row.tail);
   }
 }
 
@@ -175,7 +169,8 @@ RUNNER_CASE(terse_formatter_sorted_failures_with_invalid_utf8_output) {
   run.result({case_row("b"), TestOutcome::failed_with_message("bad"), "x\xC0y"});
   run.result({case_row("A"), TestOutcome::failed()});
   run.finish(std::nullopt);
-  RUNNER_EXPECT_EQ(out.text(), "b --- FAILED\nA --- FAILED\n"
+  RUNNER_EXPECT_EQ(out.text(),
+                   "b --- FAILED\nA --- FAILED\n"
                    "\nfailures:\n\n---- b stdout ----\nx\xEF\xBF\xBDynote: bad\n\nfailures:\n    A\n    b\n"
                    "\ntest result: FAILED. 0 passed; 2 failed; 0 ignored; 0 measured; 0 filtered out\n\n");
 }

@@ -39,8 +39,8 @@ std::vector<LinePart> join(std::string_view line, const std::vector<std::string_
   for (std::size_t i = 0; i < pieces.size(); ++i) {
     const bool marked = !shared[i];
     if (!parts.empty() && parts.back().marked == marked) {
-      parts.back().text = line.substr(parts.back().text.data() - line.data(),
-                                      parts.back().text.size() + pieces[i].size());
+      parts.back().text =
+          line.substr(parts.back().text.data() - line.data(), parts.back().text.size() + pieces[i].size());
     } else {
       parts.push_back({line.substr(offset, pieces[i].size()), marked});
     }

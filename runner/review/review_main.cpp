@@ -36,8 +36,8 @@ class NoKeys final : public KeySource {
 };
 
 int review(const ReviewOptions& options) {
-  const PendingSearch search = options.from ? find_pending_files_in_store(*options.from, options.root)
-                                            : find_pending_files(options.folders);
+  const PendingSearch search =
+      options.from ? find_pending_files_in_store(*options.from, options.root) : find_pending_files(options.folders);
   if (!search.error.empty()) {
     report_error(search.error);
     return kReviewFailed;
@@ -52,8 +52,9 @@ int review(const ReviewOptions& options) {
   }
   std::optional<RawKeyboard> keyboard = RawKeyboard::open(STDIN_FILENO);
   if (!keyboard) {
-    report_error("standard input is not a terminal: to review without asking, use --list, --accept-all or "
-                 "--reject-all");
+    report_error(
+        "standard input is not a terminal: to review without asking, use --list, --accept-all or "
+        "--reject-all");
     return kReviewFailed;
   }
   return run_review(search.files, options.mode, *screen, *keyboard, report_error);

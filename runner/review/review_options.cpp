@@ -43,8 +43,8 @@ ParsedOptions parse_review_options(const std::vector<std::string_view>& argument
     if (name == "--help" || name == "-h") {
       options.help = true;
     } else if (name == "--list" || name == "--accept-all" || name == "--reject-all") {
-      if (chosen_mode && *chosen_mode != name) return invalid(concat({"options ", *chosen_mode, " and ", name,
-                                                                      " cannot be used together"}));
+      if (chosen_mode && *chosen_mode != name)
+        return invalid(concat({"options ", *chosen_mode, " and ", name, " cannot be used together"}));
       chosen_mode = name;
       options.mode = name == "--list"         ? ReviewMode::List
                      : name == "--accept-all" ? ReviewMode::AcceptAll

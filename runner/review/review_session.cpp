@@ -24,11 +24,18 @@ Answer ask(Screen& screen, KeySource& keys) {
       return Answer::Quit;
     }
     switch (*key) {
-      case 'a': case 'A': screen.write("accept\n"); return Answer::Accept;
-      case 'r': case 'R': screen.write("reject\n"); return Answer::Reject;
-      case 's': case 'S': screen.write("skip\n"); return Answer::Skip;
-      case 'q': case 'Q': case '\x03': case '\x04': screen.write("quit\n"); return Answer::Quit;
-      case '\n': case '\r': break;
+      case 'a':
+      case 'A': screen.write("accept\n"); return Answer::Accept;
+      case 'r':
+      case 'R': screen.write("reject\n"); return Answer::Reject;
+      case 's':
+      case 'S': screen.write("skip\n"); return Answer::Skip;
+      case 'q':
+      case 'Q':
+      case '\x03':
+      case '\x04': screen.write("quit\n"); return Answer::Quit;
+      case '\n':
+      case '\r': break;
       default: screen.write(concat({"\n(press a, r, s or q) ", kPrompt})); break;
     }
   }
@@ -73,8 +80,8 @@ int run_review(const std::vector<PendingFile>& files, ReviewMode mode, Screen& s
 
     Answer answer = Answer::Accept;
     if (shown) {
-      if (mode == ReviewMode::Ask) screen.write(concat({"[", std::to_string(reviewed), "/",
-                                                        std::to_string(files.size()), "] "}));
+      if (mode == ReviewMode::Ask)
+        screen.write(concat({"[", std::to_string(reviewed), "/", std::to_string(files.size()), "] "}));
       screen.show(review_diff(file.shown, golden.bytes, pending.bytes).lines);
       if (mode == ReviewMode::List) {
         screen.write("\n");

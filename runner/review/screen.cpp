@@ -106,7 +106,8 @@ bool use_colour(ColourChoice choice, const Environment& environment, bool stdout
 std::unique_ptr<Screen> open_screen(bool colour, const Environment& environment, OutputStream& out) {
   if (colour) {
     if (std::optional<CapabilityEntry> entry = load_capability_entry(environment)) {
-      if (CapabilityTerminal(out, *entry).colour_count() > 0) return std::make_unique<ColourScreen>(out, std::move(*entry));
+      if (CapabilityTerminal(out, *entry).colour_count() > 0)
+        return std::make_unique<ColourScreen>(out, std::move(*entry));
     }
   }
   return std::make_unique<PlainScreen>(out);

@@ -88,9 +88,9 @@ std::string repeated_name_text(const std::vector<DeclaredRow>& rows, std::span<c
   const DeclaredRow& first = rows[group.front()];
   std::vector<std::string> places;
   for (std::size_t i : group) places.push_back(concat({"at ", declared_at(*rows[i].row)}));
-  std::string text = concat({"the case name '", first.row->name, "' is declared ",
-                              count == 2 ? std::string("twice") : concat({std::to_string(count), " times"}), ", ",
-                              joined(places)});
+  std::string text =
+      concat({"the case name '", first.row->name, "' is declared ",
+              count == 2 ? std::string("twice") : concat({std::to_string(count), " times"}), ", ", joined(places)});
 
   bool units_known = true, one_place = true, one_unit = true;
   for (std::size_t i : group) {
@@ -155,7 +155,9 @@ SortedTable sorted_case_table(const std::vector<DeclaredRow>& rows) {
   // for the message.
   std::vector<std::size_t> order(rows.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  auto name_of = [&rows](std::size_t i) { return rows[i].row->name; };
+  auto name_of = [&rows](std::size_t i) {
+    return rows[i].row->name;
+  };
   std::sort(order.begin(), order.end(), [&name_of](std::size_t a, std::size_t b) {
     const int by_name = name_of(a).compare(name_of(b));
     return by_name != 0 ? by_name < 0 : a < b;

@@ -81,39 +81,50 @@ struct SelectRow {
 const IgnoredMode Skip = IgnoredMode::Skip;
 const std::vector<std::string> kDefaultIgnored = {"golden_list_empty", "golden_stop_nonexistent"};
 
-RUNNER_TABLE_CASE(select_cases_selects_in_table_order_with_adjusted_ignore_flags, SelectRow, {
-        {"no_filters", {{}, {}, false, Skip, false, kAllNames, kDefaultIgnored}},
-        {"substring", {{"deliver"}, {}, false, Skip, false,
-                  {"golden_deliver", "golden_deliver_no_target"}, {}}},
-        {"exact_needs_whole_name", {{"deliver"}, {}, true, Skip, false, {}, {}}},
-        {"exact_whole_name", {{"golden_deliver"}, {}, true, Skip, false, {"golden_deliver"}, {}}},
-        {"any_filter_matches", {{"setup", "stop_all"}, {}, false, Skip, false,
-                  {"golden_setup", "golden_stop_all"}, {}}},
-        {"empty_filter_matches_all", {{""}, {}, false, Skip, false, kAllNames, kDefaultIgnored}},
-        {"empty_filter_exact_matches_none", {{""}, {}, true, Skip, false, {}, {}}},
-        {"case_sensitive", {{"SETUP"}, {}, false, Skip, false, {}, {}}},
-        {"skip_substring", {{}, {"deliver"}, false, Skip, false,
-                  {"golden_cleanup_session_empty", "golden_list_empty", "golden_session_resume_empty",
-                   "golden_setup", "golden_stop_all", "golden_stop_nonexistent", "golden_unknown_cmd"},
-                  kDefaultIgnored}},
-        {"skip_exact_partial_drops_none", {{}, {"deliver"}, true, Skip, false, kAllNames,
-                  kDefaultIgnored}},
-        {"skip_exact_whole_drops_one", {{}, {"golden_deliver"}, true, Skip, false,
-                  {"golden_cleanup_session_empty", "golden_deliver_no_target", "golden_list_empty",
-                   "golden_session_resume_empty", "golden_setup", "golden_stop_all", "golden_stop_nonexistent",
-                   "golden_unknown_cmd"},
-                  kDefaultIgnored}},
-        {"filter_then_skip", {{"stop"}, {"all"}, false, Skip, false, {"golden_stop_nonexistent"},
-                  {"golden_stop_nonexistent"}}},
-        {"exclude_expected_failure", {{}, {}, false, Skip, true,
-                  {"golden_cleanup_session_empty", "golden_deliver", "golden_list_empty",
-                   "golden_session_resume_empty", "golden_setup", "golden_stop_all", "golden_stop_nonexistent"},
-                  kDefaultIgnored}},
-        {"ignored_only_runs_them", {{}, {}, false, IgnoredMode::Only, false,
-                  {"golden_list_empty", "golden_stop_nonexistent"}, {}}},
-        {"ignored_only_after_filter", {{"list"}, {}, false, IgnoredMode::Only, false,
-                  {"golden_list_empty"}, {}}},
-        {"include_ignored_clears_all", {{}, {}, false, IgnoredMode::Include, false, kAllNames, {}}}}) {
+RUNNER_TABLE_CASE(
+    select_cases_selects_in_table_order_with_adjusted_ignore_flags, SelectRow,
+    {{"no_filters", {{}, {}, false, Skip, false, kAllNames, kDefaultIgnored}},
+     {"substring", {{"deliver"}, {}, false, Skip, false, {"golden_deliver", "golden_deliver_no_target"}, {}}},
+     {"exact_needs_whole_name", {{"deliver"}, {}, true, Skip, false, {}, {}}},
+     {"exact_whole_name", {{"golden_deliver"}, {}, true, Skip, false, {"golden_deliver"}, {}}},
+     {"any_filter_matches", {{"setup", "stop_all"}, {}, false, Skip, false, {"golden_setup", "golden_stop_all"}, {}}},
+     {"empty_filter_matches_all", {{""}, {}, false, Skip, false, kAllNames, kDefaultIgnored}},
+     {"empty_filter_exact_matches_none", {{""}, {}, true, Skip, false, {}, {}}},
+     {"case_sensitive", {{"SETUP"}, {}, false, Skip, false, {}, {}}},
+     {"skip_substring",
+      {{},
+       {"deliver"},
+       false,
+       Skip,
+       false,
+       {"golden_cleanup_session_empty", "golden_list_empty", "golden_session_resume_empty", "golden_setup",
+        "golden_stop_all", "golden_stop_nonexistent", "golden_unknown_cmd"},
+       kDefaultIgnored}},
+     {"skip_exact_partial_drops_none", {{}, {"deliver"}, true, Skip, false, kAllNames, kDefaultIgnored}},
+     {"skip_exact_whole_drops_one",
+      {{},
+       {"golden_deliver"},
+       true,
+       Skip,
+       false,
+       {"golden_cleanup_session_empty", "golden_deliver_no_target", "golden_list_empty", "golden_session_resume_empty",
+        "golden_setup", "golden_stop_all", "golden_stop_nonexistent", "golden_unknown_cmd"},
+       kDefaultIgnored}},
+     {"filter_then_skip",
+      {{"stop"}, {"all"}, false, Skip, false, {"golden_stop_nonexistent"}, {"golden_stop_nonexistent"}}},
+     {"exclude_expected_failure",
+      {{},
+       {},
+       false,
+       Skip,
+       true,
+       {"golden_cleanup_session_empty", "golden_deliver", "golden_list_empty", "golden_session_resume_empty",
+        "golden_setup", "golden_stop_all", "golden_stop_nonexistent"},
+       kDefaultIgnored}},
+     {"ignored_only_runs_them",
+      {{}, {}, false, IgnoredMode::Only, false, {"golden_list_empty", "golden_stop_nonexistent"}, {}}},
+     {"ignored_only_after_filter", {{"list"}, {}, false, IgnoredMode::Only, false, {"golden_list_empty"}, {}}},
+     {"include_ignored_clears_all", {{}, {}, false, IgnoredMode::Include, false, kAllNames, {}}}}) {
   RunOptions options;
   options.filters = row.filters;
   options.skip = row.skip;
@@ -252,7 +263,9 @@ RUNNER_CASE(prepare_run_never_shuffles_benchmarks) {
 RUNNER_CASE(prepare_run_clock_before_1970_while_shuffling_is_fatal) {
   RunOptions options;
   options.shuffle = true;
-  EpochClock before_1970 = [] { return std::optional<std::uint64_t>(); };
+  EpochClock before_1970 = [] {
+    return std::optional<std::uint64_t>();
+  };
   Result<PreparedRun, Fatal> preparing = prepare_run(options, kTable, before_1970);
   RUNNER_CHECK(!preparing.ok());
   expect(preparing.error().message.starts_with("Failed to get system time"), preparing.error().message);
@@ -277,13 +290,13 @@ RUNNER_TABLE_CASE(shuffle_gives_the_known_order, OrderRow,
                   {{"seed_1",
                     {1,
                      {"golden_setup", "golden_session_resume_empty", "golden_stop_all", "golden_list_empty",
-                      "golden_deliver", "golden_cleanup_session_empty", "golden_unknown_cmd",
-                      "golden_stop_nonexistent", "golden_deliver_no_target"}}},
+                      "golden_deliver", "golden_cleanup_session_empty", "golden_unknown_cmd", "golden_stop_nonexistent",
+                      "golden_deliver_no_target"}}},
                    {"seed_0",
                     {0,
                      {"golden_deliver", "golden_deliver_no_target", "golden_list_empty", "golden_setup",
-                      "golden_unknown_cmd", "golden_stop_nonexistent", "golden_session_resume_empty",
-                      "golden_stop_all", "golden_cleanup_session_empty"}}}}) {
+                      "golden_unknown_cmd", "golden_stop_nonexistent", "golden_session_resume_empty", "golden_stop_all",
+                      "golden_cleanup_session_empty"}}}}) {
   std::vector<SelectedCase> cases = prepared(RunOptions{}, kTable).cases;
   shuffle_cases(row.seed, cases);
   RUNNER_EXPECT_EQ(names_of(cases), row.order);

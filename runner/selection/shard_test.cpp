@@ -58,9 +58,9 @@ RUNNER_CASE(shard_share_depends_on_the_names_not_on_their_order_and_keeps_the_gi
   }
   // Ranks in name order: adds::negative 0, adds::small 1, b 2, meets 3, parses 4, waits 5, zeros 6.
   RUNNER_EXPECT_EQ(names_of(shard_share(cases_named(kNames), ShardPosition{3, 0})),
-            (std::vector<std::string>{"adds::negative", "meets", "zeros"}));
+                   (std::vector<std::string>{"adds::negative", "meets", "zeros"}));
   RUNNER_EXPECT_EQ(names_of(shard_share(cases_named(kNames), ShardPosition{3, 1})),
-            (std::vector<std::string>{"parses", "adds::small"}));
+                   (std::vector<std::string>{"parses", "adds::small"}));
 }
 
 }  // namespace

@@ -190,10 +190,12 @@ struct StdioWay {
 const StdioWay kStdioWays[] = {
     {"printf", [](const std::string& text) { std::printf("%s|", text.c_str()); }, "|"},
     {"puts", [](const std::string& text) { std::puts(text.c_str()); }, "\n"},
-    {"putchar", [](const std::string& text) {
+    {"putchar",
+     [](const std::string& text) {
        for (char c : text) std::putchar(c);
        std::putchar('\n');
-     }, "\n"},
+     },
+     "\n"},
     {"fwrite stdout", [](const std::string& text) { std::fwrite(text.data(), 1, text.size(), stdout); }, ""},
     {"fprintf stderr", [](const std::string& text) { std::fprintf(stderr, "%s;", text.c_str()); }, ";"},
     {"fputs stderr", [](const std::string& text) { std::fputs((text + "\n").c_str(), stderr); }, "\n"},

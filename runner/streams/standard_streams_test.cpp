@@ -92,10 +92,11 @@ bool waits_in_write(long tid, int descriptor) {
   std::_Exit(drained == filled + message.size() ? 0 : 1);
 }
 
-RUNNER_TABLE_CASE(standard_streams_writer_writes_everything_through_a_full_pipe_and_an_interrupted_write, WriterRow, {
-    {"error", {STDERR_FILENO, write_standard_error}},
-    {"output", {STDOUT_FILENO, write_standard_output}},
-}) {
+RUNNER_TABLE_CASE(standard_streams_writer_writes_everything_through_a_full_pipe_and_an_interrupted_write, WriterRow,
+                  {
+                      {"error", {STDERR_FILENO, write_standard_error}},
+                      {"output", {STDOUT_FILENO, write_standard_output}},
+                  }) {
   runner::expect_exits(0, [&] { write_through_a_full_pipe_and_a_signal(row); });
 }
 

@@ -69,9 +69,14 @@ RUNNER_CASE(stdio_buffer_a_write_said_to_stay_buffered_reaches_no_system_call) {
   const std::vector<BufferCase> cases = {
       // The first write reaches the system in the C library: nothing is
       // set up for writing into the buffer yet.
-      {"full", _IOFBF,
-       {{"test a ... ", false}, {std::string(40, 'x'), true}, {std::string(22, 'y'), true}, {"zz", false},
-        {"ok\n", false}, {"test b ... ", true}}},
+      {"full",
+       _IOFBF,
+       {{"test a ... ", false},
+        {std::string(40, 'x'), true},
+        {std::string(22, 'y'), true},
+        {"zz", false},
+        {"ok\n", false},
+        {"test b ... ", true}}},
       {"line", _IOLBF, {{"test a ... ", false}, {"ok\n", false}, {"test b ... ", false}}},
       {"unbuffered", _IONBF, {{"a", false}, {"test a ... ", false}}},
       {"default", -1, {{"test a ... ", false}}},

@@ -25,8 +25,7 @@ class Environment {
 class MapEnvironment final : public Environment {
  public:
   MapEnvironment() = default;
-  explicit MapEnvironment(std::map<std::string, std::string, std::less<>> values)
-      : values_(std::move(values)) {}
+  explicit MapEnvironment(std::map<std::string, std::string, std::less<>> values) : values_(std::move(values)) {}
   std::optional<std::string> get(std::string_view name) const override {
     auto found = values_.find(name);
     if (found == values_.end()) return std::nullopt;

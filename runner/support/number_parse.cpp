@@ -4,12 +4,9 @@ namespace runner {
 
 std::string_view number_error_reason(NumberError error) {
   switch (error) {
-    case NumberError::Empty:
-      return "cannot parse integer from empty string";
-    case NumberError::InvalidDigit:
-      return "invalid digit found in string";
-    case NumberError::TooLarge:
-      return "number too large to fit in target type";
+    case NumberError::Empty: return "cannot parse integer from empty string";
+    case NumberError::InvalidDigit: return "invalid digit found in string";
+    case NumberError::TooLarge: return "number too large to fit in target type";
   }
   return "invalid digit found in string";
 }

@@ -50,8 +50,7 @@ std::uint64_t siphash(int compression_rounds, int finalization_rounds, std::uint
   const std::size_t full = bytes.size() / 8 * 8;
   for (std::size_t at = 0; at < full; at += 8) s.absorb(load_le(bytes.subspan(at, 8)), compression_rounds);
   // The last word holds the remaining bytes and, in its top byte, the length.
-  std::uint64_t last = load_le(bytes.subspan(full)) |
-                       (static_cast<std::uint64_t>(bytes.size() & 0xff) << 56);
+  std::uint64_t last = load_le(bytes.subspan(full)) | (static_cast<std::uint64_t>(bytes.size() & 0xff) << 56);
   s.absorb(last, compression_rounds);
   s.v2 ^= 0xff;
   for (int r = 0; r < finalization_rounds; ++r) s.round();

@@ -29,7 +29,6 @@ enum class FileReadFailure { CannotOpen, NotARegularFile, CannotRead };
 // regular file: the open does not wait (for a FIFO's writer, a device or a
 // terminal), takes no controlling terminal, and is followed by a check that
 // it is a regular file.
-std::optional<FileReadFailure> read_regular_file_prefix(const std::string& path, std::size_t limit,
-                                                        std::string& bytes);
+std::optional<FileReadFailure> read_regular_file_prefix(const std::string& path, std::size_t limit, std::string& bytes);
 
 }  // namespace runner

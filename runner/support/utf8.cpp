@@ -3,7 +3,9 @@
 namespace runner {
 
 Utf8Step utf8_step(std::string_view bytes, std::size_t pos) {
-  auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+  auto byte = [&](std::size_t i) {
+    return static_cast<unsigned char>(bytes[i]);
+  };
   const unsigned char lead = byte(pos);
   if (lead < 0x80) return {true, lead, 1};
   std::size_t need = 0;

@@ -22,8 +22,7 @@ CapabilityEntry entry_with(std::optional<std::int32_t> colours, Strings strings)
   return testing_support::entry_of(entry);
 }
 
-const Strings kColourStrings = {
-    {"setaf", "<fg %p1%d>"}, {"setab", "<bg %p1%d>"}, {"sgr0", "<sgr0>"}};
+const Strings kColourStrings = {{"setaf", "<fg %p1%d>"}, {"setab", "<bg %p1%d>"}, {"sgr0", "<sgr0>"}};
 
 RUNNER_CASE(capability_terminal_colour_count_needs_both_colour_strings) {
   EventLog log;
@@ -67,10 +66,9 @@ RUNNER_CASE(capability_terminal_reset_uses_the_first_of_sgr0_sgr_and_op) {
     Strings strings;
     std::string written;
   };
-  for (const Row& row : {Row{{{"sgr0", "A"}, {"sgr", "B%p1%d"}, {"op", "C"}}, "A"},
-                         Row{{{"sgr", "B%p1%d%p9%d"}, {"op", "C"}}, "B00"},
-                         Row{{{"op", "C"}}, "C"},
-                         Row{{{"setaf", "x"}}, ""}}) {
+  for (const Row& row :
+       {Row{{{"sgr0", "A"}, {"sgr", "B%p1%d"}, {"op", "C"}}, "A"}, Row{{{"sgr", "B%p1%d%p9%d"}, {"op", "C"}}, "B00"},
+        Row{{{"op", "C"}}, "C"}, Row{{{"setaf", "x"}}, ""}}) {
     EventLog log;
     RecordingStream out(log);
     CapabilityTerminal terminal(out, entry_with(8, row.strings));
@@ -88,7 +86,7 @@ RUNNER_CASE(capability_terminal_everything_it_writes_is_flushed_at_once) {
   terminal.write("ok");
   terminal.reset();
   RUNNER_EXPECT_EQ(log, (EventLog{"write test a ... ", "flush", "write <fg 2>", "flush", "write ok", "flush",
-                   "write <sgr0>", "flush"}));
+                                  "write <sgr0>", "flush"}));
 }
 
 RUNNER_CASE(capability_terminal_an_expansion_error_is_an_invalid_data_output_error_and_writes_nothing) {
@@ -96,7 +94,9 @@ RUNNER_CASE(capability_terminal_an_expansion_error_is_an_invalid_data_output_err
   RecordingStream out(log);
   CapabilityTerminal terminal(out, entry_with(8, {{"setaf", "\x1B[%p1%p2%+%+%dm"}, {"setab", "x"}, {"sgr0", "%d"}}));
   for (auto operation : {+[](CapabilityTerminal& t) { t.set_foreground(Colour::Red); },
-                         +[](CapabilityTerminal& t) { t.reset(); }}) {
+                         +[](CapabilityTerminal& t) {
+                           t.reset();
+                         }}) {
     try {
       operation(terminal);
       runner::expect(false, "no error");

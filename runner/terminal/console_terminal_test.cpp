@@ -13,8 +13,7 @@ using testing_support::FakeConsole;
 using testing_support::RecordingStream;
 
 RUNNER_CASE(console_terminal_colour_bits_swap_blue_and_red_and_keep_intensity) {
-  const std::uint16_t expected[16] = {0x0, 0x4, 0x2, 0x6, 0x1, 0x5, 0x3, 0x7,
-                                      0x8, 0xC, 0xA, 0xE, 0x9, 0xD, 0xB, 0xF};
+  const std::uint16_t expected[16] = {0x0, 0x4, 0x2, 0x6, 0x1, 0x5, 0x3, 0x7, 0x8, 0xC, 0xA, 0xE, 0x9, 0xD, 0xB, 0xF};
   for (std::uint32_t colour = 0; colour < 16; ++colour) {
     auto note = runner::note("colour ", colour);
     RUNNER_EXPECT_EQ(console_colour_bits(colour), expected[colour]);
@@ -57,11 +56,10 @@ RUNNER_CASE(console_terminal_flushes_before_each_change_and_resets_to_what_it_fo
   terminal.write("ok");
   RUNNER_EXPECT(terminal.reset());
   RUNNER_EXPECT(terminal.set_foreground(static_cast<Colour>(12)));
-  RUNNER_EXPECT_EQ(log, (EventLog{"query", "write test a ... ", "flush",
-                   "flush", "attribute 0x32",  // green on the cyan found
-                   "write ok", "flush",
-                   "flush", "attribute 0x3e",  // only the colour bits come back
-                   "flush", "attribute 0x39"}));
+  RUNNER_EXPECT_EQ(
+      log, (EventLog{"query", "write test a ... ", "flush", "flush", "attribute 0x32",  // green on the cyan found
+                     "write ok", "flush", "flush", "attribute 0x3e",  // only the colour bits come back
+                     "flush", "attribute 0x39"}));
   RUNNER_EXPECT_EQ(terminal.current_foreground(), 12u);
   RUNNER_EXPECT_EQ(terminal.current_background(), 6u);  // cyan
 }

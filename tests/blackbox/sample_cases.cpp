@@ -107,8 +107,8 @@ const runner::CaseDescriptor sum_bench = [] {
   d.entry = runner::CaseEntry::benchmark(sums);
   return d;
 }();
-const runner::CaseDescriptor* const table[] = {&colour_fail_case, &parses_case,  &fail_case,     &ignored_case,
-                                               &ignored_quiet_case, &message_case, &ok_case,       &overflow_case,
+const runner::CaseDescriptor* const table[] = {&colour_fail_case,   &parses_case,  &fail_case, &ignored_case,
+                                               &ignored_quiet_case, &message_case, &ok_case,   &overflow_case,
                                                &sleep_case,         &sum_bench};
 
 }  // namespace

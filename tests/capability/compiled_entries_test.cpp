@@ -73,8 +73,8 @@ CapabilityEntry expected(std::int32_t colours) {
   entry.names = {"hand-made", "a hand-made terminal"};
   entry.booleans = {"am", "xenl"};
   entry.numbers = {{"cols", 80}, {"colors", colours}};
-  entry.strings = {{"setaf", "\x1B[3%p1%dm"}, {"setab", "\x1B[4%p1%dm"}, {"sgr0", "\x1B[0m"},
-                   {"cup", "\x1B[%i%p1%d;%p2%dH"}};
+  entry.strings = {
+      {"setaf", "\x1B[3%p1%dm"}, {"setab", "\x1B[4%p1%dm"}, {"sgr0", "\x1B[0m"}, {"cup", "\x1B[%i%p1%d;%p2%dH"}};
   return runner::testing_support::entry_of(entry);
 }
 

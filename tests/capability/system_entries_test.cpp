@@ -70,9 +70,18 @@ struct KnownResetDifference {
   const char* library;
 };
 const std::array<KnownResetDifference, 3> kKnownResetDifferences = {{
-    {"tek4107", "<error: stack is empty>", "\x1B" "1\x1B[m$<2>\x1B" "0"},
-    {"tek4109", "<error: stack is empty>", "\x1B" "1\x1B[m$<2>\x1B" "0"},
-    {"tek4207-s", "<error: stack is empty>", "\x1B" "1\x1B[m$<2>\x1B" "0"},
+    {"tek4107", "<error: stack is empty>",
+     "\x1B"
+     "1\x1B[m$<2>\x1B"
+     "0"},
+    {"tek4109", "<error: stack is empty>",
+     "\x1B"
+     "1\x1B[m$<2>\x1B"
+     "0"},
+    {"tek4207-s", "<error: stack is empty>",
+     "\x1B"
+     "1\x1B[m$<2>\x1B"
+     "0"},
 }};
 
 const KnownResetDifference* known_reset_difference(const std::filesystem::path& file) {
@@ -113,9 +122,8 @@ RUNNER_CASE(system_entries_every_entry_reads_and_expands_as_the_library_does) {
     using Booleans = std::set<std::string, std::less<>>;
     RUNNER_EXPECT_EQ(named.booleans, Booleans(theirs->booleans.begin(), theirs->booleans.end()));
     RUNNER_EXPECT_EQ(named.numbers, (std::map<std::string, std::int32_t, std::less<>>(theirs->numbers.begin(),
-                     theirs->numbers.end())));
-    const std::map<std::string, std::string, std::less<>> their_strings(theirs->strings.begin(),
-                                                                       theirs->strings.end());
+                                                                                      theirs->numbers.end())));
+    const std::map<std::string, std::string, std::less<>> their_strings(theirs->strings.begin(), theirs->strings.end());
     RUNNER_EXPECT_EQ(named.strings, their_strings);
 
     // The colour count as the terminal derives it, from the library's values.

@@ -2,9 +2,7 @@
 
 namespace golden {
 
-void fail(std::string message, runner::SourcePosition where) {
-  throw runner::CaseFailure(std::move(message), where);
-}
+void fail(std::string message, runner::SourcePosition where) { throw runner::CaseFailure(std::move(message), where); }
 
 std::string unexpected_error_message(std::string_view description) {
   std::string text = "unexpected error: ";

@@ -80,8 +80,8 @@ std::string read_golden_stdout(std::string_view short_name, const std::filesyste
   return std::move(file).value();
 }
 
-void check_exit_code(std::string_view short_name, const runner::golden::Outcome& outcome,
-                     runner::SourcePosition where, const CaseContext& context) {
+void check_exit_code(std::string_view short_name, const runner::golden::Outcome& outcome, runner::SourcePosition where,
+                     const CaseContext& context) {
   // In record mode a golden file that holds the same number (white space
   // and a sign aside) is left as it is; any other gets the decimal and a
   // line feed.

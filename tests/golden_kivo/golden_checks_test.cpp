@@ -36,28 +36,42 @@ struct ExitCodeFile {
 const std::string kEmpty = "unexpected error: integer parse error (Empty)";
 const std::string kInvalid = "unexpected error: integer parse error (InvalidDigit)";
 
-RUNNER_TABLE_CASE(golden_exit_code_file_reads_value_or_fails_with_exact_message, ExitCodeFile,
-                  {{"zero", {"0", 0, ""}}, {"zero_lf", {"0\n", 0, ""}},
-        {"blanks_crlf", {"  0  \r\n", 0, ""}}, {"plus_zero", {"+0", 0, ""}},
-        {"minus_zero", {"-0", 0, ""}}, {"leading_blank_lines", {"\n\n\t7\n", 7, ""}},
-        {"vertical_tab_form_feed", {"\v\f42\f\v", 42, ""}},
-        {"leading_zeros", {"0002", 2, ""}}, {"max", {"2147483647", 2147483647, ""}},
-        {"min", {"-2147483648", -2147483647 - 1, ""}},
-        // U+3000, U+00A0, U+0085, U+2029 and U+1680 are white space.
-        {"unicode_white_space", {"\xE3\x80\x80\xC2\xA0" "5\xC2\x85\xE2\x80\xA9\xE1\x9A\x80", 5, ""}},
-        {"empty", {"", std::nullopt, kEmpty}},
-        {"only_white_space", {" \t\r\n\xE2\x80\x83", std::nullopt, kEmpty}},
-        {"hex", {"0x0", std::nullopt, kInvalid}},
-        {"inner_blank", {"1 2", std::nullopt, kInvalid}},
-        {"lone_minus", {"-", std::nullopt, kInvalid}},
-        {"lone_plus", {"+\n", std::nullopt, kInvalid}},
-        {"two_signs", {"+-1", std::nullopt, kInvalid}},
-        {"byte_order_mark", {"\xEF\xBB\xBF" "0", std::nullopt, kInvalid}},
-        // U+200B (zero width space) is not white space.
-        {"zero_width_space", {"\xE2\x80\x8B" "0", std::nullopt, kInvalid}},
-        {"overflowing_then_letter", {"99999999999x", std::nullopt, kInvalid}},
-        {"pos_overflow", {"2147483648", std::nullopt, "unexpected error: integer parse error (PosOverflow)"}},
-        {"neg_overflow", {"-2147483649\n", std::nullopt, "unexpected error: integer parse error (NegOverflow)"}}}) {
+RUNNER_TABLE_CASE(
+    golden_exit_code_file_reads_value_or_fails_with_exact_message, ExitCodeFile,
+    {{"zero", {"0", 0, ""}},
+     {"zero_lf", {"0\n", 0, ""}},
+     {"blanks_crlf", {"  0  \r\n", 0, ""}},
+     {"plus_zero", {"+0", 0, ""}},
+     {"minus_zero", {"-0", 0, ""}},
+     {"leading_blank_lines", {"\n\n\t7\n", 7, ""}},
+     {"vertical_tab_form_feed", {"\v\f42\f\v", 42, ""}},
+     {"leading_zeros", {"0002", 2, ""}},
+     {"max", {"2147483647", 2147483647, ""}},
+     {"min", {"-2147483648", -2147483647 - 1, ""}},
+     // U+3000, U+00A0, U+0085, U+2029 and U+1680 are white space.
+     {"unicode_white_space",
+      {"\xE3\x80\x80\xC2\xA0"
+       "5\xC2\x85\xE2\x80\xA9\xE1\x9A\x80",
+       5, ""}},
+     {"empty", {"", std::nullopt, kEmpty}},
+     {"only_white_space", {" \t\r\n\xE2\x80\x83", std::nullopt, kEmpty}},
+     {"hex", {"0x0", std::nullopt, kInvalid}},
+     {"inner_blank", {"1 2", std::nullopt, kInvalid}},
+     {"lone_minus", {"-", std::nullopt, kInvalid}},
+     {"lone_plus", {"+\n", std::nullopt, kInvalid}},
+     {"two_signs", {"+-1", std::nullopt, kInvalid}},
+     {"byte_order_mark",
+      {"\xEF\xBB\xBF"
+       "0",
+       std::nullopt, kInvalid}},
+     // U+200B (zero width space) is not white space.
+     {"zero_width_space",
+      {"\xE2\x80\x8B"
+       "0",
+       std::nullopt, kInvalid}},
+     {"overflowing_then_letter", {"99999999999x", std::nullopt, kInvalid}},
+     {"pos_overflow", {"2147483648", std::nullopt, "unexpected error: integer parse error (PosOverflow)"}},
+     {"neg_overflow", {"-2147483649\n", std::nullopt, "unexpected error: integer parse error (NegOverflow)"}}}) {
   ScratchDir dir;
   RUNNER_CHECK(write_file(dir.path() / "setup.exitcode", row.contents).ok());
   std::int32_t value = 0;
@@ -77,7 +91,10 @@ RUNNER_TABLE_CASE(golden_exit_code_file_reads_value_or_fails_with_exact_message,
 RUNNER_CASE(golden_file_reading_unreadable_files_fail_at_the_reading_position) {
   ScratchDir dir;
   const std::string shown = dir.path().native();
-  RUNNER_CHECK(write_file(dir.path() / "bad.exitcode", "\xFF" "0").ok());
+  RUNNER_CHECK(write_file(dir.path() / "bad.exitcode",
+                          "\xFF"
+                          "0")
+                   .ok());
   std::filesystem::create_directory(dir.path() / "folder.exitcode");
   std::filesystem::create_directory(dir.path() / "folder.stdout");
 
@@ -111,8 +128,9 @@ RUNNER_CASE(golden_file_reading_unreadable_files_fail_at_the_reading_position) {
 RUNNER_CASE(golden_file_reading_golden_path_joins_root_and_fixed_relative_directory) {
   RUNNER_EXPECT_EQ(golden_dir().native(), std::string(GOLDEN_PROJECT_ROOT) + "/tests/golden/kivo");
   test_support::Ending ending = ending_of([] { read_golden_stdout("no_such_case", golden_dir()); });
-  RUNNER_EXPECT_EQ(ending.message, "Failed to read " GOLDEN_PROJECT_ROOT
-                            "/tests/golden/kivo/no_such_case.stdout: os error 2 (NotFound): No such file or directory");
+  RUNNER_EXPECT_EQ(ending.message,
+                   "Failed to read " GOLDEN_PROJECT_ROOT
+                   "/tests/golden/kivo/no_such_case.stdout: os error 2 (NotFound): No such file or directory");
 }
 
 RUNNER_CASE(golden_file_reading_stdout_is_read_as_raw_bytes) {
@@ -125,13 +143,18 @@ RUNNER_CASE(golden_file_reading_stdout_is_read_as_raw_bytes) {
 RUNNER_CASE(golden_checks_exit_code_mismatch_names_case_and_both_values) {
   ScratchDir dir;
   RUNNER_CHECK(write_file(dir.path() / "stop_all.exitcode", "1\n").ok());
-  test_support::Ending ending = ending_of([&] { check_exit_code("stop_all", runner::golden::Outcome{0, "", ""}, at(293, 5), context_over(dir.path())); });
+  test_support::Ending ending = ending_of([&] {
+    check_exit_code("stop_all", runner::golden::Outcome{0, "", ""}, at(293, 5), context_over(dir.path()));
+  });
   RUNNER_CHECK(ending.failed);
   RUNNER_EXPECT_EQ(ending.message,
-            "assertion `left == right` failed: exit code mismatch for stop_all\n  left: 0\n right: 1");
+                   "assertion `left == right` failed: exit code mismatch for stop_all\n  left: 0\n right: 1");
   RUNNER_EXPECT_EQ(ending.line, 293u);
   RUNNER_EXPECT_EQ(ending.column, 5u);
-  RUNNER_EXPECT(!(ending_of([&] { check_exit_code("stop_all", runner::golden::Outcome{1, "", ""}, at(293, 5), context_over(dir.path())); }).failed));
+  RUNNER_EXPECT(
+      !(ending_of([&] {
+          check_exit_code("stop_all", runner::golden::Outcome{1, "", ""}, at(293, 5), context_over(dir.path()));
+        }).failed));
 }
 
 RUNNER_CASE(golden_checks_stdout_must_match_byte_for_byte) {
@@ -150,8 +173,9 @@ RUNNER_CASE(golden_checks_stdout_must_match_byte_for_byte) {
       {"\n", ""},
   };
   for (const Row& row : rows) {
-    test_support::Ending ending =
-        ending_of([&] { check_stdout("list_empty", runner::golden::Outcome{0, row.tool_stdout, ""}, at(95, 5), context_over(dir.path())); });
+    test_support::Ending ending = ending_of([&] {
+      check_stdout("list_empty", runner::golden::Outcome{0, row.tool_stdout, ""}, at(95, 5), context_over(dir.path()));
+    });
     RUNNER_EXPECT_EQ(ending.message, row.message);
     RUNNER_EXPECT_EQ(ending.failed, !row.message.empty());
     if (ending.failed) {
@@ -174,7 +198,12 @@ RUNNER_CASE(golden_checks_record_mode_rewrites_only_golden_files_that_disagree) 
       {"stop_all.exitcode", "+3", {3, "", ""}, "+3", false},
       {"stop_all.exitcode", "2\n", {3, "", ""}, "3\n", true},
       {"stop_all.exitcode", "x", {-1, "", ""}, "-1\n", true},
-      {"stop_all.exitcode", "\xFF" "0", {0, "", ""}, "0\n", true},
+      {"stop_all.exitcode",
+       "\xFF"
+       "0",
+       {0, "", ""},
+       "0\n",
+       true},
       {"stop_all.exitcode", std::nullopt, {7, "", ""}, "7\n", true},
       {"list_empty.stdout", "No\n", {0, "No\n", ""}, "No\n", false},
       {"list_empty.stdout", "No\n", {0, "No\r\n", ""}, "No\r\n", true},
@@ -211,7 +240,7 @@ RUNNER_CASE(golden_checks_record_mode_fails_when_the_golden_file_cannot_be_writt
   });
   RUNNER_CHECK(ending.failed);
   RUNNER_EXPECT_EQ(ending.message, "Failed to write " + missing.native() +
-                                "/stop_all.exitcode: os error 2 (NotFound): No such file or directory");
+                                       "/stop_all.exitcode: os error 2 (NotFound): No such file or directory");
   RUNNER_EXPECT_EQ(ending.line, 293u);
   RUNNER_EXPECT_EQ(ending.column, 5u);
   RUNNER_EXPECT_EQ(notes.contents(), "");
@@ -224,8 +253,12 @@ RUNNER_CASE(golden_checks_an_invalid_golden_mode_fails_each_golden_check_without
   const std::string mode_error = "GOLDEN_RECORD must be 1 (record) or 0 (compare), not 'yes'";
   context.golden_mode = runner::failed(mode_error);
   const std::vector<std::function<void()>> checks = {
-      [&] { check_exit_code("stop_all", runner::golden::Outcome{0, "", ""}, at(293, 5), context); },
-      [&] { check_stdout("list_empty", runner::golden::Outcome{0, "", ""}, at(293, 5), context); },
+      [&] {
+        check_exit_code("stop_all", runner::golden::Outcome{0, "", ""}, at(293, 5), context);
+      },
+      [&] {
+        check_stdout("list_empty", runner::golden::Outcome{0, "", ""}, at(293, 5), context);
+      },
   };
   for (const auto& check : checks) {
     test_support::Ending ending = ending_of(check);
@@ -252,13 +285,16 @@ RUNNER_CASE(golden_checks_stderr_is_searched_after_decoding_with_replacement) {
       {"'a'\n\xE2\x82", "setup stderr should contain 'READY:testid', got: 'a'\n\xEF\xBF\xBD"},
   };
   for (const Row& row : rows) {
-    test_support::Ending ending = ending_of(
-        [&] { check_stderr_contains("setup", runner::golden::Outcome{0, "", row.tool_stderr}, "READY:testid", "contain", at(202, 5)); });
+    test_support::Ending ending = ending_of([&] {
+      check_stderr_contains("setup", runner::golden::Outcome{0, "", row.tool_stderr}, "READY:testid", "contain",
+                            at(202, 5));
+    });
     RUNNER_EXPECT_EQ(ending.message, row.message);
     RUNNER_EXPECT_EQ(ending.failed, !row.message.empty());
   }
-  test_support::Ending mention = ending_of(
-      [] { check_stderr_contains("unknown_cmd", runner::golden::Outcome{2, "", "Usage:"}, "foobar", "mention", at(119, 5)); });
+  test_support::Ending mention = ending_of([] {
+    check_stderr_contains("unknown_cmd", runner::golden::Outcome{2, "", "Usage:"}, "foobar", "mention", at(119, 5));
+  });
   RUNNER_EXPECT_EQ(mention.message, "unknown_cmd stderr should mention 'foobar', got: Usage:");
   RUNNER_EXPECT_EQ(mention.line, 119u);
 }
@@ -271,7 +307,9 @@ RUNNER_CASE(golden_checks_ready_file_check_accepts_any_entry_and_follows_links) 
   const std::filesystem::path perch = home.path() / ".claude/kivory/testid";
   std::filesystem::create_directories(perch);
   const std::string message = "assertion failed: home.path().join(\".claude/kivory/testid/ready\").exists()";
-  auto check = [&] { return ending_of([&] { check_ready_file(home, at(208, 5)); }); };
+  auto check = [&] {
+    return ending_of([&] { check_ready_file(home, at(208, 5)); });
+  };
 
   test_support::Ending absent = check();
   RUNNER_EXPECT_EQ(absent.message, message);

@@ -18,17 +18,18 @@ namespace {
 
 using test_support::ending_of;
 using test_support::fake_tool;
-using test_support::ScratchContext;
 using test_support::RunOutcome;
+using test_support::ScratchContext;
 using test_support::ScratchDir;
 
 RUNNER_CASE(sandbox_home_settings_file_names_the_default_tool_exactly) {
-  const std::string expected = "{\"env\":{\"KIVO\":\"" GOLDEN_PROJECT_ROOT "/target/debug/kivo.exe\",\"LIVE\":\"" GOLDEN_PROJECT_ROOT
-                               "/target/debug/kivo.exe live\"},\"hooks\":{}}";
+  const std::string expected =
+      "{\"env\":{\"KIVO\":\"" GOLDEN_PROJECT_ROOT "/target/debug/kivo.exe\",\"LIVE\":\"" GOLDEN_PROJECT_ROOT
+      "/target/debug/kivo.exe live\"},\"hooks\":{}}";
   RUNNER_EXPECT_EQ(settings_json(slash_text(default_tool_path())), expected);
   RUNNER_EXPECT_EQ(settings_json("C:/work/proj/target/debug/kivo.exe"),
-            "{\"env\":{\"KIVO\":\"C:/work/proj/target/debug/kivo.exe\",\"LIVE\":\"C:/work/proj/target/debug/"
-            "kivo.exe live\"},\"hooks\":{}}");
+                   "{\"env\":{\"KIVO\":\"C:/work/proj/target/debug/kivo.exe\",\"LIVE\":\"C:/work/proj/target/debug/"
+                   "kivo.exe live\"},\"hooks\":{}}");
 }
 
 RUNNER_CASE(sandbox_home_tool_sees_settings_bytes_and_empty_kivory_whatever_kivo_binary_says) {
@@ -45,8 +46,8 @@ RUNNER_CASE(sandbox_home_tool_sees_settings_bytes_and_empty_kivory_whatever_kivo
   result = runner::golden::run(tool_command(home, scratch.context()).arg("setup").arg("testid"));
   RUNNER_CHECK(result.ok());
   const std::string reported = fake_tool("report_run.sh");
-  RUNNER_EXPECT_EQ(result->stdout_bytes, "arg=setup\narg=testid\nHOME=" + home.path().native() + "\nKIVO=" +
-                                             reported + "\nLIVE=" + reported + " live\nkivory=[]\nstdin=[]\n");
+  RUNNER_EXPECT_EQ(result->stdout_bytes, "arg=setup\narg=testid\nHOME=" + home.path().native() + "\nKIVO=" + reported +
+                                             "\nLIVE=" + reported + " live\nkivory=[]\nstdin=[]\n");
 }
 
 RUNNER_CASE(sandbox_home_fresh_home_is_private_and_laid_out) {

@@ -64,11 +64,16 @@ using GoldenOverrides = std::map<std::string, std::optional<std::string>>;
 
 inline void write_golden_files(const std::filesystem::path& dir, const GoldenOverrides& overrides = {}) {
   std::map<std::string, std::optional<std::string>> files = {
-      {"cleanup_session_empty.exitcode", "0\n"}, {"deliver.exitcode", "0\n"},
-      {"deliver_no_target.exitcode", "1\n"},     {"list_empty.exitcode", "0\n"},
-      {"list_empty.stdout", ""},                 {"session_resume_empty.exitcode", "0\n"},
-      {"setup.exitcode", "0\n"},                 {"stop_all.exitcode", "0\n"},
-      {"stop_nonexistent.exitcode", "0\n"},      {"unknown_cmd.exitcode", "2\n"},
+      {"cleanup_session_empty.exitcode", "0\n"},
+      {"deliver.exitcode", "0\n"},
+      {"deliver_no_target.exitcode", "1\n"},
+      {"list_empty.exitcode", "0\n"},
+      {"list_empty.stdout", ""},
+      {"session_resume_empty.exitcode", "0\n"},
+      {"setup.exitcode", "0\n"},
+      {"stop_all.exitcode", "0\n"},
+      {"stop_nonexistent.exitcode", "0\n"},
+      {"unknown_cmd.exitcode", "2\n"},
   };
   for (const auto& [name, contents] : overrides) files[name] = contents;
   std::filesystem::create_directories(dir);

@@ -38,16 +38,16 @@ CapabilityEntry sample_entry() {
   entry.names = {"xterm-test", "a test terminal"};
   entry.booleans = {"am", "xenl", "OTxr"};
   entry.numbers = {{"cols", 80}, {"colors", 256}, {"OTkn", 12}};
-  entry.strings = {{"cbt", "\x1B[Z"}, {"sgr0", "\x1B(B\x1B[m"}, {"setaf", "\x1B[3%p1%dm"},
-                   {"setab", "\x1B[4%p1%dm"}, {"box1", "x"}};
+  entry.strings = {
+      {"cbt", "\x1B[Z"}, {"sgr0", "\x1B(B\x1B[m"}, {"setaf", "\x1B[3%p1%dm"}, {"setab", "\x1B[4%p1%dm"}, {"box1", "x"}};
   return entry_of(entry);
 }
 
 RUNNER_CASE(capability_names_standard_places_of_the_capabilities_in_use) {
   RUNNER_EXPECT_EQ(kStandardNumberNames[kColorsNumber], "colors");
-  for (auto [place, name] : {std::pair{kBoldString, "bold"}, std::pair{kSgr0String, "sgr0"},
-                             std::pair{kSgrString, "sgr"}, std::pair{kOpString, "op"},
-                             std::pair{kSetafString, "setaf"}, std::pair{kSetabString, "setab"}}) {
+  for (auto [place, name] :
+       {std::pair{kBoldString, "bold"}, std::pair{kSgr0String, "sgr0"}, std::pair{kSgrString, "sgr"},
+        std::pair{kOpString, "op"}, std::pair{kSetafString, "setaf"}, std::pair{kSetabString, "setab"}}) {
     RUNNER_EXPECT_EQ(kStandardStringNames[place], name);
   }
 }
@@ -56,12 +56,18 @@ RUNNER_CASE(capability_names_standard_places_of_the_capabilities_in_use) {
 // offsets, string table, all little-endian.
 RUNNER_CASE(capability_entry_reader_reads_a_hand_written_legacy_file) {
   const std::string bytes(
-      "\x1A\x01" "\x04\x00" "\x02\x00" "\x01\x00" "\x02\x00" "\x06\x00"  // magic 0432, sizes
-      "t|x\0"                                                            // names
-      "\x00\x01"                                                         // bw absent, am present
-      "\x50\x00"                                                         // cols#80
-      "\x00\x00" "\xFF\xFF"                                              // cbt at 0, bel absent
-      "\x1B[Z\0xy",                                                      // string table
+      "\x1A\x01"
+      "\x04\x00"
+      "\x02\x00"
+      "\x01\x00"
+      "\x02\x00"
+      "\x06\x00"  // magic 0432, sizes
+      "t|x\0"     // names
+      "\x00\x01"  // bw absent, am present
+      "\x50\x00"  // cols#80
+      "\x00\x00"
+      "\xFF\xFF"     // cbt at 0, bel absent
+      "\x1B[Z\0xy",  // string table
       12 + 4 + 2 + 2 + 4 + 6);
   NamedEntry expected;
   expected.names = {"t", "x"};
@@ -73,8 +79,17 @@ RUNNER_CASE(capability_entry_reader_reads_a_hand_written_legacy_file) {
 
 RUNNER_CASE(capability_entry_reader_skips_the_padding_byte_before_odd_numbers) {
   // Names "ab\0" and no booleans end at an odd offset: one NUL pads them.
-  const std::string bytes("\x1A\x01" "\x03\x00" "\x00\x00" "\x01\x00" "\x00\x00" "\x00\x00" "ab\0" "\0" "\x18\x00",
-                          12 + 3 + 1 + 2);
+  const std::string bytes(
+      "\x1A\x01"
+      "\x03\x00"
+      "\x00\x00"
+      "\x01\x00"
+      "\x00\x00"
+      "\x00\x00"
+      "ab\0"
+      "\0"
+      "\x18\x00",
+      12 + 3 + 1 + 2);
   NamedEntry expected;
   expected.names = {"ab"};
   expected.numbers = {{"cols", 24}};
@@ -138,25 +153,29 @@ EntryImage with(void (*change)(EntryImage&)) {
   return image;
 }
 
-RUNNER_TABLE_CASE(capability_entry_malformed_entry_is_refused_for_its_reason, MalformedRow, {
-    {"empty", {"", "truncated header"}},
-    {"short_header", {std::string("\x1A\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00", 11), "truncated header"}},
-    {"other_magic", {with([](EntryImage& i) { i.magic = 0433; }).bytes(), "bad magic number"}},
-    {"big_endian_magic", {with([](EntryImage& i) { i.magic = 0x1A01; }).bytes(), "bad magic number"}},
-    {"negative_names_size", {with([](EntryImage& i) { i.names_size = -1; }).bytes(), "negative size in header"}},
-    {"negative_table_size", {with([](EntryImage& i) { i.table_size = -2; }).bytes(), "negative size in header"}},
-    {"too_many_booleans", {with([](EntryImage& i) { i.booleans.assign(45, 0); }).bytes(), "too many booleans"}},
-    {"too_many_numbers", {with([](EntryImage& i) { i.numbers.assign(40, -1); }).bytes(), "too many numbers"}},
-    {"too_many_strings", {with([](EntryImage& i) { i.string_offsets.assign(415, -1); }).bytes(), "too many strings"}},
-    {"names_without_nul", {with([](EntryImage& i) { i.names_size = 3; }).bytes(), "names not terminated"}},
-    {"offset_past_table", {with([](EntryImage& i) { i.string_offsets[0] = 4000; }).bytes(),
-        "string offset outside the table"}},
-    {"offset_at_table_end",
-     {with([](EntryImage& i) { i.string_offsets[0] = static_cast<std::int16_t>(i.table.size()); }).bytes(),
-        "string offset outside the table"}},
-    {"string_without_nul", {with([](EntryImage& i) { i.table.pop_back(); }).bytes(), "string not terminated"}},
-    {"table_larger_than_file", {with([](EntryImage& i) { i.table_size = 30000; }).bytes(), "truncated string table"}},
-}) {
+RUNNER_TABLE_CASE(
+    capability_entry_malformed_entry_is_refused_for_its_reason, MalformedRow,
+    {
+        {"empty", {"", "truncated header"}},
+        {"short_header", {std::string("\x1A\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00", 11), "truncated header"}},
+        {"other_magic", {with([](EntryImage& i) { i.magic = 0433; }).bytes(), "bad magic number"}},
+        {"big_endian_magic", {with([](EntryImage& i) { i.magic = 0x1A01; }).bytes(), "bad magic number"}},
+        {"negative_names_size", {with([](EntryImage& i) { i.names_size = -1; }).bytes(), "negative size in header"}},
+        {"negative_table_size", {with([](EntryImage& i) { i.table_size = -2; }).bytes(), "negative size in header"}},
+        {"too_many_booleans", {with([](EntryImage& i) { i.booleans.assign(45, 0); }).bytes(), "too many booleans"}},
+        {"too_many_numbers", {with([](EntryImage& i) { i.numbers.assign(40, -1); }).bytes(), "too many numbers"}},
+        {"too_many_strings",
+         {with([](EntryImage& i) { i.string_offsets.assign(415, -1); }).bytes(), "too many strings"}},
+        {"names_without_nul", {with([](EntryImage& i) { i.names_size = 3; }).bytes(), "names not terminated"}},
+        {"offset_past_table",
+         {with([](EntryImage& i) { i.string_offsets[0] = 4000; }).bytes(), "string offset outside the table"}},
+        {"offset_at_table_end",
+         {with([](EntryImage& i) { i.string_offsets[0] = static_cast<std::int16_t>(i.table.size()); }).bytes(),
+          "string offset outside the table"}},
+        {"string_without_nul", {with([](EntryImage& i) { i.table.pop_back(); }).bytes(), "string not terminated"}},
+        {"table_larger_than_file",
+         {with([](EntryImage& i) { i.table_size = 30000; }).bytes(), "truncated string table"}},
+    }) {
   EntryReading reading = parse_capability_entry(row.bytes);
   RUNNER_CHECK(!(reading.entry.has_value()));
   RUNNER_EXPECT_EQ(reading.malformed, row.reason);
@@ -177,7 +196,6 @@ RUNNER_CASE(capability_entry_reader_every_truncation_of_the_standard_sections_is
 // A folder of the case's own to write entry files in.
 class CapabilityFileTest {
  protected:
-
   std::string write(const std::string& name, const std::string& bytes) {
     std::filesystem::path path = directory_ / name;
     std::ofstream(path, std::ios::binary) << bytes;

@@ -67,7 +67,6 @@ struct NamedEntry {
   std::set<std::string, std::less<>> booleans;
   std::map<std::string, std::int32_t, std::less<>> numbers;
   std::map<std::string, std::string, std::less<>> strings;
-
 };
 
 // The place of standard capability `name` in `names`; throws for a name

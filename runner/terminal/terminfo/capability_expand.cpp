@@ -161,8 +161,16 @@ class Evaluator {
       case '#':
       case ' ':
       case '.':
-      case '0': case '1': case '2': case '3': case '4':
-      case '5': case '6': case '7': case '8': case '9': return formatted(op);
+      case '0':
+      case '1':
+      case '2':
+      case '3':
+      case '4':
+      case '5':
+      case '6':
+      case '7':
+      case '8':
+      case '9': return formatted(op);
       case 'p': {
         auto digit = next();
         if (!digit) return {};
@@ -195,8 +203,19 @@ class Evaluator {
         if (!pop(value)) return "stack is empty";
         return "a non-str was used with %l";
       }
-      case '+': case '-': case '*': case '/': case 'm': case '&': case '|':
-      case '^': case '=': case '<': case '>': case 'A': case 'O': return binary(op);
+      case '+':
+      case '-':
+      case '*':
+      case '/':
+      case 'm':
+      case '&':
+      case '|':
+      case '^':
+      case '=':
+      case '<':
+      case '>':
+      case 'A':
+      case 'O': return binary(op);
       case '!':
       case '~': {
         std::int32_t value;

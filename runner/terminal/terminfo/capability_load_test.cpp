@@ -89,16 +89,14 @@ RUNNER_FIXTURE_CASE(LoadCapabilityEntryTest,
     std::map<std::string, std::string, std::less<>> values;
     bool builtin;
   };
-  for (const Row& row : {Row{{{"TERM", "missing"}, {"MSYSCON", "mintty.exe"}}, true},
-                         Row{{{"TERM", "bad"}, {"MSYSCON", "mintty.exe"}}, true},
-                         Row{{{"TERM", ""}, {"MSYSCON", "mintty.exe"}}, true},
-                         Row{{{"TERM", "missing"}, {"MSYSCON", "mintty"}}, false},
-                         Row{{{"TERM", "missing"}, {"MSYSCON", "MINTTY.EXE"}}, false},
-                         Row{{{"TERM", "missing"}}, false},
-                         Row{{{"TERM", "bad"}}, false},
-                         // Without TERM (or with one that is not text) nothing else is tried.
-                         Row{{{"MSYSCON", "mintty.exe"}}, false},
-                         Row{{{"TERM", "good\xFF"}, {"MSYSCON", "mintty.exe"}}, false}}) {
+  for (const Row& row :
+       {Row{{{"TERM", "missing"}, {"MSYSCON", "mintty.exe"}}, true},
+        Row{{{"TERM", "bad"}, {"MSYSCON", "mintty.exe"}}, true}, Row{{{"TERM", ""}, {"MSYSCON", "mintty.exe"}}, true},
+        Row{{{"TERM", "missing"}, {"MSYSCON", "mintty"}}, false},
+        Row{{{"TERM", "missing"}, {"MSYSCON", "MINTTY.EXE"}}, false}, Row{{{"TERM", "missing"}}, false},
+        Row{{{"TERM", "bad"}}, false},
+        // Without TERM (or with one that is not text) nothing else is tried.
+        Row{{{"MSYSCON", "mintty.exe"}}, false}, Row{{{"TERM", "good\xFF"}, {"MSYSCON", "mintty.exe"}}, false}}) {
     auto loaded = load_capability_entry(env(row.values));
     if (row.builtin) {
       RUNNER_EXPECT_EQ(loaded, builtin_capability_entry());
@@ -121,8 +119,8 @@ RUNNER_FIXTURE_CASE(LoadCapabilityEntryTest,
     const char* what;
     Kind kind;
   };
-  for (const auto& [what, kind] : {Row{"FIFO", Kind::Fifo}, Row{"directory", Kind::Directory},
-                                   Row{"device", Kind::Device}}) {
+  for (const auto& [what, kind] :
+       {Row{"FIFO", Kind::Fifo}, Row{"directory", Kind::Directory}, Row{"device", Kind::Device}}) {
     for (bool mintty : {true, false}) {
       std::optional<FeedingFifo> fifo;
       switch (kind) {
@@ -133,8 +131,7 @@ RUNNER_FIXTURE_CASE(LoadCapabilityEntryTest,
       auto values = mintty ? env({{"TERM", "good"}, {"TERMINFO", terminfo}, {"MSYSCON", "mintty.exe"}})
                            : env({{"TERM", "good"}, {"TERMINFO", terminfo}});
       // Falls back exactly as for a description that fails to load.
-      const std::optional<CapabilityEntry> expected =
-          mintty ? std::optional(builtin_capability_entry()) : std::nullopt;
+      const std::optional<CapabilityEntry> expected = mintty ? std::optional(builtin_capability_entry()) : std::nullopt;
       {
         auto note = runner::note(what, (mintty ? " under mintty" : ""));
         RUNNER_EXPECT_EQ(load_capability_entry(values), expected);

@@ -54,7 +54,7 @@ std::vector<std::string> capability_directories(const Environment& environment) 
   }
   if (auto home = home_directory(environment)) directories.push_back(joined(*home, ".terminfo"));
   for (std::string_view system : {std::string_view("/etc/terminfo"), std::string_view("/lib/terminfo"),
-                                   kSharedDirectory, std::string_view("/boot/system/data/terminfo")}) {
+                                  kSharedDirectory, std::string_view("/boot/system/data/terminfo")}) {
     directories.emplace_back(system);
   }
   return directories;

@@ -19,7 +19,7 @@ using Paths = std::vector<std::string>;
 RUNNER_CASE(capability_search_directories_terminfo_then_the_system_directories) {
   MapEnvironment env(Values{{"TERMINFO", "/mine"}, {"HOME", "/home/me"}});
   RUNNER_EXPECT_EQ(capability_directories(env), (Paths{"/mine", "/home/me/.terminfo", "/etc/terminfo", "/lib/terminfo",
-                   "/usr/share/terminfo", "/boot/system/data/terminfo"}));
+                                                       "/usr/share/terminfo", "/boot/system/data/terminfo"}));
 }
 
 RUNNER_CASE(capability_search_directories_an_empty_terminfo_still_counts) {
@@ -32,10 +32,9 @@ RUNNER_CASE(capability_search_directories_terminfo_dirs_replaces_home_and_system
     const char* dirs;
     Paths expected;
   };
-  for (const Row& row : {Row{":/custom", {"/usr/share/terminfo", "/custom"}},
-                         Row{"/a:/b", {"/a", "/b"}},
-                         Row{"/a::/b:", {"/a", "/usr/share/terminfo", "/b", "/usr/share/terminfo"}},
-                         Row{"", {"/usr/share/terminfo"}}}) {
+  for (const Row& row :
+       {Row{":/custom", {"/usr/share/terminfo", "/custom"}}, Row{"/a:/b", {"/a", "/b"}},
+        Row{"/a::/b:", {"/a", "/usr/share/terminfo", "/b", "/usr/share/terminfo"}}, Row{"", {"/usr/share/terminfo"}}}) {
     MapEnvironment env(Values{{"TERMINFO_DIRS", row.dirs}, {"HOME", "/home/me"}});
     RUNNER_EXPECT_EQ(capability_directories(env), row.expected, row.dirs);
   }
@@ -124,13 +123,10 @@ RUNNER_FIXTURE_CASE(CapabilitySearchTest, capability_search_only_a_single_path_e
     std::string term;
     std::optional<std::string> expected;
   };
-  for (const Row& row : {Row{elsewhere, std::nullopt},  // would replace the directory
-                         Row{"/", std::nullopt},
-                         Row{"../up", std::nullopt},  // would climb out of it
-                         Row{"x/y", std::nullopt},
-                         Row{".", std::nullopt},  // would name the directory itself
-                         Row{"..", std::nullopt},
-                         Row{".x", dotted}}) {
+  for (const Row& row : {Row{elsewhere, std::nullopt},                        // would replace the directory
+                         Row{"/", std::nullopt}, Row{"../up", std::nullopt},  // would climb out of it
+                         Row{"x/y", std::nullopt}, Row{".", std::nullopt},    // would name the directory itself
+                         Row{"..", std::nullopt}, Row{".x", dotted}}) {
     RUNNER_EXPECT_EQ(find_capability_file(row.term, env), row.expected, row.term);
   }
 }

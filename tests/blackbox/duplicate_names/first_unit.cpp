@@ -10,4 +10,6 @@ struct Number {
 };
 }  // namespace
 
-RUNNER_TABLE_CASE(counts, Number, {{"one", {1}}, {"two", {2}}, {"one", {3}}}) { runner::check(row.value > 0, "not positive"); }
+RUNNER_TABLE_CASE(counts, Number, {{"one", {1}}, {"two", {2}}, {"one", {3}}}) {
+  runner::check(row.value > 0, "not positive");
+}

@@ -26,7 +26,7 @@ int main(int argc, char** argv) {
   }
   if (const char* greeting = std::getenv("PLUGIN_HOST_GREETING")) std::printf("%s\n", greeting);
   static const std::string_view names[] = {"table::row 1", "semi;colon", "close]==]bracket", "back\\slash",
-                                           "per%scent", "[open", "equals=]"};
+                                           "per%scent",    "[open",      "equals=]"};
   static std::vector<runner::CaseDescriptor> rows(std::size(names));
   std::vector<const runner::CaseDescriptor*> table;
   for (std::size_t i = 0; i < rows.size(); ++i) {
