@@ -11,6 +11,7 @@
 #include <iostream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "runner/case_failure.hpp"
@@ -145,7 +146,10 @@ RUNNER_TABLE_CASE(execute_case_that_exhausts_its_stack_is_named_and_aborts, Over
   // The stack size is read once per process: the case runs again in a fresh
   // one with MIN_STACK set as the row says, and that process must abort.
   if (is_fresh_process()) {
-    run_one(make_case("golden_overflowing_case_with_a_long_name", row.body));
+    // This case's own thread has the row's stack too, which may be too small
+    // for starting a case under a sanitizer: start it from a thread with the
+    // system's default stack.
+    std::thread([&] { run_one(make_case("golden_overflowing_case_with_a_long_name", row.body)); }).join();
     return;
   }
   const std::string name(current_case_name());

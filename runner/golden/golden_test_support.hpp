@@ -3,6 +3,7 @@
 // Helpers shared by the tests of the golden component.
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -15,15 +16,29 @@
 
 namespace runner::golden::test_support {
 
-// A private folder for one test, removed with all it holds at the end.
+// A private folder for one test, removed with all it holds at the end. The
+// n-th folder a case makes is named in an environment variable while it
+// lives, so that a re-run of the case (an expected death that runs the test
+// executable again, as it does under the thread sanitizer) works in the same
+// folder as the case that started it; there it is neither made nor removed.
 class Scratch {
  public:
-  Scratch() {
+  Scratch() : variable_("RUNNER_GOLDEN_TEST_SCRATCH_" + std::to_string(made_on_this_thread()++)) {
+    if (const char* given = std::getenv(variable_.c_str())) {
+      path_ = given;
+      return;
+    }
     TempDir made = create_temp_dir(system_temp_dir(Environment::process()));
     if (made.error != 0) throw std::runtime_error("cannot make a scratch folder");
     path_ = made.path;
+    made_here_ = true;
+    ::setenv(variable_.c_str(), path_.c_str(), 1);
   }
-  ~Scratch() { remove_tree(path_); }
+  ~Scratch() {
+    if (!made_here_) return;
+    ::unsetenv(variable_.c_str());
+    remove_tree(path_);
+  }
   Scratch(const Scratch&) = delete;
   Scratch& operator=(const Scratch&) = delete;
 
@@ -31,7 +46,15 @@ class Scratch {
   std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
 
  private:
+  // Each case runs on a thread of its own, so this counts the case's folders.
+  static int& made_on_this_thread() {
+    thread_local int made = 0;
+    return made;
+  }
+
+  std::string variable_;
   std::filesystem::path path_;
+  bool made_here_ = false;
 };
 
 // A temporary stdio stream for a recorder's notes, and what was written to it.

@@ -18,6 +18,7 @@
 
 #include "runner/death_checks.hpp"
 #include "runner/expression_checks.hpp"
+#include "runner/skip.hpp"
 #include "runner/golden.hpp"
 #include "runner/golden/golden_test_support.hpp"
 #include "runner/golden/sandbox_state.hpp"
@@ -31,6 +32,16 @@ namespace {
 using test_support::Scratch;
 
 // Makes and returns the folder <scratch>/<name>.
+// These cases build a tree, then change the process's descriptor limit in a
+// child forked mid-way that works on that tree. The thread sanitizer does not
+// support forking a process that runs threads; its replacement, re-running
+// the case in a new process, repeats the set-up, which these trees refuse.
+void skip_under_the_thread_sanitizer() {
+#if defined(__SANITIZE_THREAD__)
+  runner::skip("the thread sanitizer does not support forking; a re-run would build the trees again");
+#endif
+}
+
 std::filesystem::path subdir(const Scratch& scratch, const std::string& name) {
   std::filesystem::create_directories(scratch / name);
   return scratch / name;
@@ -138,6 +149,7 @@ Sandbox owning(const std::filesystem::path& path, CleanupRegistration registrati
 // Descriptor limits and descriptor 2 are the process's: the steps that
 // change them run in a child, which tells what it saw by its exit status.
 RUNNER_CASE(remove_tree_failure_is_reported_and_leaves_the_rest) {
+  skip_under_the_thread_sanitizer();
   Scratch dir;
   const std::filesystem::path home = subdir(dir, "home");
   std::filesystem::create_directories(home / "a/b");
@@ -164,6 +176,7 @@ RUNNER_CASE(remove_tree_failure_is_reported_and_leaves_the_rest) {
 }
 
 RUNNER_CASE(remove_tree_goes_on_with_two_free_descriptors) {
+  skip_under_the_thread_sanitizer();
   struct Row {
     const char* name;
     int depth;
@@ -190,6 +203,7 @@ RUNNER_CASE(remove_tree_goes_on_with_two_free_descriptors) {
 }
 
 RUNNER_CASE(sandbox_a_folder_left_by_its_case_goes_in_the_final_clean_up_which_alone_warns) {
+  skip_under_the_thread_sanitizer();
   struct Row {
     const char* name;
     bool short_at_the_end;

@@ -35,11 +35,23 @@ constexpr int kRerunNoteFd = 4;
 
 // Variables a re-run must not see: the build system's test protocol's
 // (sharding, a filter, marker and report files), which concern the run that
-// the build system started.
+// the build system started; and the thread sanitizer's options, which the
+// re-run gets as rerun_thread_sanitizer_options gives them.
 constexpr std::string_view kLeftOutVariables[] = {
     "TEST_TOTAL_SHARDS", "TEST_SHARD_INDEX",         "TEST_SHARD_STATUS_FILE", "TESTBRIDGE_TEST_ONLY",
-    "XML_OUTPUT_FILE",   "TEST_PREMATURE_EXIT_FILE", kRerunVariable,
+    "XML_OUTPUT_FILE",   "TEST_PREMATURE_EXIT_FILE", kRerunVariable,           "TSAN_OPTIONS",
 };
+
+// The thread sanitizer's options for the re-run: the caller's, and no report
+// of threads left unjoined when the callable ends the process, which a forked
+// child, ending with _exit before any end-of-process check, never makes
+// either. Races are still reported.
+std::string rerun_thread_sanitizer_options() {
+  const char* given = std::getenv("TSAN_OPTIONS");
+  std::string options = "TSAN_OPTIONS=";
+  if (given != nullptr && *given != '\0') options.append(given).append(":");
+  return options.append("report_thread_leaks=0");
+}
 
 bool left_out(std::string_view entry) {
   const std::size_t equals = entry.find('=');
@@ -128,6 +140,8 @@ ForkedCallEnd run_rerun_call(std::string_view case_name, std::size_t number, std
   for (char** entry = environ; *entry != nullptr; ++entry) {
     if (!left_out(*entry)) envp.push_back(*entry);
   }
+  std::string thread_sanitizer_options = rerun_thread_sanitizer_options();
+  envp.push_back(thread_sanitizer_options.data());
   envp.push_back(order.data());
   envp.push_back(nullptr);
 
