@@ -10,7 +10,7 @@
 #include "runner/streams/capture.hpp"
 #include "runner/process/case_scope.hpp"
 #include "runner/threads/case_thread.hpp"
-#include "runner/execution/current_case.hpp"
+#include "runner/process/current_case.hpp"
 #include "runner/execution/decide_outcome.hpp"
 #include "runner/model/fatal.hpp"
 #include "runner/process/fatal_error.hpp"

@@ -50,14 +50,19 @@ inline void exact_reports() {
   (void)claim_first_report();
 }
 
-// Runs `body` in a child forked from this process and passes when every
-// check in it passed, hard or soft. A failure there ends the child with
-// status 1 and the failure's messages on its standard error, which this
-// check's failure shows. For tests that spend the backtrace note, set
+// Runs `body` in a new process of this test binary (the case run again up
+// to this check) and passes when every check in it passed, hard or soft. A
+// failure there ends the child with status 1 and the failure's messages on
+// its standard error, which this check's failure shows. For tests that spend the backtrace note, set
 // BACKTRACE, or replace the standard descriptors or a process-wide handler:
 // the hosting run keeps all of these for its own cases and reports.
 template <class F>
 void check_in_child(F&& body, CallSite where = CallSite::here()) {
+  // A new process rather than a fork: the body starts cases and their
+  // threads, which a child forked while the hosting run's other threads
+  // hold a lock (the allocator's, under a sanitizer) may wait on for ever.
+  DeathOptions in_a_new_process;
+  in_a_new_process.style = DeathStyle::rerun;
   check_exits(
       0,
       [&body] {
@@ -81,7 +86,7 @@ void check_in_child(F&& body, CallSite where = CallSite::here()) {
         }
         _exit(1);
       },
-      std::string_view(), where);
+      in_a_new_process, where);
 }
 
 // Set in a fresh process that runs one case of this test binary again.

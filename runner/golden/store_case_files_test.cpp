@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "runner/execution/current_case.hpp"
+#include "runner/process/current_case.hpp"
 #include "runner/golden.hpp"
 #include "runner/golden/golden_test_support.hpp"
 #include "runner/golden/recorder.hpp"

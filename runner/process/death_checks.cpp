@@ -8,7 +8,7 @@
 #include "runner/checks.hpp"
 #include "runner/death_checks.hpp"
 #include "runner/diagnostics/failure_record.hpp"
-#include "runner/execution/current_case.hpp"
+#include "runner/process/current_case.hpp"
 #include "runner/process/forked_call.hpp"
 #include "runner/process/rerun_call.hpp"
 #include "runner/support/concat.hpp"

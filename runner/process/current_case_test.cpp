@@ -1,7 +1,7 @@
 // A case's body can ask for its own name, on the case's thread only, and the
 // thread has its earlier name again once the case has ended (none on a
 // thread of its own; the hosting case's when it ran in place here).
-#include "runner/execution/current_case.hpp"
+#include "runner/process/current_case.hpp"
 
 #include <cerrno>
 #include <mutex>

@@ -1,5 +1,5 @@
 // The name of the case that runs on each thread.
-#include "runner/execution/current_case.hpp"
+#include "runner/process/current_case.hpp"
 
 #include <string_view>
 
